@@ -1,0 +1,19 @@
+#pragma once
+// What the shell uses of a footswitch back-end; the back-ends themselves live beside this file.
+
+#include <QObject>
+
+class FootswitchBackend : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~FootswitchBackend() override = default;
+
+    bool connected = false;  // true while a connection is open
+    bool silent = false;     // set before start(): a failed attempt shows no error
+
+    virtual void start() = 0;
+    // Closes the connection; an error while closing reaches the caller as an exception.
+    virtual void disconnect() = 0;
+};

@@ -1,0 +1,396 @@
+#include "main_app.h"
+
+#include "appcode/utils/file_tools.h"
+#include "appcode/utils/footswitch/footswitch_backend.h"
+#include "appcode/utils/misc.h"
+#include "entry.h"
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QSocketNotifier>
+#include <QStandardPaths>
+
+#include <csignal>
+#include <exception>
+#include <sys/socket.h>
+#include <unistd.h>
+
+MainApp *MainApp::instance_ = nullptr;
+
+MainApp::MainApp(bool debug, const QString &device, QObject *parent)
+    : QObject(parent), debug_(debug), device_(device)
+{
+    instance_ = this;
+}
+
+MainApp::~MainApp()
+{
+    engine_.reset();  // the QML scene goes before the registry it reads
+    if (instance_ == this)
+        instance_ = nullptr;
+}
+
+MainApp *MainApp::instance()
+{
+    return instance_;
+}
+
+MainApp *MainApp::create(QQmlEngine *, QJSEngine *)
+{
+    QJSEngine::setObjectOwnership(instance_, QJSEngine::CppOwnership);
+    return instance_;
+}
+
+QString MainApp::version() const
+{
+    return QString::fromLatin1(entry::VERSION);
+}
+
+// ---- start-up ----------------------------------------------------------------------------------
+
+void MainApp::build()
+{
+    _init_app();
+}
+
+void MainApp::_init_app()
+{
+    register_exit_cleanup();       // 1: first, so it runs even when a later step fails
+    prepare_temp_dir_step();       // 2
+    // 3: the platform was decided before the object was made and is held in device_.
+    open_database();               // 4
+    create_settings_queries();     // 5
+    init_if_empty();               // 6
+    validate_database();           // 7
+    fix_if_needed();               // 8
+    load_settings();               // 9
+    _init_preferences();           // 10
+    _init_colors();                // 11
+    _init_online_account();        // 12
+    const QString lang = settings_.value(QStringLiteral("lang"), QStringLiteral("EN")).toString();  // 13
+    _init_translations(lang);      // 14
+    _init_footswitch();            // 15
+    _init_clickers();              // 16
+    _init_disabled_features();     // 17
+    _init_screens();               // 18
+    _show_debug_info();            // 19
+    make_screen_helper_reachable();  // 20
+}
+
+void MainApp::register_exit_cleanup()
+{
+    exit_cleanup_registered_ = true;
+}
+
+void MainApp::prepare_temp_dir_step()
+{
+    temp_dir_ = prepare_temp_dir();
+}
+
+void MainApp::open_database()
+{
+    // The store is opened here once it exists; until then only its folder is made.
+    user_data_dir();
+}
+
+void MainApp::create_settings_queries() {}
+void MainApp::init_if_empty() {}
+void MainApp::validate_database() {}
+void MainApp::fix_if_needed() {}
+
+void MainApp::load_settings()
+{
+    set_settings(QVariantMap{});
+}
+
+void MainApp::_init_preferences()
+{
+    const QVariant stored = settings_.value(QStringLiteral("preferences"));
+    const QVariantMap map = stored.toMap();
+    set_preferences(map.isEmpty() ? QVariantMap{} : map);
+}
+
+void MainApp::_init_colors()
+{
+    auto hex = [](const char *text) { return QVariant::fromValue(QColor(QString::fromLatin1(text))); };
+    auto dot = [&](const char *dark, const char *light) {
+        return QVariantMap{{QStringLiteral("dark"), hex(dark)}, {QStringLiteral("light"), hex(light)}};
+    };
+    QVariantMap pallet;
+    pallet[QStringLiteral("red")] = QVariant::fromValue(QColor::fromRgbF(1, 0, 0, 1));
+    pallet[QStringLiteral("yellow")] = QVariant::fromValue(QColor::fromRgbF(0.8f, 0.8f, 0, 1));
+    pallet[QStringLiteral("green")] = QVariant::fromValue(QColor::fromRgbF(0, 1, 0, 1));
+    pallet[QStringLiteral("dots")] = QVariantMap{
+        {QStringLiteral("0"), dot("#000000", "#222222")},
+        {QStringLiteral("1"), dot("#246528", "#3D7C41")},
+        {QStringLiteral("2"), dot("#9E854D", "#FFAB00")},
+        {QStringLiteral("3"), dot("#8F4D4F", "#D50100")},
+    };
+    color_pallet_ = pallet;  // replaced whole, never edited in place
+    emit color_pallet_changed();
+}
+
+void MainApp::_init_online_account()
+{
+    user_data = QVariantMap{};
+}
+
+void MainApp::_init_translations(const QString &lang)
+{
+    QVariantMap s = settings_;
+    s[QStringLiteral("lang")] = lang;
+    set_settings(s);
+}
+
+void MainApp::_init_footswitch()
+{
+    footswitch_settings = settings_.value(QStringLiteral("footswitch_settings")).toMap();
+}
+
+void MainApp::_init_clickers()
+{
+    audio_preferences = settings_.value(QStringLiteral("sound_settings")).toMap();
+}
+
+void MainApp::_init_disabled_features()
+{
+    QStringList features;
+    if (device_ != QLatin1String("android") && device_ != QLatin1String("ios"))
+        features << QStringLiteral("rate_app");
+    if (device_ == QLatin1String("ios"))
+        features << QStringLiteral("footswitch") << QStringLiteral("donations") << QStringLiteral("register");
+    disabled_features_ = features;
+    emit disabled_features_changed();
+}
+
+void MainApp::_init_screens() {}
+
+void MainApp::_show_debug_info()
+{
+    const QString user_dir = user_data_dir();
+    const QString app_dir = directory();
+    debug_print("user_dir", user_dir);
+    debug_print("app_dir", app_dir);
+    print_line(QStringLiteral("user_dir ") + user_dir);
+    print_line(QStringLiteral("app_dir ") + app_dir);
+}
+
+void MainApp::make_screen_helper_reachable() {}
+
+// ---- folders -------------------------------------------------------------------------------------
+
+QString MainApp::user_data_dir() const
+{
+    QString base;
+#if defined(Q_OS_WIN)
+    base = qEnvironmentVariable("APPDATA");
+#elif defined(Q_OS_MACOS)
+    base = QDir::homePath() + QStringLiteral("/Library/Application Support");
+#else
+    base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.config");
+#endif
+    const QString path = QDir(base).absoluteFilePath(QStringLiteral("main"));
+    if (!QFileInfo::exists(path)) {
+        QDir().mkpath(path);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    return path;
+}
+
+QString MainApp::directory() const
+{
+    return QCoreApplication::applicationDirPath();
+}
+
+// ---- registry setters: each notifies only on a real change ----------------------------------------
+
+void MainApp::set_settings(const QVariantMap &value)
+{
+    if (value == settings_)
+        return;
+    settings_ = value;
+    emit settings_changed();
+}
+
+void MainApp::set_preferences(const QVariantMap &value)
+{
+    if (value == preferences_)
+        return;
+    preferences_ = value;
+    emit preferences_changed();
+}
+
+QObject *MainApp::footswitch_object() const
+{
+    return footswitch_.get();
+}
+
+void MainApp::set_footswitch(std::unique_ptr<FootswitchBackend> backend)
+{
+    footswitch_ = std::move(backend);
+    emit footswitch_changed();
+}
+
+void MainApp::set_footswitch_button(QObject *value)
+{
+    if (value == footswitch_button_)
+        return;
+    footswitch_button_ = value;
+    emit footswitch_button_changed();
+}
+
+void MainApp::set_screen_locked(bool value)
+{
+    if (value == screen_locked_)
+        return;
+    screen_locked_ = value;
+    emit screen_locked_changed();
+}
+
+void MainApp::set_lock_caller(QObject *value)
+{
+    if (value == lock_caller_)
+        return;
+    lock_caller_ = value;
+    emit lock_caller_changed();
+}
+
+void MainApp::set_current_tab(QObject *value)
+{
+    if (value == current_tab_)
+        return;
+    current_tab_ = value;
+    emit current_tab_changed();
+}
+
+void MainApp::set_capture_midi_note_for_mapper(bool value)
+{
+    if (value == capture_midi_note_for_mapper_)
+        return;
+    capture_midi_note_for_mapper_ = value;
+    emit capture_midi_note_for_mapper_changed();
+}
+
+void MainApp::set_last_captured_midi_message(const QVariant &value)
+{
+    last_captured_midi_message_ = value;  // every capture counts, even a repeated note
+    emit last_captured_midi_message_changed();
+}
+
+// ---- lifecycle -----------------------------------------------------------------------------------
+
+bool MainApp::on_request_close()
+{
+    // The click engine is stopped and released here once it exists.
+    return false;
+}
+
+void MainApp::cleanups_on_exit()
+{
+    if (footswitch_) {
+        try {
+            debug_print("closing footswitch connection");
+            footswitch_->disconnect();
+        } catch (const std::exception &e) {
+            print_line(QString::fromUtf8(e.what()));
+        } catch (...) {
+            print_line(QStringLiteral("unknown error while closing the footswitch"));
+        }
+    }
+    try {
+        clean_temp_dir(temp_dir_);
+    } catch (const std::exception &e) {
+        debug_print(QString::fromUtf8(e.what()));
+    }
+}
+
+void MainApp::run_exit_cleanup()
+{
+    if (!exit_cleanup_registered_ || exit_cleanup_done_)
+        return;
+    exit_cleanup_done_ = true;
+    cleanups_on_exit();
+}
+
+// ---- window and event loop -----------------------------------------------------------------------
+
+QQuickWindow *MainApp::window() const
+{
+    if (!engine_ || engine_->rootObjects().isEmpty())
+        return nullptr;
+    return qobject_cast<QQuickWindow *>(engine_->rootObjects().constFirst());
+}
+
+void MainApp::load_window()
+{
+    engine_ = std::make_unique<QQmlApplicationEngine>();
+    engine_->load(QUrl(QStringLiteral("qrc:/Zeltamar/Main.qml")));
+    QQuickWindow *win = window();
+    if (!win)
+        throw std::runtime_error("the main window could not be created");
+
+    const entry::WindowSetup setup = entry::window_setup_for(device_);
+    if (setup.size_set)
+        win->resize(setup.width, setup.height);
+    if (setup.minimum_width > 0)
+        win->setMinimumSize(QSize(setup.minimum_width, setup.minimum_height));
+    if (setup.hide_cursor)
+        win->setCursor(Qt::BlankCursor);
+    win->setTitle(title());
+    win->setIcon(QIcon(QDir::current().absoluteFilePath(QStringLiteral("res/img/icon.png"))));
+    if (setup.full_screen)
+        win->showFullScreen();
+    else
+        win->show();
+}
+
+namespace {
+int signal_pipe[2] = {-1, -1};
+
+void on_terminate_signal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signal_pipe[1], &byte, 1);  // async-signal-safe
+}
+}  // namespace
+
+void MainApp::install_signal_handlers()
+{
+    // Ctrl-C or SIGTERM ends the program as a close request does, so the clean-up runs.
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signal_pipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(signal_pipe[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this, notifier] {
+        notifier->setEnabled(false);
+        char byte;
+        [[maybe_unused]] const auto got = ::read(signal_pipe[0], &byte, 1);
+        if (QQuickWindow *win = window())
+            win->close();  // runs the window's close request
+        QCoreApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = on_terminate_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+int MainApp::run()
+{
+    try {
+        build();
+        load_window();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "Zeltamar could not start: %s\n", e.what());
+        return 1;
+    }
+    install_signal_handlers();
+    return QGuiApplication::exec();
+}

@@ -1,0 +1,166 @@
+#pragma once
+// The single application object: the registry every part of the program reads and writes, and the
+// ordered start-up that fills it.
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <memory>
+
+class QQmlApplicationEngine;
+class QQuickWindow;
+class FootswitchBackend;
+
+class MainApp : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+    Q_PROPERTY(QObject *trans READ trans NOTIFY trans_changed)
+    Q_PROPERTY(QVariantMap settings READ settings NOTIFY settings_changed)
+    Q_PROPERTY(QVariantMap preferences READ preferences WRITE set_preferences NOTIFY preferences_changed)
+    Q_PROPERTY(QObject *footswitch READ footswitch_object NOTIFY footswitch_changed)
+    Q_PROPERTY(QObject *footswitch_button READ footswitch_button WRITE set_footswitch_button NOTIFY footswitch_button_changed)
+    Q_PROPERTY(QVariantMap color_pallet READ color_pallet NOTIFY color_pallet_changed)
+    Q_PROPERTY(bool screen_locked READ screen_locked WRITE set_screen_locked NOTIFY screen_locked_changed)
+    Q_PROPERTY(QObject *lock_caller READ lock_caller WRITE set_lock_caller NOTIFY lock_caller_changed)
+    Q_PROPERTY(QObject *current_tab READ current_tab WRITE set_current_tab NOTIFY current_tab_changed)
+    Q_PROPERTY(bool capture_midi_note_for_mapper READ capture_midi_note_for_mapper WRITE set_capture_midi_note_for_mapper NOTIFY capture_midi_note_for_mapper_changed)
+    Q_PROPERTY(QVariant last_captured_midi_message READ last_captured_midi_message WRITE set_last_captured_midi_message NOTIFY last_captured_midi_message_changed)
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(bool debug READ debug CONSTANT)
+    Q_PROPERTY(QString version READ version CONSTANT)
+    Q_PROPERTY(QString device READ device CONSTANT)
+    Q_PROPERTY(QStringList disabled_features READ disabled_features NOTIFY disabled_features_changed)
+    Q_PROPERTY(QString temp_dir READ temp_dir CONSTANT)
+
+public:
+    // The argument keeps the QML engine from building a second object (it uses create() instead).
+    explicit MainApp(bool debug, const QString &device = QStringLiteral("linux"), QObject *parent = nullptr);
+    ~MainApp() override;
+
+    static MainApp *instance();
+    static MainApp *create(QQmlEngine *, QJSEngine *);
+
+    // Start-up, then the event loop; returns the process exit code. The registered exit clean-up
+    // runs afterwards through run_exit_cleanup(), also when the start-up failed.
+    int run();
+    // Runs _init_app; an error of any step reaches the caller.
+    void build();
+    void run_exit_cleanup();
+
+    QQmlApplicationEngine *qml_engine() const { return engine_.get(); }
+    QQuickWindow *window() const;
+
+    // Registry members.
+    QObject *trans() const { return trans_; }
+    const QVariantMap &settings() const { return settings_; }
+    const QVariantMap &preferences() const { return preferences_; }
+    void set_preferences(const QVariantMap &value);
+    FootswitchBackend *footswitch() const { return footswitch_.get(); }
+    QObject *footswitch_object() const;
+    QObject *footswitch_button() const { return footswitch_button_; }
+    void set_footswitch_button(QObject *value);
+    const QVariantMap &color_pallet() const { return color_pallet_; }
+    bool screen_locked() const { return screen_locked_; }
+    void set_screen_locked(bool value);
+    QObject *lock_caller() const { return lock_caller_; }
+    void set_lock_caller(QObject *value);
+    QObject *current_tab() const { return current_tab_; }
+    void set_current_tab(QObject *value);
+    bool capture_midi_note_for_mapper() const { return capture_midi_note_for_mapper_; }
+    void set_capture_midi_note_for_mapper(bool value);
+    QVariant last_captured_midi_message() const { return last_captured_midi_message_; }
+    void set_last_captured_midi_message(const QVariant &value);
+    QString title() const { return QStringLiteral("Zeltamar"); }
+    bool debug() const { return debug_; }
+    QString version() const;
+    QString device() const { return device_; }
+    const QStringList &disabled_features() const { return disabled_features_; }
+    QString temp_dir() const { return temp_dir_; }
+    QVariantMap user_data;
+    QVariantMap footswitch_settings;
+    QVariantMap audio_preferences;
+    QList<QObject *> labels;
+    QVariant partners_cached;
+    QVariant current_request;
+
+    // The per-user data folder ("main" under the platform's folder for it), created when first asked.
+    QString user_data_dir() const;
+    // The folder that holds the program.
+    QString directory() const;
+
+    // Re-initialisers, run at start-up and again while the program runs.
+    virtual void _init_translations(const QString &lang);
+    virtual void _init_clickers();
+    virtual void _init_online_account();
+    virtual void _init_footswitch();
+
+    Q_INVOKABLE bool on_request_close();
+    void cleanups_on_exit();
+
+signals:
+    void trans_changed();
+    void settings_changed();
+    void preferences_changed();
+    void footswitch_changed();
+    void footswitch_button_changed();
+    void color_pallet_changed();
+    void screen_locked_changed();
+    void lock_caller_changed();
+    void current_tab_changed();
+    void capture_midi_note_for_mapper_changed();
+    void last_captured_midi_message_changed();
+    void disabled_features_changed();
+
+protected:
+    // The twenty start-up steps, in their fixed order. Virtual so a test can watch the order.
+    virtual void _init_app();
+    virtual void register_exit_cleanup();
+    virtual void prepare_temp_dir_step();
+    virtual void open_database();
+    virtual void create_settings_queries();
+    virtual void init_if_empty();
+    virtual void validate_database();
+    virtual void fix_if_needed();
+    virtual void load_settings();
+    virtual void _init_preferences();
+    virtual void _init_colors();
+    virtual void _init_disabled_features();
+    virtual void _init_screens();
+    virtual void _show_debug_info();
+    virtual void make_screen_helper_reachable();
+
+    void set_settings(const QVariantMap &value);
+    void set_footswitch(std::unique_ptr<FootswitchBackend> backend);
+
+private:
+    void load_window();
+    void install_signal_handlers();
+
+    bool debug_;
+    QString device_;
+    bool exit_cleanup_registered_ = false;
+    bool exit_cleanup_done_ = false;
+    QString temp_dir_;
+    QObject *trans_ = nullptr;
+    QVariantMap settings_;
+    QVariantMap preferences_;
+    std::unique_ptr<FootswitchBackend> footswitch_;
+    QPointer<QObject> footswitch_button_;
+    QVariantMap color_pallet_;
+    bool screen_locked_ = false;
+    QPointer<QObject> lock_caller_;
+    QPointer<QObject> current_tab_;
+    bool capture_midi_note_for_mapper_ = false;
+    QVariant last_captured_midi_message_;
+    QStringList disabled_features_;
+    std::unique_ptr<QQmlApplicationEngine> engine_;
+
+    static MainApp *instance_;
+};
