@@ -10,24 +10,40 @@ ApplicationWindow {
 
     onClosing: MainApp.on_request_close()
 
+    // The quit keys close the window the same way as its close control.
+    Shortcut {
+        objectName: "quit_keys"
+        sequences: Qt.platform.os === "osx" ? ["Escape", StandardKey.Quit, "Ctrl+W"] : ["Escape"]
+        context: Qt.ApplicationShortcut
+        onActivated: MainApp.on_quit_key()
+    }
+
     Item {
         id: main_root
         objectName: "main_root"
         anchors.fill: parent
+        Component.onCompleted: MainApp.root_widget = main_root
+
+        function push_screen(source, properties) {
+            return sm.push(source, properties)
+        }
+        function pop_screen() {
+            sm.pop()
+        }
 
         StackView {
             id: sm
             objectName: "sm"
             anchors.fill: parent
-            initialItem: Item {
-                objectName: "hub"
-                Label {
-                    anchors.centerIn: parent
-                    text: "Zeltamar"
-                    color: "#e8e8e8"
-                    font.pixelSize: 48
-                }
-            }
+            onBusyChanged: ScreenHelper.on_transition_finished()
+
+            pushEnter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 100 } }
+            pushExit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 100 } }
+            popEnter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 100 } }
+            popExit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 100 } }
+
+            initialItem: HubScreen {}
         }
+        // Error overlays are added here, after the screen manager, so they lie over every screen.
     }
 }

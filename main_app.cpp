@@ -1,7 +1,10 @@
 #include "main_app.h"
 
 #include "appcode/utils/file_tools.h"
+#include "appcode/helpers.h"
 #include "appcode/utils/footswitch/footswitch_backend.h"
+#include "appcode/utils/footswitch/init_footswitch.h"
+#include "appcode/utils/stored_settings.h"
 #include "appcode/utils/misc.h"
 #include "entry.h"
 
@@ -13,6 +16,7 @@
 #include <QQuickWindow>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <csignal>
 #include <exception>
@@ -25,6 +29,9 @@ MainApp::MainApp(bool debug, const QString &device, QObject *parent)
     : QObject(parent), debug_(debug), device_(device)
 {
     instance_ = this;
+    connect(this, &MainApp::screen_locked_changed, this, &MainApp::on_screen_locked);
+    if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        connect(gui, &QGuiApplication::applicationStateChanged, this, &MainApp::on_application_state);
 }
 
 MainApp::~MainApp()
@@ -148,7 +155,25 @@ void MainApp::_init_translations(const QString &lang)
 
 void MainApp::_init_footswitch()
 {
-    footswitch_settings = settings_.value(QStringLiteral("footswitch_settings")).toMap();
+    footswitch_settings = stored_map_setting(QStringLiteral("footswitch_settings"));
+    set_footswitch(init_footswitch());
+    debug_print("FOOTSWITCH SETTINGS", footswitch_settings);
+    autostart_footswitch_event_.reset();
+    if (get_preference(QStringLiteral("connect_footswitch_on_start")).toBool()
+        && is_truthy(footswitch_settings.value(QStringLiteral("label")))) {
+        debug_print("autoconnect footswitch");
+        // Repeats until an attempt finds a stored device; that attempt cancels it.
+        autostart_footswitch_event_ = std::make_unique<QTimer>();
+        autostart_footswitch_event_->setInterval(2000);
+        connect(autostart_footswitch_event_.get(), &QTimer::timeout, this, [this] {
+            try {
+                _reconnect_footswitch(true);
+            } catch (const std::exception &e) {
+                print_line(QStringLiteral("unexpected error handled: ") + QString::fromUtf8(e.what()));
+            }
+        });
+        autostart_footswitch_event_->start();
+    }
 }
 
 void MainApp::_init_clickers()
@@ -167,7 +192,12 @@ void MainApp::_init_disabled_features()
     emit disabled_features_changed();
 }
 
-void MainApp::_init_screens() {}
+void MainApp::_init_screens()
+{
+    // The hub is part of the window's layout (Main.qml) and is built with the window, after the
+    // last step; what remains here is the navigator's fresh start.
+    ScreenHelper::instance()->reset();
+}
 
 void MainApp::_show_debug_info()
 {
@@ -179,7 +209,10 @@ void MainApp::_show_debug_info()
     print_line(QStringLiteral("app_dir ") + app_dir);
 }
 
-void MainApp::make_screen_helper_reachable() {}
+void MainApp::make_screen_helper_reachable()
+{
+    screen_helper_ = ScreenHelper::instance();
+}
 
 // ---- folders -------------------------------------------------------------------------------------
 

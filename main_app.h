@@ -12,8 +12,11 @@
 #include <memory>
 
 class QQmlApplicationEngine;
+class QQuickItem;
 class QQuickWindow;
+class QTimer;
 class FootswitchBackend;
+class ScreenHelper;
 
 class MainApp : public QObject
 {
@@ -38,6 +41,8 @@ class MainApp : public QObject
     Q_PROPERTY(QString device READ device CONSTANT)
     Q_PROPERTY(QStringList disabled_features READ disabled_features NOTIFY disabled_features_changed)
     Q_PROPERTY(QString temp_dir READ temp_dir CONSTANT)
+    // The full-window root layout; the window registers it when it is built.
+    Q_PROPERTY(QQuickItem *root_widget READ root_widget WRITE set_root_widget NOTIFY root_widget_changed)
 
 public:
     // The argument keeps the QML engine from building a second object (it uses create() instead).
@@ -101,6 +106,28 @@ public:
     virtual void _init_online_account();
     virtual void _init_footswitch();
 
+    // Closes a live footswitch connection and makes a fresh back-end; connects it when asked.
+    virtual void _reconnect_footswitch(bool autostart = false, bool connect_now = false);
+    virtual void _disconnect_footswitch();
+    // The pending auto-connect timer, null when none is pending.
+    QTimer *autostart_footswitch_event() const { return autostart_footswitch_event_.get(); }
+
+    QQuickItem *root_widget() const;
+    void set_root_widget(QQuickItem *value);
+    ScreenHelper *screen_helper() const { return screen_helper_; }
+    // The screen-lock overlay last opened.
+    QObject *pop() const { return pop_; }
+
+    // Lays an error overlay over the whole window. Safe from any thread: the work always runs
+    // later on the GUI thread, also when called from it.
+    Q_INVOKABLE void show_error(const QString &message);
+    Q_INVOKABLE bool on_pause();
+    Q_INVOKABLE void on_resume();
+    virtual void layout_fixes_after_restore();
+    void on_screen_locked();
+    // Escape (and Command+Q/W on macOS).
+    Q_INVOKABLE void on_quit_key();
+
     Q_INVOKABLE bool on_request_close();
     void cleanups_on_exit();
 
@@ -117,6 +144,7 @@ signals:
     void capture_midi_note_for_mapper_changed();
     void last_captured_midi_message_changed();
     void disabled_features_changed();
+    void root_widget_changed();
 
 protected:
     // The twenty start-up steps, in their fixed order. Virtual so a test can watch the order.
@@ -142,6 +170,8 @@ protected:
 private:
     void load_window();
     void install_signal_handlers();
+    void show_error_now(const QString &message);
+    void on_application_state(Qt::ApplicationState state);
 
     bool debug_;
     QString device_;
@@ -161,6 +191,11 @@ private:
     QVariant last_captured_midi_message_;
     QStringList disabled_features_;
     std::unique_ptr<QQmlApplicationEngine> engine_;
+    std::unique_ptr<QTimer> autostart_footswitch_event_;
+    QPointer<QQuickItem> root_widget_;
+    ScreenHelper *screen_helper_ = nullptr;
+    QPointer<QObject> pop_;
+    bool suspended_ = false;
 
     static MainApp *instance_;
 };

@@ -1,0 +1,122 @@
+#include "appcode/helpers.h"
+
+#include "appcode/utils/misc.h"
+#include "main_app.h"
+
+#include <QJSEngine>
+#include <QQmlEngine>
+
+namespace {
+const QUrl placeholder_source(QStringLiteral("qrc:/Zeltamar/appcode/views/screens/ScreenPlaceholder.qml"));
+}
+
+ScreenHelper *ScreenHelper::instance()
+{
+    static ScreenHelper *helper = new ScreenHelper;  // lives as long as the process
+    return helper;
+}
+
+ScreenHelper *ScreenHelper::create(QQmlEngine *, QJSEngine *)
+{
+    ScreenHelper *helper = instance();
+    QJSEngine::setObjectOwnership(helper, QJSEngine::CppOwnership);
+    return helper;
+}
+
+const QList<ScreenHelper::Row> &ScreenHelper::screen_mapper()
+{
+    static const QList<Row> rows{
+        {QStringLiteral("screen_song_list"), placeholder_source, QStringLiteral("Songs")},
+        {QStringLiteral("screen_playlist_list"), placeholder_source, QStringLiteral("Playlists")},
+        {QStringLiteral("screen_preferences"), placeholder_source, QStringLiteral("Preferences")},
+        {QStringLiteral("screen_platform"), placeholder_source, QStringLiteral("Platform")},
+        {QStringLiteral("screen_about"), placeholder_source, QStringLiteral("About")},
+        {QStringLiteral("screen_footswitch_configuration"), placeholder_source, QStringLiteral("Footswitch")},
+        {QStringLiteral("screen_partners"), placeholder_source, QStringLiteral("Partners")},
+        {QStringLiteral("screen_backups"), placeholder_source, QStringLiteral("Backups")},
+    };
+    return rows;
+}
+
+QQuickItem *ScreenHelper::screen_manager()
+{
+    MainApp *app = MainApp::instance();
+    QQuickItem *root = app ? app->root_widget() : nullptr;
+    return root ? root->findChild<QQuickItem *>(QStringLiteral("sm")) : nullptr;
+}
+
+void ScreenHelper::open(const QString &screen_to_open, const QVariant &)
+{
+    const Row *row = nullptr;
+    for (const Row &r : screen_mapper())
+        if (r.key == screen_to_open)
+            row = &r;
+    if (!row) {
+        debug_print("no screen for the key", screen_to_open);
+        return;
+    }
+    QQuickItem *sm = screen_manager();
+    if (!sm) {
+        debug_print("no screen manager to open", screen_to_open);
+        return;
+    }
+    // One secondary screen at a time, always opened from the hub: the navigator keeps a single
+    // way back.
+    if (sm->property("depth").toInt() > 1) {
+        debug_print("a screen is already open, not opening", screen_to_open);
+        return;
+    }
+
+    QQuickItem *current = sm->property("currentItem").value<QQuickItem *>();
+    const QString current_name = current ? current->objectName() : QString();
+    if (current_name != last_opened_screen_) {
+        last_opened_screen_ = current_name;
+        emit last_opened_screen_changed();
+    }
+    transition_ = Transition::ENTER;
+
+    QVariantMap properties{{QStringLiteral("objectName"), row->key}, {QStringLiteral("name"), row->key}};
+    if (row->source == placeholder_source)
+        properties.insert(QStringLiteral("title"), row->title);
+    QVariant pushed;
+    QMetaObject::invokeMethod(MainApp::instance()->root_widget(), "push_screen", Q_RETURN_ARG(QVariant, pushed),
+                              Q_ARG(QVariant, row->source), Q_ARG(QVariant, properties));
+    opened_screen_ = pushed.value<QQuickItem *>();
+    emit opened_screen_changed();
+    if (!opened_screen_) {
+        debug_print("the screen could not be made", screen_to_open);
+        return;
+    }
+    if (!sm->property("busy").toBool())
+        on_transition_finished();  // no fade ran: the screen is entered at once
+}
+
+void ScreenHelper::close()
+{
+    QQuickItem *sm = screen_manager();
+    if (!sm || sm->property("depth").toInt() < 2) {
+        debug_print("no screen to close");
+        return;
+    }
+    transition_ = Transition::CLOSE;
+    // The manager removes and releases the screen it made once the fade back has ended.
+    QMetaObject::invokeMethod(MainApp::instance()->root_widget(), "pop_screen");
+    transition_ = Transition::DEFAULT;
+}
+
+void ScreenHelper::on_transition_finished()
+{
+    QQuickItem *sm = screen_manager();
+    if (!sm || sm->property("busy").toBool())
+        return;
+    QQuickItem *current = sm->property("currentItem").value<QQuickItem *>();
+    if (current && current == opened_screen_ && current->metaObject()->indexOfMethod("on_enter()") >= 0)
+        QMetaObject::invokeMethod(current, "on_enter");
+}
+
+void ScreenHelper::reset()
+{
+    last_opened_screen_.clear();
+    opened_screen_.clear();
+    transition_ = Transition::Framework;
+}

@@ -1,0 +1,6 @@
+#include "appcode/utils/trans_text.h"
+
+QString trans_text(const QString &key)
+{
+    return key;
+}

@@ -1,0 +1,14 @@
+import QtQuick
+import Zeltamar
+
+ConcertTabbedPanelItemBase {
+    id: root
+    icon: "\uf008"
+    label: Captions.get("Concert")
+
+    HubTabCaption {
+        anchors.fill: parent
+        icon: root.icon
+        label: root.label
+    }
+}

@@ -1,0 +1,66 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zeltamar
+
+HubScreenBase {
+    id: root
+    objectName: "hub"
+    tab_items: [tab_metronome, tab_concert, tab_settings]
+
+    Item {
+        id: hub_layout
+        objectName: "hub_layout"
+        anchors.fill: parent
+
+        ColumnLayout {
+            id: tabs
+            objectName: "tabs"
+            anchors.fill: parent
+            spacing: 0
+
+            TabBar {
+                id: tabs_bar
+                objectName: "tabs_bar"
+                // the strip on the right is left to the footswitch indicator
+                Layout.preferredWidth: hub_layout.width - 42
+                Layout.preferredHeight: 42
+                spacing: 1
+                currentIndex: root.current_index
+                onCurrentIndexChanged: root.current_index = currentIndex
+                background: Rectangle { color: "#0b0c0e" }
+
+                Repeater {
+                    model: root.tab_items
+                    delegate: HubTabHeader {
+                        width: (hub_layout.width - 42) / 3 - 1
+                        height: 42
+                    }
+                }
+            }
+
+            StackLayout {
+                id: tabs_content
+                objectName: "tabs_content"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                currentIndex: root.current_index
+
+                MetronomeTabbedPanelItem { id: tab_metronome; objectName: "tab_metronome" }
+                ConcertTabbedPanelItem { id: tab_concert; objectName: "tab_concert" }
+                SettingsTabbedPanelItem { id: tab_settings; objectName: "tab_settings" }
+            }
+        }
+
+        // The footswitch indicator sits here, over the panel, in the strip the headers leave free.
+        Item {
+            id: footswitch_button_place
+            objectName: "footswitch_button_place"
+            width: 42
+            height: 44
+            anchors.top: parent.top
+            anchors.topMargin: 2
+            anchors.right: parent.right
+        }
+    }
+}

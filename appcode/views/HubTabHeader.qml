@@ -1,0 +1,45 @@
+import QtQuick
+import QtQuick.Controls
+
+// One tab header: the tab's icon glyph and, beside it, its caption in grey.
+TabButton {
+    id: header
+    required property var modelData
+    readonly property var tab: modelData
+    objectName: "header_" + tab.objectName
+    padding: 0
+
+    background: Rectangle {
+        color: header.checked ? "#2b2f36" : "#17191d"
+        Rectangle {
+            visible: header.checked
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 3
+            color: "#e0e0e0"
+        }
+    }
+
+    contentItem: Item {
+        Row {
+            anchors.centerIn: parent
+            spacing: 10
+            Label {
+                anchors.verticalCenter: parent.verticalCenter
+                text: header.tab.icon
+                font.family: "vevadod"
+                font.pixelSize: 24
+                color: header.checked ? "#ffffff" : "#c8c8c8"
+            }
+            Label {
+                objectName: "caption_" + header.tab.objectName
+                anchors.verticalCenter: parent.verticalCenter
+                visible: text.length > 0
+                text: header.tab.header_label
+                textFormat: Text.PlainText
+                font.pixelSize: 18
+                color: header.checked ? "#d8d8d8" : "#8c9096"
+            }
+        }
+    }
+}

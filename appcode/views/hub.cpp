@@ -1,0 +1,80 @@
+#include "appcode/views/hub.h"
+
+#include "appcode/views/hub_tab.h"
+#include "main_app.h"
+
+HubScreen::HubScreen(QQuickItem *parent) : QQuickItem(parent) {}
+
+void HubScreen::set_tab_items(const QList<QObject *> &items)
+{
+    if (items == tab_items_)
+        return;
+    tab_items_ = items;
+    emit tab_items_changed();
+}
+
+QObject *HubScreen::tab_at(int index) const
+{
+    return (index >= 0 && index < tab_items_.size()) ? tab_items_.at(index) : nullptr;
+}
+
+void HubScreen::set_current_index(int index)
+{
+    if (index == current_index_)
+        return;  // a tap on the header already on show runs nothing
+    current_index_ = index;
+    emit current_index_changed();
+    if (!set_up_)
+        return;
+    QObject *tab = tab_at(index);
+    prepopulate_tabs(this, tab);
+    stop_all_clickers(this, tab);
+    close_all_popups(this, tab);
+    set_root_tab(this, tab);
+}
+
+void HubScreen::componentComplete()
+{
+    QQuickItem::componentComplete();
+    setup();
+}
+
+void HubScreen::setup()
+{
+    if (set_up_)
+        return;
+    set_up_ = true;
+    if (MainApp *app = MainApp::instance()) {
+        for (QObject *tab : std::as_const(tab_items_))
+            app->labels.append(tab);
+    }
+    QObject *tab = tab_at(current_index_);
+    set_root_tab(nullptr, tab);
+    prepopulate_tabs(nullptr, tab);
+}
+
+void HubScreen::prepopulate_tabs(QObject *, QObject *tab)
+{
+    if (HubTab *t = as_hub_tab(tab); t && t->has_init())
+        t->init();
+}
+
+void HubScreen::stop_all_clickers(QObject *, QObject *)
+{
+    for (QObject *object : std::as_const(tab_items_))
+        if (HubTab *t = as_hub_tab(object); t && t->can_play())
+            t->play_pause(true);
+}
+
+void HubScreen::close_all_popups(QObject *, QObject *)
+{
+    for (QObject *object : std::as_const(tab_items_))
+        if (HubTab *t = as_hub_tab(object); t && t->has_close_all_popups())
+            t->_close_all_popups();
+}
+
+void HubScreen::set_root_tab(QObject *, QObject *tab)
+{
+    if (MainApp *app = MainApp::instance())
+        app->set_current_tab(tab);
+}

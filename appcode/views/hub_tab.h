@@ -1,0 +1,52 @@
+#pragma once
+// What the hub, the shell and the footswitch layer use of a hub tab. Tabs differ in what they offer
+// (the settings tab cannot play, only the concert tab has popups to close), so every optional
+// member comes with a query and callers skip a tab that lacks it.
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+// One footswitch function's pair of actions, run on pedal press ("start") and release ("stop").
+struct CommandActions {
+    std::function<void()> start;
+    std::function<void()> stop;
+};
+using CommandMapping = QHash<QString, CommandActions>;
+
+class HubTab
+{
+public:
+    virtual ~HubTab() = default;
+
+    // Run on every switch to the tab.
+    virtual bool has_init() const { return false; }
+    virtual void init() {}
+
+    // A tab that can play has a playing flag and answers play_pause(force_stop).
+    virtual bool can_play() const { return false; }
+    virtual bool play() const { return false; }
+    virtual void play_pause(bool force_stop) { Q_UNUSED(force_stop); }
+
+    virtual bool has_close_all_popups() const { return false; }
+    virtual void _close_all_popups() {}
+
+    // Every tab rebuilds its header caption on a language change.
+    virtual void reset_label() = 0;
+
+    virtual bool has_lock_toggle() const { return false; }
+    virtual void lock_toggle() {}
+
+    // Footswitch function id to its actions; null on a tab that takes no pedal commands.
+    virtual const CommandMapping *command_mapping() const { return nullptr; }
+};
+
+#define HubTab_iid "org.zeltamar.HubTab"
+Q_DECLARE_INTERFACE(HubTab, HubTab_iid)
+
+inline HubTab *as_hub_tab(QObject *object)
+{
+    return qobject_cast<HubTab *>(object);
+}

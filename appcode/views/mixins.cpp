@@ -1,0 +1,34 @@
+#include "appcode/views/mixins.h"
+
+#include "appcode/helpers.h"
+#include "main_app.h"
+
+ZelScreen::ZelScreen(QQuickItem *parent) : QQuickItem(parent) {}
+
+void ZelScreen::set_name(const QString &value)
+{
+    if (value == name_)
+        return;
+    name_ = value;
+    emit name_changed();
+}
+
+void ZelScreen::set_initialized(bool value)
+{
+    if (value == initialized_)
+        return;
+    initialized_ = value;
+    emit initialized_changed();
+}
+
+void ZelScreen::on_enter()
+{
+    if (!initialized_)
+        init();
+}
+
+void ZelScreen::back()
+{
+    ScreenHelper *helper = MainApp::instance() ? MainApp::instance()->screen_helper() : nullptr;
+    (helper ? helper : ScreenHelper::instance())->close();
+}

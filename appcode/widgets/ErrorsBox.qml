@@ -1,0 +1,18 @@
+import QtQuick
+import Zeltamar
+
+ErrorsBoxBase {
+    id: root
+    anchors.fill: parent
+
+    Rectangle {
+        anchors.fill: parent
+        color: Qt.rgba(0, 0, 0, 0.8)
+    }
+    ErrorsPanel {
+        box: root
+        anchors.centerIn: parent
+        width: parent.width * 0.66
+        height: parent.height * 0.66
+    }
+}

@@ -1,0 +1,215 @@
+#include "appcode/widgets/prompt_box.h"
+
+#include "appcode/utils/trans_text.h"
+
+#include <QEasingCurve>
+#include <QMouseEvent>
+#include <QPropertyAnimation>
+#include <QTouchEvent>
+
+#include <cmath>
+
+namespace {
+
+bool is_list(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QStringList;
+}
+
+QString text_form(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return QStringLiteral("None");
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
+            return QString::number(qint64(d)) + QStringLiteral(".0");
+        return QString::number(d, 'g', 15);
+    }
+    default:
+        return value.toString();
+    }
+}
+
+}  // namespace
+
+QString render_errors(const ErrorDict &errors)
+{
+    QString message;
+    for (const auto &[topic, value] : errors) {
+        if (is_list(value)) {
+            message += topic + QStringLiteral(":\n") + value.toStringList().join(QLatin1Char('\n')) + QLatin1Char('\n');
+        } else {
+            message += topic + QStringLiteral(" - ") + text_form(value) + QLatin1Char('\n');
+        }
+    }
+    return message;
+}
+
+ErrorDict error_dict_from(const QVariant &errors)
+{
+    ErrorDict dict;
+    if (errors.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap map = errors.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            dict.append({it.key(), it.value()});
+    } else if (errors.typeId() == QMetaType::QVariantList) {
+        for (const QVariant &entry : errors.toList()) {
+            const QVariantList pair = entry.toList();
+            if (pair.size() == 2)
+                dict.append({pair.at(0).toString(), pair.at(1)});
+        }
+    }
+    return dict;
+}
+
+QVariant error_dict_to_variant(const ErrorDict &errors)
+{
+    QVariantList list;
+    for (const auto &[topic, value] : errors)
+        list.append(QVariant(QVariantList{topic, value}));
+    return list;
+}
+
+// ---- ErrorsBox ------------------------------------------------------------------------------------
+
+ErrorsBox::ErrorsBox(QQuickItem *parent) : QQuickItem(parent), ok_text_(trans_text(QStringLiteral("OK"))) {}
+
+void ErrorsBox::set_text(const QString &value)
+{
+    if (value == text_)
+        return;
+    text_ = value;
+    emit text_changed();
+}
+
+void ErrorsBox::set_ok_text(const QString &value)
+{
+    if (value == ok_text_)
+        return;
+    ok_text_ = value;
+    emit ok_text_changed();
+}
+
+void ErrorsBox::set_errors(const QVariant &value)
+{
+    if (value == errors_)
+        return;
+    errors_ = value;
+    emit errors_changed();
+    on_errors();
+}
+
+void ErrorsBox::on_errors()
+{
+    const QString rendered = render_errors(error_dict_from(errors_));
+    if (rendered == message_)
+        return;
+    message_ = rendered;
+    emit message_changed();
+}
+
+void ErrorsBox::ok()
+{
+    close();
+}
+
+void ErrorsBox::close()
+{
+    // Every press starts its own fade; the first to end removes the box, the others find it gone.
+    auto *fade = new QPropertyAnimation(this, "opacity", this);
+    fade->setDuration(200);
+    fade->setEndValue(0.0);
+    fade->setEasingCurve(QEasingCurve::Linear);
+    connect(fade, &QAbstractAnimation::finished, this, &ErrorsBox::after_close);
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ErrorsBox::after_close()
+{
+    if (!parentItem())
+        return;
+    setParentItem(nullptr);
+    setVisible(false);
+    deleteLater();  // a box is shown once
+}
+
+// ---- ErrorsBoxMainScreen --------------------------------------------------------------------------
+
+ErrorsBoxMainScreen::ErrorsBoxMainScreen(QQuickItem *parent) : ErrorsBox(parent)
+{
+    setAcceptedMouseButtons(Qt::AllButtons);
+    setAcceptTouchEvents(true);
+    setFiltersChildMouseEvents(true);
+}
+
+void ErrorsBoxMainScreen::touch_down(const QPointF &position)
+{
+    auto *button = findChild<QQuickItem *>(QStringLiteral("close_error_main_button"));
+    if (button && button->contains(button->mapFromItem(this, position)))
+        close();
+}
+
+void ErrorsBoxMainScreen::mousePressEvent(QMouseEvent *event)
+{
+    touch_down(event->position());
+    event->accept();
+}
+
+void ErrorsBoxMainScreen::mouseMoveEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void ErrorsBoxMainScreen::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void ErrorsBoxMainScreen::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void ErrorsBoxMainScreen::touchEvent(QTouchEvent *event)
+{
+    if (event->type() == QEvent::TouchBegin && !event->points().isEmpty())
+        touch_down(event->points().constFirst().position());
+    event->accept();
+}
+
+void ErrorsBoxMainScreen::wheelEvent(QWheelEvent *event)
+{
+    event->accept();
+}
+
+bool ErrorsBoxMainScreen::childMouseEventFilter(QQuickItem *item, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        touch_down(mapFromItem(item, mouse->position()));
+        return true;
+    }
+    case QEvent::TouchBegin: {
+        const auto *touch = static_cast<QTouchEvent *>(event);
+        if (!touch->points().isEmpty())
+            touch_down(mapFromItem(item, touch->points().constFirst().position()));
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::Wheel:
+        return true;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,83 @@
+#pragma once
+// Error overlays: ErrorsBox lies over an edit popup and lets touches through beside its button;
+// ErrorsBoxMainScreen lies over the whole window and takes every touch.
+
+#include <QList>
+#include <QQuickItem>
+#include <QString>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <utility>
+
+// Topic to one message, or to a list of messages; shown in insertion order.
+using ErrorEntry = std::pair<QString, QVariant>;
+using ErrorDict = QList<ErrorEntry>;
+
+QString render_errors(const ErrorDict &errors);
+// From the QML side: a map, or a list of [topic, value] pairs where the order matters.
+ErrorDict error_dict_from(const QVariant &errors);
+QVariant error_dict_to_variant(const ErrorDict &errors);
+
+class ErrorsBox : public QQuickItem
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(ErrorsBoxBase)
+    Q_PROPERTY(QString text READ text WRITE set_text NOTIFY text_changed)
+    Q_PROPERTY(QString ok_text READ ok_text WRITE set_ok_text NOTIFY ok_text_changed)
+    Q_PROPERTY(QVariant errors READ errors WRITE set_errors NOTIFY errors_changed)
+    Q_PROPERTY(QString message READ message NOTIFY message_changed)
+
+public:
+    explicit ErrorsBox(QQuickItem *parent = nullptr);
+
+    QString text() const { return text_; }
+    void set_text(const QString &value);
+    QString ok_text() const { return ok_text_; }
+    void set_ok_text(const QString &value);
+    QVariant errors() const { return errors_; }
+    void set_errors(const QVariant &value);
+    void set_errors(const ErrorDict &value) { set_errors(error_dict_to_variant(value)); }
+    QString message() const { return message_; }
+
+    Q_INVOKABLE void ok();
+    // Fades to nothing in 0.2 s, then leaves its parent.
+    Q_INVOKABLE void close();
+    void after_close();
+
+signals:
+    void text_changed();
+    void ok_text_changed();
+    void errors_changed();
+    void message_changed();
+
+private:
+    void on_errors();
+
+    QString text_;
+    QString ok_text_;
+    QVariant errors_;
+    QString message_;
+};
+
+class ErrorsBoxMainScreen : public ErrorsBox
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(ErrorsBoxMainScreenBase)
+public:
+    explicit ErrorsBoxMainScreen(QQuickItem *parent = nullptr);
+
+protected:
+    // Nothing beneath the overlay, nor its own controls, receives a touch: a press inside the close
+    // button's rectangle closes it, everything else is swallowed.
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void touchEvent(QTouchEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    bool childMouseEventFilter(QQuickItem *item, QEvent *event) override;
+
+private:
+    void touch_down(const QPointF &position);
+};
