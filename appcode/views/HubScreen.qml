@@ -29,14 +29,11 @@ HubScreenBase {
                 currentIndex: root.current_index
                 onCurrentIndexChanged: root.current_index = currentIndex
                 background: Rectangle { color: "#0b0c0e" }
+                readonly property real header_width: (hub_layout.width - 42) / 3 - 1
 
-                Repeater {
-                    model: root.tab_items
-                    delegate: HubTabHeader {
-                        width: (hub_layout.width - 42) / 3 - 1
-                        height: 42
-                    }
-                }
+                HubTabHeader { id: header_tab_metronome; objectName: "header_tab_metronome"; tab: tab_metronome; width: tabs_bar.header_width }
+                HubTabHeader { id: header_tab_concert; objectName: "header_tab_concert"; tab: tab_concert; width: tabs_bar.header_width }
+                HubTabHeader { id: header_tab_settings; objectName: "header_tab_settings"; tab: tab_settings; width: tabs_bar.header_width }
             }
 
             StackLayout {

@@ -4,9 +4,8 @@ import QtQuick.Controls
 // One tab header: the tab's icon glyph and, beside it, its caption in grey.
 TabButton {
     id: header
-    required property var modelData
-    readonly property var tab: modelData
-    objectName: "header_" + tab.objectName
+    required property Item tab
+    height: 42
     padding: 0
 
     background: Rectangle {
@@ -32,7 +31,7 @@ TabButton {
                 color: header.checked ? "#ffffff" : "#c8c8c8"
             }
             Label {
-                objectName: "caption_" + header.tab.objectName
+                objectName: "caption_" + header.objectName
                 anchors.verticalCenter: parent.verticalCenter
                 visible: text.length > 0
                 text: header.tab.header_label

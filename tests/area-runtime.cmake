@@ -1,0 +1,1 @@
+zeltamar_add_test(tst_hub views/tst_hub.cpp)

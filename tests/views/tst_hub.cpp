@@ -1,0 +1,220 @@
+// The hub's tab-switch protocol, first with fake tabs (no display), then in the real window.
+
+#include "appcode/views/hub.h"
+#include "appcode/views/hub_playing_tab.h"
+#include "appcode/views/hub_tab.h"
+#include "main_app.h"
+
+#include <QQmlApplicationEngine>
+#include <QQmlEngineExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(ZeltamarPlugin)
+
+namespace {
+
+// A tab that writes every call into a shared log, with the members it has chosen.
+class FakeTab : public QQuickItem, public HubTab
+{
+    Q_OBJECT
+    Q_INTERFACES(HubTab)
+public:
+    FakeTab(const QString &name, bool with_init, bool playable, bool popups, QStringList *log)
+        : name_(name), with_init_(with_init), playable_(playable), popups_(popups), log_(log)
+    {
+        setObjectName(name);
+    }
+    bool has_init() const override { return with_init_; }
+    void init() override { *log_ << name_ + ".init"; }
+    bool can_play() const override { return playable_; }
+    bool play() const override { return false; }
+    void play_pause(bool force_stop) override
+    {
+        *log_ << name_ + (force_stop ? ".play_pause(force_stop)" : ".play_pause");
+    }
+    bool has_close_all_popups() const override { return popups_; }
+    void _close_all_popups() override { *log_ << name_ + "._close_all_popups"; }
+    void reset_label() override { *log_ << name_ + ".reset_label"; }
+
+private:
+    QString name_;
+    bool with_init_, playable_, popups_;
+    QStringList *log_;
+};
+
+}  // namespace
+
+class TestHub : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void setup_records_first_tab_and_runs_its_init_only();
+    void switch_protocol_runs_in_order_data();
+    void switch_protocol_runs_in_order();
+    void same_tab_again_runs_nothing();
+    void current_tab_notifies_only_on_real_change();
+
+    void window_starts_on_metronome_tab();
+    void header_tap_switches_tab_and_stops_click();
+
+private:
+    void make_fake_hub();
+    void load_window();
+
+    std::unique_ptr<MainApp> app;
+    QStringList log;
+    std::unique_ptr<HubScreen> hub;
+    QList<FakeTab *> fakes;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow *window = nullptr;
+};
+
+void TestHub::init()
+{
+    app = std::make_unique<MainApp>(false);
+    log.clear();
+}
+
+void TestHub::cleanup()
+{
+    engine.reset();
+    window = nullptr;
+    hub.reset();
+    qDeleteAll(fakes);
+    fakes.clear();
+    app.reset();
+}
+
+void TestHub::make_fake_hub()
+{
+    // Like the real tabs: the first two can play and have init, the third has neither; only the
+    // second has popups to close.
+    fakes = {new FakeTab("metronome", true, true, false, &log), new FakeTab("concert", true, true, true, &log),
+             new FakeTab("settings", false, false, false, &log)};
+    hub = std::make_unique<HubScreen>();
+    hub->set_tab_items({fakes.at(0), fakes.at(1), fakes.at(2)});
+    connect(app.get(), &MainApp::current_tab_changed, this,
+            [this] { log << "current=" + app->current_tab()->objectName(); });
+    hub->setup();
+}
+
+void TestHub::setup_records_first_tab_and_runs_its_init_only()
+{
+    make_fake_hub();
+    QCOMPARE(log, QStringList({"current=metronome", "metronome.init"}));
+    QCOMPARE(app->current_tab(), fakes.at(0));
+    QCOMPARE(app->labels, QList<QObject *>({fakes.at(0), fakes.at(1), fakes.at(2)}));
+    hub->setup();  // the layout completes once; a second call changes nothing
+    QCOMPARE(app->labels.size(), 3);
+}
+
+void TestHub::switch_protocol_runs_in_order_data()
+{
+    QTest::addColumn<QList<int>>("route");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList stops{"metronome.play_pause(force_stop)", "concert.play_pause(force_stop)",
+                            "concert._close_all_popups"};
+    QTest::newRow("to the settings tab: no init, both players stopped, current last")
+        << QList<int>{2} << (stops + QStringList{"current=settings"});
+    QTest::newRow("to the concert tab: its init first")
+        << QList<int>{1} << (QStringList{"concert.init"} + stops + QStringList{"current=concert"});
+    QTest::newRow("back to the metronome: init again on every switch")
+        << QList<int>{2, 0}
+        << (stops + QStringList{"current=settings", "metronome.init"} + stops + QStringList{"current=metronome"});
+}
+
+void TestHub::switch_protocol_runs_in_order()
+{
+    QFETCH(QList<int>, route);
+    QFETCH(QStringList, expected);
+    make_fake_hub();
+    log.clear();
+    for (int index : route)
+        hub->set_current_index(index);
+    QCOMPARE(log, expected);
+}
+
+void TestHub::same_tab_again_runs_nothing()
+{
+    make_fake_hub();
+    log.clear();
+    hub->set_current_index(0);
+    QVERIFY(log.isEmpty());
+}
+
+void TestHub::current_tab_notifies_only_on_real_change()
+{
+    QObject a, b;
+    QSignalSpy tab_changed(app.get(), &MainApp::current_tab_changed);
+    QSignalSpy lock_changed(app.get(), &MainApp::screen_locked_changed);
+    app->set_current_tab(&a);
+    app->set_current_tab(&a);
+    app->set_current_tab(&b);
+    app->set_screen_locked(false);  // already false
+    QCOMPARE(tab_changed.count(), 2);
+    QCOMPARE(lock_changed.count(), 0);
+}
+
+void TestHub::load_window()
+{
+    engine = std::make_unique<QQmlApplicationEngine>();
+    engine->addImportPath(QStringLiteral("qrc:/"));  // the module's qmldir lies in the resources
+    engine->load(QUrl("qrc:/Zeltamar/Main.qml"));
+    window = qobject_cast<QQuickWindow *>(engine->rootObjects().value(0));
+    QVERIFY(window);
+    window->resize(800, 360);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+}
+
+void TestHub::window_starts_on_metronome_tab()
+{
+    QTest::failOnWarning(QRegularExpression(".+"));
+    load_window();
+    if (QTest::currentTestFailed())
+        return;
+    auto *metronome = window->findChild<QObject *>("tab_metronome");
+    auto *concert = window->findChild<QObject *>("tab_concert");
+    auto *settings = window->findChild<QObject *>("tab_settings");
+    QVERIFY(metronome && concert && settings);
+    QCOMPARE(app->current_tab(), metronome);
+    QVERIFY(app->labels.contains(metronome) && app->labels.contains(concert) && app->labels.contains(settings));
+    for (auto [name, text] : {std::pair{"caption_header_tab_metronome", "Metronome"}, std::pair{"caption_header_tab_concert", "Concert"},
+                              std::pair{"caption_header_tab_settings", "Settings"}}) {
+        auto *caption = window->findChild<QObject *>(name);
+        QVERIFY2(caption, name);
+        QCOMPARE(caption->property("text").toString(), QString(text));
+    }
+    QCOMPARE(metronome->property("icon").toString(), QString(QChar(0xF04B)));
+    QCOMPARE(concert->property("icon").toString(), QString(QChar(0xF008)));
+    QCOMPARE(settings->property("icon").toString(), QString(QChar(0xF085)));
+}
+
+void TestHub::header_tap_switches_tab_and_stops_click()
+{
+    QTest::failOnWarning(QRegularExpression(".+"));
+    load_window();
+    if (QTest::currentTestFailed())
+        return;
+    auto *metronome = window->findChild<HubPlayingTab *>("tab_metronome");
+    auto *settings_header = window->findChild<QQuickItem *>("header_tab_settings");
+    auto *settings = window->findChild<QObject *>("tab_settings");
+    QVERIFY(metronome && settings_header && settings);
+    metronome->play_pause();
+    QVERIFY(metronome->play());
+
+    const QPointF centre = settings_header->mapToScene({settings_header->width() / 2, settings_header->height() / 2});
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    QCOMPARE(app->current_tab(), settings);
+    QVERIFY(!metronome->play());
+    auto *content = window->findChild<QObject *>("tabs_content");
+    QCOMPARE(content->property("currentIndex").toInt(), 2);
+}
+
+QTEST_MAIN(TestHub)
+#include "tst_hub.moc"
