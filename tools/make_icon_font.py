@@ -12,7 +12,10 @@ import math
 import os
 import sys
 
-import fontforge
+# A fixed stamp in the font's tables, so that running the script again gives the same file.
+os.environ.setdefault("SOURCE_DATE_EPOCH", "1735689600")
+
+import fontforge  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT_FONT = os.path.join(ROOT, "res", "vevadod.otf")
