@@ -125,7 +125,7 @@ MoCatalogue MoCatalogue::parse(const QByteArray &data)
     const qint64 translations = in.word(16);
     // Every table entry is two words; both tables must lie wholly inside the file.
     if (originals + count * 8 > in.size() || translations + count * 8 > in.size())
-        throw MoError("catalogue tables lie beyond the end of the file");
+        throw MoError("catalogue tables do not fit in the file");
 
     struct Raw { QByteArray original, translation; };
     QList<Raw> raw;
