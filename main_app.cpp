@@ -4,6 +4,9 @@
 #include "appcode/utils/footswitch/footswitch_backend.h"
 #include "appcode/utils/misc.h"
 #include "entry.h"
+#include "kivy_translate/kvtranslate.h"
+#include "kivy_translate/mo_catalogue.h"
+#include "translations/translations.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -141,9 +144,49 @@ void MainApp::_init_online_account()
 
 void MainApp::_init_translations(const QString &lang)
 {
+    // The member names of the language enumeration, compared case-sensitively.
+    static const QStringList supported{QStringLiteral("EN"), QStringLiteral("PL"), QStringLiteral("DE")};
+    QString code = lang;
+    if (!supported.contains(code)) {
+        print_line(QStringLiteral("unsupported language... fallback to EN"));
+        code = QStringLiteral("EN");
+    }
+    const bool starting = trans_ == nullptr;
+    try {
+        Trans::switch_language(code.toUpper());
+    } catch (const MoError &error) {
+        if (!starting)
+            throw;  // while running nothing has changed yet; the caller reports the failure
+        // A missing or damaged catalogue must not stop the program: English, else the keys
+        // themselves (which are the English texts), with one notice.
+        bool english = false;
+        if (code != QLatin1String("EN")) {
+            try {
+                Trans::switch_language(QStringLiteral("EN"));
+                english = true;
+            } catch (const MoError &) {
+            }
+        }
+        if (!english)
+            Trans::use_keys();
+        print_line(QStringLiteral("cannot load language %1 (%2), %3")
+                       .arg(code, QString::fromUtf8(error.what()),
+                            english ? QStringLiteral("fallback to EN") : QStringLiteral("showing untranslated texts")));
+        code = QStringLiteral("EN");
+    }
+    // Recorded only once the switch has succeeded, so the screen and the settings agree.
     QVariantMap s = settings_;
-    s[QStringLiteral("lang")] = lang;
+    s[QStringLiteral("lang")] = code;
     set_settings(s);
+
+    Trans::kv_translations = translations::kv_translations();
+    QObject *previous = trans_;
+    trans_ = Trans::refresh_translations(this);  // a new object: every binding on trans reads again
+    emit trans_changed();
+    if (previous)
+        previous->deleteLater();
+    for (QObject *label : labels)
+        QMetaObject::invokeMethod(label, "reset_label");
 }
 
 void MainApp::_init_footswitch()
