@@ -1,5 +1,6 @@
 #include "entry.h"
 
+#include <QDir>
 #include <QProcessEnvironment>
 #include <QSysInfo>
 
@@ -71,6 +72,11 @@ WindowSetup window_setup_for(const QString &device)
     w.minimum_height = 360;
     w.mouse_multitouch_off = true;
     return w;
+}
+
+QString icon_path()
+{
+    return QDir::current().absoluteFilePath(QStringLiteral("res/img/icon.png"));
 }
 
 QString debug_banner()

@@ -40,6 +40,9 @@ struct WindowSetup {
 };
 WindowSetup window_setup_for(const QString &device);
 
+// The window icon: absolute, from the working directory, ending in "res/img/icon.png".
+QString icon_path();
+
 // The five-line banner written when debug mode is on.
 QString debug_banner();
 

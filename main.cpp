@@ -2,7 +2,6 @@
 #include "main_app.h"
 
 #include <QDir>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickStyle>
@@ -33,8 +32,6 @@ int main(int argc, char *argv[])
 
     if (setup.change_working_dir)
         QDir::setCurrent(QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath());
-
-    QFontDatabase::addApplicationFont(QStringLiteral("res/vevadod.otf"));
 
     if (debug) {
         std::fputs(entry::debug_banner().toUtf8().constData(), stdout);
