@@ -4,6 +4,7 @@
 #include "../support/stdout_capture.h"
 
 #include <QFontDatabase>
+#include <QRawFont>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickWindow>
 #include <QtTest>
@@ -260,9 +261,10 @@ void TestMainApp::stored_preferences()
 
 void TestMainApp::window_shows_title_size_and_font()
 {
-    const QStringList families_before = QFontDatabase::families();
     const bool font_present = QFileInfo::exists("res/vevadod.otf");
-    if (!font_present)
+    if (font_present)
+        QTest::failOnWarning(QRegularExpression("icon font not loaded"));
+    else  // the program still starts without it
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("icon font not loaded"));
     RecordingApp app(false, "linux");
     StdoutCapture out;
@@ -274,8 +276,11 @@ void TestMainApp::window_shows_title_size_and_font()
     QCOMPARE(window->title(), QString("Zeltamar"));
     QCOMPARE(window->size(), QSize(800, 360));
     QCOMPARE(window->minimumSize(), QSize(800, 360));
-    if (font_present)
-        QVERIFY(QFontDatabase::families().size() > families_before.size());
+    if (font_present) {
+        const QString family = QRawFont(QStringLiteral("res/vevadod.otf"), 12).familyName();
+        QVERIFY(!family.isEmpty());
+        QVERIFY(QFontDatabase::families().contains(family));
+    }
     app.run_exit_cleanup();
 }
 
