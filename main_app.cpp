@@ -55,7 +55,7 @@ QString MainApp::version() const
 
 void MainApp::build()
 {
-    // The window shows both once it exists.
+    // Kept for the window, which takes it once it exists.
     icon = entry::icon_path();
     _init_app();
 }
