@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -57,7 +58,15 @@ QString MainApp::version() const
 
 void MainApp::build()
 {
+    // Kept for the window, which takes it once it exists.
+    icon = entry::icon_path();
     _init_app();
+}
+
+void MainApp::start()
+{
+    build();
+    load_window();
 }
 
 void MainApp::_init_app()
@@ -372,6 +381,11 @@ QQuickWindow *MainApp::window() const
 
 void MainApp::load_window()
 {
+    // The glyph font of every icon; without it the program still runs, with empty icons.
+    const QString icon_font = QDir::current().absoluteFilePath(QStringLiteral("res/vevadod.otf"));
+    if (QFontDatabase::addApplicationFont(icon_font) < 0)
+        qCWarning(lc_kivy) << "icon font not loaded:" << icon_font;
+
     engine_ = std::make_unique<QQmlApplicationEngine>();
     engine_->load(QUrl(QStringLiteral("qrc:/Zeltamar/Main.qml")));
     QQuickWindow *win = window();
@@ -386,7 +400,7 @@ void MainApp::load_window()
     if (setup.hide_cursor)
         win->setCursor(Qt::BlankCursor);
     win->setTitle(title());
-    win->setIcon(QIcon(QDir::current().absoluteFilePath(QStringLiteral("res/img/icon.png"))));
+    win->setIcon(QIcon(icon));
     if (setup.full_screen)
         win->showFullScreen();
     else
@@ -427,13 +441,16 @@ void MainApp::install_signal_handlers()
 
 int MainApp::run()
 {
+    // Installed first: a signal during the start-up is handled as soon as the event loop runs.
+    install_signal_handlers();
     try {
-        build();
-        load_window();
+        start();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "Zeltamar could not start: %s\n", e.what());
+        running_ = false;
         return 1;
     }
-    install_signal_handlers();
-    return QGuiApplication::exec();
+    const int rc = QGuiApplication::exec();
+    running_ = false;
+    return rc;
 }
