@@ -40,6 +40,9 @@ struct WindowSetup {
 };
 WindowSetup window_setup_for(const QString &device);
 
+// The window icon: absolute, from the working directory, ending in "res/img/icon.png".
+QString icon_path();
+
 // The five-line banner written when debug mode is on.
 QString debug_banner();
 
@@ -52,4 +55,8 @@ Q_DECLARE_LOGGING_CATEGORY(lc_kivy)    // the interface layer's log
 namespace entry {
 // Debug level in debug mode, warning level otherwise, for both loggers.
 void apply_log_levels(bool debug);
+
+// The whole program: platform set-up, the application object, its run and the exit clean-up.
+// main() only calls this, so other front ends (the start-up benchmark) run the very same path.
+int run_program(int &argc, char **argv);
 }

@@ -7,10 +7,14 @@
 #include "appcode/utils/stored_settings.h"
 #include "appcode/utils/misc.h"
 #include "entry.h"
+#include "kivy_translate/kvtranslate.h"
+#include "kivy_translate/mo_catalogue.h"
+#include "translations/translations.h"
 
 #include <QColor>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -61,7 +65,15 @@ QString MainApp::version() const
 
 void MainApp::build()
 {
+    // Kept for the window, which takes it once it exists.
+    icon = entry::icon_path();
     _init_app();
+}
+
+void MainApp::start()
+{
+    build();
+    load_window();
 }
 
 void MainApp::_init_app()
@@ -148,9 +160,49 @@ void MainApp::_init_online_account()
 
 void MainApp::_init_translations(const QString &lang)
 {
+    // The member names of the language enumeration, compared case-sensitively.
+    static const QStringList supported{QStringLiteral("EN"), QStringLiteral("PL"), QStringLiteral("DE")};
+    QString code = lang;
+    if (!supported.contains(code)) {
+        print_line(QStringLiteral("unsupported language... fallback to EN"));
+        code = QStringLiteral("EN");
+    }
+    const bool starting = trans_ == nullptr;
+    try {
+        Trans::switch_language(code.toUpper());
+    } catch (const MoError &error) {
+        if (!starting)
+            throw;  // while running nothing has changed yet; the caller reports the failure
+        // A missing or damaged catalogue must not stop the program: English, else the keys
+        // themselves (which are the English texts), with one notice.
+        bool english = false;
+        if (code != QLatin1String("EN")) {
+            try {
+                Trans::switch_language(QStringLiteral("EN"));
+                english = true;
+            } catch (const MoError &) {
+            }
+        }
+        if (!english)
+            Trans::use_keys();
+        print_line(QStringLiteral("cannot load language %1 (%2), %3")
+                       .arg(code, QString::fromUtf8(error.what()),
+                            english ? QStringLiteral("fallback to EN") : QStringLiteral("showing untranslated texts")));
+        code = QStringLiteral("EN");
+    }
+    // Recorded only once the switch has succeeded, so the screen and the settings agree.
     QVariantMap s = settings_;
-    s[QStringLiteral("lang")] = lang;
+    s[QStringLiteral("lang")] = code;
     set_settings(s);
+
+    Trans::kv_translations = translations::kv_translations();
+    QObject *previous = trans_;
+    trans_ = Trans::refresh_translations(this);  // a new object: every binding on trans reads again
+    emit trans_changed();
+    if (previous)
+        previous->deleteLater();
+    for (QObject *label : labels)
+        QMetaObject::invokeMethod(label, "reset_label");
 }
 
 void MainApp::_init_footswitch()
@@ -362,6 +414,11 @@ QQuickWindow *MainApp::window() const
 
 void MainApp::load_window()
 {
+    // The glyph font of every icon; without it the program still runs, with empty icons.
+    const QString icon_font = QDir::current().absoluteFilePath(QStringLiteral("res/vevadod.otf"));
+    if (QFontDatabase::addApplicationFont(icon_font) < 0)
+        qCWarning(lc_kivy) << "icon font not loaded:" << icon_font;
+
     engine_ = std::make_unique<QQmlApplicationEngine>();
     engine_->load(QUrl(QStringLiteral("qrc:/Zeltamar/Main.qml")));
     QQuickWindow *win = window();
@@ -376,7 +433,7 @@ void MainApp::load_window()
     if (setup.hide_cursor)
         win->setCursor(Qt::BlankCursor);
     win->setTitle(title());
-    win->setIcon(QIcon(QDir::current().absoluteFilePath(QStringLiteral("res/img/icon.png"))));
+    win->setIcon(QIcon(icon));
     if (setup.full_screen)
         win->showFullScreen();
     else
@@ -417,13 +474,16 @@ void MainApp::install_signal_handlers()
 
 int MainApp::run()
 {
+    // Installed first: a signal during the start-up is handled as soon as the event loop runs.
+    install_signal_handlers();
     try {
-        build();
-        load_window();
+        start();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "Zeltamar could not start: %s\n", e.what());
+        running_ = false;
         return 1;
     }
-    install_signal_handlers();
-    return QGuiApplication::exec();
+    const int rc = QGuiApplication::exec();
+    running_ = false;
+    return rc;
 }

@@ -55,9 +55,13 @@ public:
     // Start-up, then the event loop; returns the process exit code. The registered exit clean-up
     // runs afterwards through run_exit_cleanup(), also when the start-up failed.
     int run();
-    // Runs _init_app; an error of any step reaches the caller.
+    // Title, icon and _init_app; an error of any step reaches the caller.
     void build();
+    // build(), then the window; what run() does before the event loop.
+    void start();
     void run_exit_cleanup();
+    // True from construction until run() has returned: the time debug output may be written.
+    bool is_running() const { return running_; }
 
     QQmlApplicationEngine *qml_engine() const { return engine_.get(); }
     QQuickWindow *window() const;
@@ -88,12 +92,15 @@ public:
     QString device() const { return device_; }
     const QStringList &disabled_features() const { return disabled_features_; }
     QString temp_dir() const { return temp_dir_; }
+    QString icon;  // absolute path of the window icon, set by build()
     QVariantMap user_data;
     QVariantMap footswitch_settings;
     QVariantMap audio_preferences;
     QList<QObject *> labels;
     QVariant partners_cached;
     QVariant current_request;
+    QObject *AudioClickerClass = nullptr;  // the current click engine, set by _init_clickers
+    QObject *visual_clicker = nullptr;     // the beat display bound to the current tab
 
     // The per-user data folder ("main" under the platform's folder for it), created when first asked.
     QString user_data_dir() const;
@@ -177,6 +184,7 @@ private:
     QString device_;
     bool exit_cleanup_registered_ = false;
     bool exit_cleanup_done_ = false;
+    bool running_ = true;
     QString temp_dir_;
     QObject *trans_ = nullptr;
     QVariantMap settings_;

@@ -3,10 +3,15 @@
 #include "appcode/utils/misc.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QMimeDatabase>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <stdexcept>
+
+#include <zlib.h>
 
 QString prepare_temp_dir()
 {
@@ -26,4 +31,129 @@ void clean_temp_dir(const QString &folder)
     if (!dir.removeRecursively() || QFileInfo::exists(folder))
         throw std::runtime_error("cannot remove the temporary directory: " + folder.toStdString());
     debug_print(QStringLiteral("Temporary directory and all its contents removed: ") + folder);
+}
+
+namespace {
+
+// Base64 as the lenient standard decoder reads it: ASCII outside the alphabet (line breaks, blanks)
+// is skipped, anything outside ASCII and a last group that is not whole are errors.
+QByteArray decode_base64_lenient(const QString &text)
+{
+    QByteArray kept;
+    kept.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u > 0x7f)
+            throw std::invalid_argument("Base64 text holds a character outside ASCII");
+        const bool in_alphabet = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9')
+                                 || u == '+' || u == '/' || u == '=';
+        if (in_alphabet)
+            kept.append(char(u));
+    }
+    if (kept.size() % 4 != 0)
+        throw std::invalid_argument("Base64 text does not end in a complete group");
+    auto decoded = QByteArray::fromBase64Encoding(kept, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        throw std::invalid_argument("Base64 text is malformed");
+    return *decoded;
+}
+
+QString plain_file_name_part(QString part)
+{
+    part.replace(QLatin1Char('/'), QLatin1Char('_'));
+    part.replace(QLatin1Char('\\'), QLatin1Char('_'));
+    return part;
+}
+
+}  // namespace
+
+QString base64_image_to_temp_file(const QString &name, const QString &base64_image, const QString &extension,
+                                  const QString &temp_dir)
+{
+    // Without a folder the path would start at the file-system root.
+    if (temp_dir.isEmpty())
+        throw std::invalid_argument("no temporary directory");
+    const QString path = temp_dir + QLatin1Char('/') + plain_file_name_part(name) + QLatin1Char('.')
+                         + plain_file_name_part(extension);
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+        return path;
+    const QByteArray bytes = decode_base64_lenient(base64_image);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw std::runtime_error("cannot create " + path.toStdString() + ": " + file.errorString().toStdString());
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const std::string error = file.errorString().toStdString();
+        file.close();
+        file.remove();
+        throw std::runtime_error("cannot write " + path.toStdString() + ": " + error);
+    }
+    file.close();
+    return path;
+}
+
+std::optional<QByteArray> get_file_by_path(const QString &path)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + path.toStdString() + ": " + file.errorString().toStdString());
+    return file.readAll();
+}
+
+std::optional<QString> file_to_base64(const QString &path)
+{
+    const std::optional<QByteArray> content = get_file_by_path(path);
+    if (!content)
+        return std::nullopt;
+    const QString type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).name();
+    return QStringLiteral("data:") + type + QStringLiteral(";base64,") + QString::fromLatin1(content->toBase64());
+}
+
+QByteArray compress_base64(const QString &b64_string)
+{
+    if (b64_string.isEmpty())
+        return {};
+    const QByteArray input = b64_string.toUtf8();
+    uLongf size = compressBound(uLong(input.size()));
+    QByteArray out(qsizetype(size), Qt::Uninitialized);
+    const int rc = compress2(reinterpret_cast<Bytef *>(out.data()), &size,
+                             reinterpret_cast<const Bytef *>(input.constData()), uLong(input.size()),
+                             Z_DEFAULT_COMPRESSION);
+    if (rc != Z_OK)
+        throw std::runtime_error("compression failed: " + std::string(zError(rc)));
+    out.resize(qsizetype(size));
+    return out;
+}
+
+QString decompress_base64(const QByteArray &b64_string)
+{
+    if (b64_string.isEmpty())
+        return {};
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        throw std::runtime_error("cannot start decompression");
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(b64_string.constData()));
+    stream.avail_in = uInt(b64_string.size());
+    QByteArray out;
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        const qsizetype done = out.size();
+        out.resize(done + std::max<qsizetype>(16384, b64_string.size() * 4));  // grows until it fits
+        stream.next_out = reinterpret_cast<Bytef *>(out.data() + done);
+        stream.avail_out = uInt(out.size() - done);
+        rc = inflate(&stream, Z_NO_FLUSH);
+        out.resize(out.size() - qsizetype(stream.avail_out));
+        if (rc == Z_BUF_ERROR && stream.avail_in > 0)
+            rc = Z_OK;  // only room was lacking
+    }
+    const std::string message = stream.msg ? stream.msg : zError(rc);
+    inflateEnd(&stream);
+    if (rc != Z_STREAM_END)
+        throw std::runtime_error("not a valid compressed stream: " + message);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(out);
+    if (decoder.hasError())
+        throw std::runtime_error("decompressed bytes are not UTF-8");
+    return text;
 }

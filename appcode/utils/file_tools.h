@@ -10,3 +10,26 @@ QString prepare_temp_dir();
 // Removes the folder with everything in it; an empty path or a missing folder is no error.
 // Throws std::runtime_error when something cannot be removed.
 void clean_temp_dir(const QString &folder);
+
+#include <QByteArray>
+#include <optional>
+
+// Writes the decoded image to "<temp_dir>/<name>.<extension>" and returns that path. Separators in
+// the name or extension become "_", so the file always lies directly inside temp_dir. An existing
+// file is returned untouched, without decoding. Bad Base64 throws std::invalid_argument, a failed
+// write std::runtime_error; nothing is created then.
+QString base64_image_to_temp_file(const QString &name, const QString &base64_image, const QString &extension,
+                                  const QString &temp_dir);
+
+// The file's whole content; nullopt for an empty path. A missing file throws std::runtime_error.
+std::optional<QByteArray> get_file_by_path(const QString &path);
+
+// "data:<mime type>;base64,<content>", the type taken from the file name's extension; nullopt for
+// an empty path.
+std::optional<QString> file_to_base64(const QString &path);
+
+// zlib stream (default level) of the text's UTF-8 bytes; empty for an empty text.
+QByteArray compress_base64(const QString &b64_string);
+// The text back from a zlib stream; empty for empty input. A broken stream or bytes that are not
+// UTF-8 throw std::runtime_error.
+QString decompress_base64(const QByteArray &b64_string);

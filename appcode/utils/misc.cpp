@@ -1,7 +1,14 @@
 #include "appcode/utils/misc.h"
 
 #include "appcode/const.h"
+#include "appcode/utils/android_bridge.h"
 #include "main_app.h"
+
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrlQuery>
 
 #include <cstdio>
 
@@ -10,7 +17,7 @@ namespace misc_detail {
 bool debug_enabled()
 {
     const MainApp *app = MainApp::instance();
-    return app && app->debug();
+    return app && app->is_running() && app->debug();
 }
 
 void write_line(const QString &line)
@@ -39,4 +46,108 @@ QVariant get_preference(const QString &preference_name)
         if (name == preference_name)
             return value;
     return {};
+}
+
+QColor get_flashing_dot_color(int strength, const QVariant &mode)
+{
+    QString key;
+    if (mode.typeId() == QMetaType::Bool)
+        key = mode.toBool() ? QStringLiteral("light") : QStringLiteral("dark");
+    else
+        key = mode.toString();
+    const MainApp *app = MainApp::instance();
+    if (!app)
+        throw std::out_of_range("no running application");
+    const QVariantMap dots = app->color_pallet().value(QStringLiteral("dots")).toMap();
+    const auto level = dots.constFind(QString::number(strength));
+    if (level == dots.constEnd())
+        throw std::out_of_range("no dot colour for strength " + std::to_string(strength));
+    const QVariantMap colours = level->toMap();
+    const auto colour = colours.constFind(key);
+    if (colour == colours.constEnd())
+        throw std::out_of_range("no dot colour named " + key.toStdString());
+    return colour->value<QColor>();
+}
+
+QString truncate_text(const QString &text, int length)
+{
+    const int limit = length == 0 ? 60 : length;
+    const QList<uint> points = text.toUcs4();
+    if (points.size() <= limit)
+        return text;
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()), limit) + QStringLiteral("...");
+}
+
+QString get_platform_icon()
+{
+    static const std::pair<const char *, char16_t> platform_icons[] = {
+        {"linux", u'\uf17c'}, {"android", u'\uf17b'}, {"ios", u'\uf179'},
+        {"windows", u'\uf17a'}, {"raspberry", u'\u0f01'},
+    };
+    const MainApp *app = MainApp::instance();
+    const QString device = app ? app->device() : QString();
+    for (const auto &[name, glyph] : platform_icons)
+        if (device == QLatin1String(name))
+            return QString(QChar(glyph));
+    return QStringLiteral("x");
+}
+
+std::optional<bool> keeper_handler(const QString &keeper_file, const QString &method, std::optional<bool> state)
+{
+    if (method == QLatin1String("get"))
+        return QFileInfo::exists(keeper_file);
+    if (method != QLatin1String("set"))
+        return std::nullopt;
+    QFile file(keeper_file);
+    if (state.value_or(false)) {
+        if (!file.open(QIODevice::Append))
+            throw std::runtime_error("cannot create " + keeper_file.toStdString() + ": " + file.errorString().toStdString());
+        // Append mode leaves the content alone; only the time is renewed.
+        if (!file.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime))
+            throw std::runtime_error("cannot touch " + keeper_file.toStdString() + ": " + file.errorString().toStdString());
+    } else if (QFileInfo::exists(keeper_file) || QFileInfo(keeper_file).isSymLink()) {
+        if (!file.remove())
+            throw std::runtime_error("cannot remove " + keeper_file.toStdString() + ": " + file.errorString().toStdString());
+    }
+    return std::nullopt;
+}
+
+void android_hide_system_bars()
+{
+    if (AndroidBridge *bridge = android_bridge())
+        bridge->hide_system_bars();
+}
+
+namespace {
+// Where the application lives in the two stores.
+const QString play_store_host = QStringLiteral("https://play.google.com");
+const QString play_store_package_id = QStringLiteral("example.zeltamar");
+const QString appstore_host = QStringLiteral("https://apps.apple.com");
+const QString appstore_numeric_id = QStringLiteral("0000000000");
+}  // namespace
+
+QUrl play_store_url()
+{
+    QUrl url(play_store_host + QStringLiteral("/store/apps/details"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("id"), play_store_package_id);
+    url.setQuery(query);
+    return url;
+}
+
+QUrl appstore_url()
+{
+    return QUrl(appstore_host + QStringLiteral("/app/id") + appstore_numeric_id);
+}
+
+void open_play_store()
+{
+    print_line(QStringLiteral("open ANDROID store"));
+    QDesktopServices::openUrl(play_store_url());  // the browser's answer is not examined
+}
+
+void open_appstore()
+{
+    print_line(QStringLiteral("open IOS store"));
+    QDesktopServices::openUrl(appstore_url());
 }

@@ -1,0 +1,196 @@
+#include "appcode/utils/misc.h"
+#include "main_app.h"
+
+#include "../../support/stdout_capture.h"
+
+#include <QtTest>
+
+namespace {
+class PaletteApp : public MainApp
+{
+public:
+    using MainApp::MainApp;
+    using MainApp::_init_colors;
+};
+}  // namespace
+
+class TestMisc : public QObject
+{
+    Q_OBJECT
+private slots:
+    void debug_print_writes_only_in_debug_mode();
+    void get_preference_prefers_the_stored_value_data();
+    void get_preference_prefers_the_stored_value();
+    void dot_colour_by_flag_or_key();
+    void swap_list_elements_swaps_in_place();
+    void truncate_text_data();
+    void truncate_text();
+    void platform_icon_data();
+    void platform_icon();
+    void keeper_file_set_get_and_clear();
+    void store_pages();
+};
+
+void TestMisc::debug_print_writes_only_in_debug_mode()
+{
+    {
+        StdoutCapture out;
+        debug_print("no application yet");
+        QCOMPARE(out.finish(), QString());
+    }
+    {
+        MainApp app(true);
+        StdoutCapture out;
+        debug_print("pc lang:", "de");
+        debug_print();
+        debug_print("count", 3, true);
+        QCOMPARE(out.finish(), QString("pc lang: de\n\ncount 3 True\n"));
+    }
+    {
+        MainApp app(false);
+        StdoutCapture out;
+        debug_print("pc lang:", "de");
+        print_line("always");
+        QCOMPARE(out.finish(), QString("always\n"));
+    }
+}
+
+void TestMisc::get_preference_prefers_the_stored_value_data()
+{
+    QTest::addColumn<QVariantMap>("stored");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QVariant>("expected");
+    QTest::newRow("default true") << QVariantMap{} << "show_labels_on_icons" << QVariant(true);
+    QTest::newRow("default false") << QVariantMap{} << "legacy_clicker_engine" << QVariant(false);
+    QTest::newRow("stored false wins") << QVariantMap{{"show_labels_on_icons", false}} << "show_labels_on_icons"
+                                       << QVariant(false);
+    QTest::newRow("unknown name") << QVariantMap{} << "no_such_preference" << QVariant();
+    QTest::newRow("unknown name stored") << QVariantMap{{"no_such_preference", 7}} << "no_such_preference"
+                                         << QVariant(7);
+}
+
+void TestMisc::get_preference_prefers_the_stored_value()
+{
+    QFETCH(QVariantMap, stored);
+    QFETCH(QString, name);
+    QFETCH(QVariant, expected);
+    MainApp app(false);
+    app.set_preferences(stored);
+    QCOMPARE(get_preference(name), expected);
+}
+
+void TestMisc::dot_colour_by_flag_or_key()
+{
+    PaletteApp app(false);
+    app._init_colors();
+    QCOMPARE(get_flashing_dot_color(2, "light"), get_flashing_dot_color(2, true));
+    QCOMPARE(get_flashing_dot_color(2, true), QColor::fromRgbF(1, 171 / 255.0f, 0, 1));
+    QCOMPARE(get_flashing_dot_color(0, false), QColor("#000000"));
+    QCOMPARE(get_flashing_dot_color(3, "dark"), QColor("#8F4D4F"));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, get_flashing_dot_color(4, true));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, get_flashing_dot_color(1, "bright"));
+}
+
+void TestMisc::swap_list_elements_swaps_in_place()
+{
+    QList<int> items{1, 2, 3};
+    QList<int> &result = swap_list_elements(items, 0, 2);
+    QCOMPARE(&result, &items);
+    QCOMPARE(items, (QList<int>{3, 2, 1}));
+    swap_list_elements(items, 1, 1);
+    QCOMPARE(items, (QList<int>{3, 2, 1}));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, swap_list_elements(items, 0, 3));
+    QCOMPARE(items, (QList<int>{3, 2, 1}));
+}
+
+void TestMisc::truncate_text_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("expected");
+    const QString sixty(60, 'a');
+    QTest::newRow("61 without limit") << sixty + "b" << 0 << sixty + "...";
+    QTest::newRow("exactly 60") << sixty << 0 << sixty;
+    QTest::newRow("limit 3") << "abcdef" << 3 << "abc...";
+    QTest::newRow("short") << "abc" << 3 << "abc";
+    QTest::newRow("emoji counts once") << QString::fromUtf8("ab\xF0\x9F\x8E\xB5" "cd") << 3
+                                       << QString::fromUtf8("ab\xF0\x9F\x8E\xB5...");
+}
+
+void TestMisc::truncate_text()
+{
+    QFETCH(QString, text);
+    QFETCH(int, length);
+    QFETCH(QString, expected);
+    QCOMPARE(::truncate_text(text, length), expected);
+}
+
+void TestMisc::platform_icon_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("glyph");
+    QTest::newRow("linux") << "linux" << QString(QChar(0xF17C));
+    QTest::newRow("android") << "android" << QString(QChar(0xF17B));
+    QTest::newRow("ios") << "ios" << QString(QChar(0xF179));
+    QTest::newRow("windows") << "windows" << QString(QChar(0xF17A));
+    QTest::newRow("raspberry") << "raspberry" << QString(QChar(0x0F01));
+    QTest::newRow("macos has none") << "macos" << "x";
+}
+
+void TestMisc::platform_icon()
+{
+    QFETCH(QString, device);
+    QFETCH(QString, glyph);
+    MainApp app(false, device);
+    QCOMPARE(get_platform_icon(), glyph);
+}
+
+void TestMisc::keeper_file_set_get_and_clear()
+{
+    QTemporaryDir dir;
+    const QString marker = dir.filePath("keeper");
+    QCOMPARE(keeper_handler(marker, "get"), std::optional<bool>(false));
+    QCOMPARE(keeper_handler(marker, "set", false), std::nullopt);  // missing: nothing to do
+    QVERIFY(!QFileInfo::exists(marker));
+
+    keeper_handler(marker, "set", true);
+    keeper_handler(marker, "set", true);
+    QCOMPARE(QFileInfo(marker).size(), 0);
+    QCOMPARE(keeper_handler(marker, "get"), std::optional<bool>(true));
+
+    {
+        QFile f(marker);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("kept");
+    }
+    {
+        QFile f(marker);
+        QVERIFY(f.open(QIODevice::Append));
+        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
+    }
+    keeper_handler(marker, "set", true);
+    QCOMPARE(QFileInfo(marker).size(), 4);  // content untouched, time renewed
+    QVERIFY(QFileInfo(marker).lastModified() > QDateTime::currentDateTime().addSecs(-60));
+
+    QCOMPARE(keeper_handler(marker, "other", true), std::nullopt);
+    QVERIFY(QFileInfo::exists(marker));
+    keeper_handler(marker, "set");
+    QVERIFY(!QFileInfo::exists(marker));
+
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, keeper_handler(dir.filePath("missing/keeper"), "set", true));
+}
+
+void TestMisc::store_pages()
+{
+    const QUrl android = play_store_url();
+    QCOMPARE(android.path(), QString("/store/apps/details"));
+    QVERIFY(!QUrlQuery(android).queryItemValue("id").isEmpty());
+    const QUrl ios = appstore_url();
+    QVERIFY(ios.path().startsWith("/app/id"));
+    bool numeric = false;
+    ios.path().mid(7).toLongLong(&numeric);
+    QVERIFY(numeric);
+}
+
+QTEST_GUILESS_MAIN(TestMisc)
+#include "tst_misc.moc"

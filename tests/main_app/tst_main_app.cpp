@@ -1,0 +1,288 @@
+#include "appcode/utils/footswitch/footswitch_backend.h"
+#include "main_app.h"
+
+#include "../support/stdout_capture.h"
+
+#include <QFontDatabase>
+#include <QRawFont>
+#include <QQmlEngineExtensionPlugin>
+#include <QQuickWindow>
+#include <QtTest>
+
+#include <stdexcept>
+
+Q_IMPORT_QML_PLUGIN(ZeltamarPlugin)
+
+namespace {
+
+// Records the start-up steps instead of running the subsystems behind them.
+class RecordingApp : public MainApp
+{
+public:
+    using MainApp::MainApp;
+    QStringList steps;
+    QString lang_given;
+    QString icon_at_first_step;
+    QString fail_at;          // the step that throws, if any
+    QVariantMap loaded_settings;
+
+    using MainApp::set_footswitch;
+    using MainApp::set_settings;
+
+    // Public here, so the tests can run single steps.
+    void step(const char *name)
+    {
+        steps << QString::fromLatin1(name);
+        if (fail_at == QLatin1String(name))
+            throw std::runtime_error(std::string(name) + " failed");
+    }
+    void register_exit_cleanup() override
+    {
+        icon_at_first_step = icon;
+        step("register_exit_cleanup");
+        MainApp::register_exit_cleanup();
+    }
+    void prepare_temp_dir_step() override { step("prepare_temp_dir"); MainApp::prepare_temp_dir_step(); }
+    void open_database() override { step("open_database"); }
+    void create_settings_queries() override { step("create_settings_queries"); }
+    void init_if_empty() override { step("init_if_empty"); }
+    void validate_database() override { step("validate_database"); }
+    void fix_if_needed() override { step("fix_if_needed"); }
+    void load_settings() override { step("load_settings"); set_settings(loaded_settings); }
+    void _init_preferences() override { step("_init_preferences"); MainApp::_init_preferences(); }
+    void _init_colors() override { step("_init_colors"); MainApp::_init_colors(); }
+    void _init_online_account() override { step("_init_online_account"); }
+    void _init_translations(const QString &lang) override { step("_init_translations"); lang_given = lang; }
+    void _init_footswitch() override { step("_init_footswitch"); }
+    void _init_clickers() override { step("_init_clickers"); }
+    void _init_disabled_features() override { step("_init_disabled_features"); MainApp::_init_disabled_features(); }
+    void _init_screens() override { step("_init_screens"); }
+    void _show_debug_info() override { step("_show_debug_info"); MainApp::_show_debug_info(); }
+    void make_screen_helper_reachable() override { step("make_screen_helper_reachable"); }
+};
+
+class FailingFootswitch : public FootswitchBackend
+{
+public:
+    int disconnects = 0;
+    void start() override {}
+    void disconnect() override
+    {
+        ++disconnects;
+        throw std::runtime_error("footswitch port vanished");
+    }
+};
+
+}  // namespace
+
+class TestMainApp : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void start_up_runs_its_steps_in_order();
+    void language_comes_from_the_settings_data();
+    void language_comes_from_the_settings();
+    void failed_start_up_still_cleans_up_data();
+    void failed_start_up_still_cleans_up();
+    void exit_clean_up_survives_a_failing_footswitch();
+    void disabled_features_per_device_data();
+    void disabled_features_per_device();
+    void palette();
+    void stored_preferences_data();
+    void stored_preferences();
+    void window_shows_title_size_and_font();
+
+private:
+    QTemporaryDir config_;
+};
+
+void TestMainApp::initTestCase()
+{
+    // The per-user folder goes to a scratch place, never to the tester's own.
+    QVERIFY(config_.isValid());
+    qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
+}
+
+void TestMainApp::start_up_runs_its_steps_in_order()
+{
+    RecordingApp app(false);
+    StdoutCapture out;
+    app.build();
+    const QString written = out.finish();
+    QCOMPARE(app.steps, (QStringList{"register_exit_cleanup", "prepare_temp_dir", "open_database",
+                                     "create_settings_queries", "init_if_empty", "validate_database", "fix_if_needed",
+                                     "load_settings", "_init_preferences", "_init_colors", "_init_online_account",
+                                     "_init_translations", "_init_footswitch", "_init_clickers",
+                                     "_init_disabled_features", "_init_screens", "_show_debug_info",
+                                     "make_screen_helper_reachable"}));
+    QVERIFY(app.icon_at_first_step.endsWith("/res/img/icon.png"));
+    QVERIFY(QFileInfo(app.icon_at_first_step).isAbsolute());
+    QCOMPARE(app.title(), QString("Zeltamar"));
+    QVERIFY(QFileInfo(app.temp_dir()).isDir());
+
+    const QString user_dir = config_.filePath("main");
+    QCOMPARE(written, "user_dir " + user_dir + "\napp_dir " + QCoreApplication::applicationDirPath() + "\n");
+    QVERIFY(QFileInfo(user_dir).isDir());
+
+    app.run_exit_cleanup();
+    QVERIFY(!QFileInfo::exists(app.temp_dir()));
+}
+
+void TestMainApp::language_comes_from_the_settings_data()
+{
+    QTest::addColumn<QVariantMap>("settings");
+    QTest::addColumn<QString>("lang");
+    QTest::newRow("no lang starts in English") << QVariantMap{} << "EN";
+    QTest::newRow("stored lang") << QVariantMap{{"lang", "PL"}} << "PL";
+}
+
+void TestMainApp::language_comes_from_the_settings()
+{
+    QFETCH(QVariantMap, settings);
+    QFETCH(QString, lang);
+    RecordingApp app(false);
+    app.loaded_settings = settings;
+    StdoutCapture out;
+    app.build();
+    out.finish();
+    QCOMPARE(app.lang_given, lang);
+    app.run_exit_cleanup();
+}
+
+void TestMainApp::failed_start_up_still_cleans_up_data()
+{
+    QTest::addColumn<QString>("fail_at");
+    QTest::addColumn<bool>("debug");
+    QTest::newRow("database step fails") << "validate_database" << false;
+    QTest::newRow("database step fails, debug") << "validate_database" << true;
+    QTest::newRow("before the temporary folder") << "prepare_temp_dir" << false;
+    QTest::newRow("before the temporary folder, debug") << "prepare_temp_dir" << true;
+}
+
+void TestMainApp::failed_start_up_still_cleans_up()
+{
+    QFETCH(QString, fail_at);
+    QFETCH(bool, debug);
+    RecordingApp app(debug);
+    app.fail_at = fail_at;
+    StdoutCapture out;
+    QCOMPARE(app.run(), 1);  // the start-up error stops the program before the event loop
+    QCOMPARE(app.steps.last(), fail_at);
+    QVERIFY(!app.steps.contains("_init_screens"));
+    app.run_exit_cleanup();
+    app.run_exit_cleanup();  // runs once only
+    // Nothing at all on standard output: the debug output has stopped with the application.
+    QCOMPARE(out.finish(), QString());
+    if (fail_at == "prepare_temp_dir")
+        QVERIFY(app.temp_dir().isEmpty());
+    else
+        QVERIFY(!app.temp_dir().isEmpty() && !QFileInfo::exists(app.temp_dir()));
+}
+
+void TestMainApp::exit_clean_up_survives_a_failing_footswitch()
+{
+    RecordingApp app(false);
+    StdoutCapture out;
+    app.build();
+    out.finish();
+    auto footswitch = std::make_unique<FailingFootswitch>();
+    FailingFootswitch *backend = footswitch.get();
+    app.set_footswitch(std::move(footswitch));
+
+    StdoutCapture at_exit;
+    app.run_exit_cleanup();
+    QCOMPARE(at_exit.finish(), QString("footswitch port vanished\n"));  // even with debug mode off
+    QCOMPARE(backend->disconnects, 1);
+    QVERIFY(!QFileInfo::exists(app.temp_dir()));
+}
+
+void TestMainApp::disabled_features_per_device_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QStringList>("features");
+    const QStringList rate{"rate_app"};
+    QTest::newRow("linux") << "linux" << rate;
+    QTest::newRow("macos") << "macos" << rate;
+    QTest::newRow("windows") << "windows" << rate;
+    QTest::newRow("raspberry") << "raspberry" << rate;
+    QTest::newRow("android") << "android" << QStringList{};
+    QTest::newRow("ios") << "ios" << QStringList{"footswitch", "donations", "register"};
+}
+
+void TestMainApp::disabled_features_per_device()
+{
+    QFETCH(QString, device);
+    QFETCH(QStringList, features);
+    RecordingApp app(false, device);
+    app._init_disabled_features();
+    app._init_disabled_features();  // built fresh each time, never appended to
+    QCOMPARE(app.disabled_features(), features);
+}
+
+void TestMainApp::palette()
+{
+    RecordingApp app(false);
+    QSignalSpy changed(&app, &MainApp::color_pallet_changed);
+    app._init_colors();
+    QCOMPARE(changed.count(), 1);
+    const QVariantMap pallet = app.color_pallet();
+    auto dot = [&](int strength, const char *mode) {
+        return pallet["dots"].toMap()[QString::number(strength)].toMap()[mode].value<QColor>();
+    };
+    QCOMPARE(dot(2, "light"), QColor::fromRgbF(1, 171 / 255.0f, 0, 1));
+    QCOMPARE(dot(0, "dark"), QColor(0, 0, 0));
+    QCOMPARE(dot(0, "light"), QColor(0x22, 0x22, 0x22));
+    QCOMPARE(dot(3, "light"), QColor(0xD5, 0x01, 0x00));
+    QCOMPARE(pallet["yellow"].value<QColor>(), QColor::fromRgbF(0.8f, 0.8f, 0, 1));
+    QCOMPARE(pallet["dots"].toMap().keys(), (QStringList{"0", "1", "2", "3"}));
+}
+
+void TestMainApp::stored_preferences_data()
+{
+    QTest::addColumn<QVariantMap>("settings");
+    QTest::addColumn<QVariantMap>("expected");
+    const QVariantMap stored{{"enable_tempo_dial", false}};
+    QTest::newRow("nothing stored") << QVariantMap{} << QVariantMap{};
+    QTest::newRow("stored as none") << QVariantMap{{"preferences", QVariant()}} << QVariantMap{};
+    QTest::newRow("stored empty") << QVariantMap{{"preferences", QVariantMap{}}} << QVariantMap{};
+    QTest::newRow("stored values used unchanged") << QVariantMap{{"preferences", stored}} << stored;
+}
+
+void TestMainApp::stored_preferences()
+{
+    QFETCH(QVariantMap, settings);
+    QFETCH(QVariantMap, expected);
+    RecordingApp app(false);
+    app.set_settings(settings);
+    app._init_preferences();
+    QCOMPARE(app.preferences(), expected);
+}
+
+void TestMainApp::window_shows_title_size_and_font()
+{
+    const bool font_present = QFileInfo::exists("res/vevadod.otf");
+    if (font_present)
+        QTest::failOnWarning(QRegularExpression("icon font not loaded"));
+    else  // the program still starts without it
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("icon font not loaded"));
+    RecordingApp app(false, "linux");
+    StdoutCapture out;
+    app.start();
+    out.finish();
+    QQuickWindow *window = app.window();
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCOMPARE(window->title(), QString("Zeltamar"));
+    QCOMPARE(window->size(), QSize(800, 360));
+    QCOMPARE(window->minimumSize(), QSize(800, 360));
+    if (font_present) {
+        const QString family = QRawFont(QStringLiteral("res/vevadod.otf"), 12).familyName();
+        QVERIFY(!family.isEmpty());
+        QVERIFY(QFontDatabase::families().contains(family));
+    }
+    app.run_exit_cleanup();
+}
+
+QTEST_MAIN(TestMainApp)
+#include "tst_main_app.moc"
