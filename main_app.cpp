@@ -420,6 +420,7 @@ void MainApp::load_window()
         qCWarning(lc_kivy) << "icon font not loaded:" << icon_font;
 
     engine_ = std::make_unique<QQmlApplicationEngine>();
+    engine_->addImportPath(QStringLiteral("qrc:/"));  // the module's qmldir lies in the resources
     engine_->load(QUrl(QStringLiteral("qrc:/Zeltamar/Main.qml")));
     QQuickWindow *win = window();
     if (!win)

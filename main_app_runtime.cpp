@@ -7,7 +7,7 @@
 #include "appcode/utils/footswitch/init_footswitch.h"
 #include "appcode/utils/misc.h"
 #include "appcode/utils/stored_settings.h"
-#include "appcode/utils/trans_text.h"
+#include "kivy_translate/kvtranslate.h"
 #include "appcode/views/hub_tab.h"
 #include "appcode/widgets/prompt_box.h"
 
@@ -72,7 +72,7 @@ void MainApp::show_error_now(const QString &message)
     QQuickItem *root = root_widget_;
     QQmlEngine *engine = root ? qmlEngine(root) : nullptr;
     if (!engine) {
-        print_line(trans_text(QStringLiteral("Errors")) + QStringLiteral(": ") + message);
+        print_line(Trans::_("Errors") + QStringLiteral(": ") + message);
         return;
     }
     QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Zeltamar/appcode/widgets/ErrorsBoxMainScreen.qml")));
@@ -85,7 +85,7 @@ void MainApp::show_error_now(const QString &message)
     }
     box->setParent(root);
     box->setParentItem(root);  // the last child: over the hub and every secondary screen
-    box->set_text(trans_text(QStringLiteral("Errors")));
+    box->set_text(Trans::_("Errors"));
     box->set_errors(ErrorDict{{QString(), message}});
     component.completeCreate();
 }

@@ -5,7 +5,6 @@ target_sources(zeltamar_core PRIVATE
     appcode/views/hub_tab.h
     appcode/views/hub.h appcode/views/hub.cpp
     appcode/views/hub_playing_tab.h appcode/views/hub_playing_tab.cpp
-    appcode/views/captions.h
     appcode/views/mixins.h appcode/views/mixins.cpp
     appcode/views/metronome/metronome.h
     appcode/views/concert.h
@@ -17,7 +16,6 @@ target_sources(zeltamar_core PRIVATE
     appcode/utils/decorators.h appcode/utils/decorators.cpp
     appcode/utils/network/network.h appcode/utils/network/network.cpp
     appcode/utils/stored_settings.h appcode/utils/stored_settings.cpp
-    appcode/utils/trans_text.h appcode/utils/trans_text.cpp
     appcode/utils/footswitch/init_footswitch.h appcode/utils/footswitch/init_footswitch.cpp
 )
 qt_target_qml_sources(zeltamar_core QML_FILES

@@ -4,7 +4,7 @@ import Zeltamar
 ConcertTabbedPanelItemBase {
     id: root
     icon: "\uf008"
-    label: Captions.get("Concert")
+    label: MainApp.trans.get("Concert")
 
     HubTabCaption {
         anchors.fill: parent

@@ -4,7 +4,7 @@ import Zeltamar
 SettingsTabbedPanelItemBase {
     id: root
     icon: "\uf085"
-    label: Captions.get("Settings")
+    label: MainApp.trans.get("Settings")
 
     HubTabCaption {
         anchors.fill: parent

@@ -1,6 +1,6 @@
 #include "appcode/widgets/prompt_box.h"
 
-#include "appcode/utils/trans_text.h"
+#include "kivy_translate/kvtranslate.h"
 
 #include <QEasingCurve>
 #include <QMouseEvent>
@@ -77,7 +77,7 @@ QVariant error_dict_to_variant(const ErrorDict &errors)
 
 // ---- ErrorsBox ------------------------------------------------------------------------------------
 
-ErrorsBox::ErrorsBox(QQuickItem *parent) : QQuickItem(parent), ok_text_(trans_text(QStringLiteral("OK"))) {}
+ErrorsBox::ErrorsBox(QQuickItem *parent) : QQuickItem(parent), ok_text_(Trans::_("OK")) {}
 
 void ErrorsBox::set_text(const QString &value)
 {

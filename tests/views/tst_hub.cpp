@@ -162,6 +162,7 @@ void TestHub::current_tab_notifies_only_on_real_change()
 
 void TestHub::load_window()
 {
+    app->_init_translations(QStringLiteral("EN"));
     engine = std::make_unique<QQmlApplicationEngine>();
     engine->addImportPath(QStringLiteral("qrc:/"));  // the module's qmldir lies in the resources
     engine->load(QUrl("qrc:/Zeltamar/Main.qml"));

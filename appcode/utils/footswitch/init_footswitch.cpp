@@ -38,7 +38,7 @@ void DummyFootswitch::start()
 
 void DummyFootswitch::disconnect()
 {
-    print_line(QStringLiteral("no footswitch connected"));
+    debug_print("no footswitch connected");
     connected = false;
     set_indicator_connected(false);
 }

@@ -4,7 +4,7 @@ import Zeltamar
 MetronomeTabbedPanelItemBase {
     id: root
     icon: "\uf04b"
-    label: Captions.get("Metronome")
+    label: MainApp.trans.get("Metronome")
 
     HubTabCaption {
         anchors.fill: parent
