@@ -1,1 +1,2 @@
 zeltamar_add_test(tst_hub views/tst_hub.cpp)
+zeltamar_add_test(tst_shell_view views/tst_shell_view.cpp)

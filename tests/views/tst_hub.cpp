@@ -61,6 +61,7 @@ private slots:
 
     void window_starts_on_metronome_tab();
     void header_tap_switches_tab_and_stops_click();
+    void language_switch_relabels_tab_captions();
 
 private:
     void make_fake_hub();
@@ -215,6 +216,29 @@ void TestHub::header_tap_switches_tab_and_stops_click()
     QVERIFY(!metronome->play());
     auto *content = window->findChild<QObject *>("tabs_content");
     QCOMPARE(content->property("currentIndex").toInt(), 2);
+}
+
+void TestHub::language_switch_relabels_tab_captions()
+{
+    load_window();
+    if (QTest::currentTestFailed())
+        return;
+    auto caption = [this](const char *name) {
+        auto *label = window->findChild<QObject *>(name);
+        return label ? label->property("text").toString() : QString("<missing>");
+    };
+    app->_init_translations(QStringLiteral("DE"));
+    QCOMPARE(caption("caption_header_tab_metronome"), QString("Metronom"));
+    QCOMPARE(caption("caption_header_tab_concert"), QString("Konzert"));
+    QCOMPARE(caption("caption_header_tab_settings"), QString("Einstellungen"));
+
+    // With captions switched off the headers keep only their glyphs, after the next relabel.
+    app->set_preferences({{"show_labels_on_icons", false}});
+    app->_init_translations(QStringLiteral("PL"));
+    QCOMPARE(caption("caption_header_tab_settings"), QString());
+    app->set_preferences({});
+    app->_init_translations(QStringLiteral("PL"));
+    QCOMPARE(caption("caption_header_tab_settings"), QString("Ustawienia"));
 }
 
 QTEST_MAIN(TestHub)
