@@ -1,2 +1,3 @@
 zeltamar_add_test(tst_hub views/tst_hub.cpp)
 zeltamar_add_test(tst_shell_view views/tst_shell_view.cpp)
+zeltamar_add_test(tst_runtime_services helpers/tst_runtime_services.cpp)
