@@ -1,0 +1,1 @@
+zeltamar_add_test(tst_legacy_clicker utils/clickers/tst_legacy_clicker.cpp utils/clickers/clicker_test_support.h)
