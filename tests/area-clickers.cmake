@@ -1,1 +1,2 @@
 zeltamar_add_test(tst_legacy_clicker utils/clickers/tst_legacy_clicker.cpp utils/clickers/clicker_test_support.h)
+zeltamar_add_test(tst_clicker_wrapper utils/clickers/tst_clicker_wrapper.cpp utils/clickers/clicker_test_support.h)
