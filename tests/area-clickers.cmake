@@ -1,2 +1,4 @@
 zeltamar_add_test(tst_legacy_clicker utils/clickers/tst_legacy_clicker.cpp utils/clickers/clicker_test_support.h)
 zeltamar_add_test(tst_clicker_wrapper utils/clickers/tst_clicker_wrapper.cpp utils/clickers/clicker_test_support.h)
+zeltamar_add_test(tst_clicker_pa utils/clickers/tst_clicker_pa.cpp utils/clickers/clicker_test_support.h)
+set_tests_properties(tst_clicker_pa PROPERTIES TIMEOUT 60)
