@@ -1,5 +1,6 @@
 #include "main_app.h"
 
+#include "appcode/utils/clickers/clickers.h"
 #include "appcode/utils/file_tools.h"
 #include "appcode/utils/footswitch/footswitch_backend.h"
 #include "appcode/utils/misc.h"
@@ -205,7 +206,16 @@ void MainApp::_init_footswitch()
 
 void MainApp::_init_clickers()
 {
+    debug_print("initializing clickers");
     audio_preferences = settings_.value(QStringLiteral("sound_settings")).toMap();
+    visual_clicker.reset();
+    if (AudioClickerClass) {
+        // Two engines never hold the audio output at once.
+        AudioClickerClass->stop();
+        AudioClickerClass->destroy();
+        AudioClickerClass.reset();
+    }
+    AudioClickerClass = get_best_clicker();
 }
 
 void MainApp::_init_disabled_features()

@@ -14,6 +14,8 @@
 class QQmlApplicationEngine;
 class QQuickWindow;
 class FootswitchBackend;
+class ClickEngine;
+class VisualClicker;
 
 class MainApp : public QObject
 {
@@ -91,6 +93,10 @@ public:
     QVariantMap user_data;
     QVariantMap footswitch_settings;
     QVariantMap audio_preferences;
+    // The current click engine; a tab may keep the one it took, so it is shared.
+    std::shared_ptr<ClickEngine> AudioClickerClass;
+    // The beat router of the playing-capable tab shown last, or none; read on the GUI thread only.
+    std::shared_ptr<VisualClicker> visual_clicker;
     QList<QObject *> labels;
     QVariant partners_cached;
     QVariant current_request;
