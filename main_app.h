@@ -100,8 +100,6 @@ public:
     QList<QObject *> labels;
     QVariant partners_cached;
     QVariant current_request;
-    QObject *AudioClickerClass = nullptr;  // the current click engine, set by _init_clickers
-    QObject *visual_clicker = nullptr;     // the beat display bound to the current tab
 
     // The per-user data folder ("main" under the platform's folder for it), created when first asked.
     QString user_data_dir() const;
