@@ -1,5 +1,7 @@
 #include "main_app.h"
 
+#include "appcode/utils/clickers/clickers.h"
+#include "appcode/utils/clickers/legacy_clicker.h"
 #include "appcode/utils/file_tools.h"
 #include "appcode/helpers.h"
 #include "appcode/utils/footswitch/footswitch_backend.h"
@@ -230,7 +232,34 @@ void MainApp::_init_footswitch()
 
 void MainApp::_init_clickers()
 {
+    debug_print("initializing clickers");
     audio_preferences = settings_.value(QStringLiteral("sound_settings")).toMap();
+    visual_clicker.reset();
+    const bool rebuild = AudioClickerClass != nullptr;
+    if (AudioClickerClass) {
+        // Two engines never hold the audio output at once.
+        AudioClickerClass->stop();
+        AudioClickerClass->destroy();
+        AudioClickerClass.reset();
+    }
+    QString failure;
+    try {
+        AudioClickerClass = get_best_clicker();
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!AudioClickerClass) {
+        // The tabs always need an engine object to call.
+        AudioClickerClass = LegacyClicker::create();
+    } else if (choose_click_engine(device_, get_preference(QStringLiteral("legacy_clicker_engine")).toBool())
+                   != ClickEngineKind::Legacy
+               && AudioClickerClass->name() == QLatin1String(LegacyClicker::display_name)) {
+        failure = QStringLiteral("native click engine unavailable, using ") + AudioClickerClass->name();
+    }
+    // At start-up the engine layer has printed its notice; a rebuild the user asked for is answered
+    // on screen.
+    if (rebuild && !failure.isEmpty())
+        show_error(failure);
 }
 
 void MainApp::_init_disabled_features()
@@ -372,8 +401,11 @@ void MainApp::set_last_captured_midi_message(const QVariant &value)
 
 bool MainApp::on_request_close()
 {
-    // The click engine is stopped and released here once it exists.
-    return false;
+    if (AudioClickerClass) {
+        AudioClickerClass->stop();
+        AudioClickerClass->destroy();  // the member keeps the released object
+    }
+    return false;  // the close goes on
 }
 
 void MainApp::cleanups_on_exit()

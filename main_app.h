@@ -17,6 +17,8 @@ class QQuickWindow;
 class QTimer;
 class FootswitchBackend;
 class ScreenHelper;
+class ClickEngine;
+class VisualClicker;
 
 class MainApp : public QObject
 {
@@ -96,11 +98,13 @@ public:
     QVariantMap user_data;
     QVariantMap footswitch_settings;
     QVariantMap audio_preferences;
+    // The current click engine; a tab may keep the one it took, so it is shared.
+    std::shared_ptr<ClickEngine> AudioClickerClass;
+    // The beat router of the playing-capable tab shown last, or none; read on the GUI thread only.
+    std::shared_ptr<VisualClicker> visual_clicker;
     QList<QObject *> labels;
     QVariant partners_cached;
     QVariant current_request;
-    QObject *AudioClickerClass = nullptr;  // the current click engine, set by _init_clickers
-    QObject *visual_clicker = nullptr;     // the beat display bound to the current tab
 
     // The per-user data folder ("main" under the platform's folder for it), created when first asked.
     QString user_data_dir() const;

@@ -1,16 +1,34 @@
 #include "appcode/views/hub_playing_tab.h"
 
+#include "appcode/const.h"
+#include "appcode/utils/clickers/click_engine.h"
+#include "appcode/utils/clickers/visual_clicker.h"
 #include "main_app.h"
 
 HubPlayingTab::HubPlayingTab(QQuickItem *parent) : HubMenuButton(parent) {}
 
 void HubPlayingTab::init()
 {
+    // On every switch to the tab: the engine may have been rebuilt since the last visit.
+    MainApp *app = MainApp::instance();
+    if (!app)
+        return;
+    engine_ = app->AudioClickerClass;
+    app->visual_clicker = std::make_shared<VisualClicker>(this);
 }
 
 void HubPlayingTab::play_pause(bool force_stop)
 {
+    const bool was_playing = play_;
     set_play(force_stop ? false : !play_);
+    const std::shared_ptr<ClickEngine> engine = engine_.lock();
+    if (!engine)
+        return;
+    if (play_)
+        engine->start(Const::MetronomeConst::DEFAULT_TEMPO, Const::MetronomeConst::get_initial_click_order(),
+                      Const::MetronomeConst::DEFAULT_DIVISION);
+    else if (was_playing || force_stop)
+        engine->stop();
 }
 
 void HubPlayingTab::set_play(bool value)

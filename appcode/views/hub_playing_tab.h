@@ -4,6 +4,10 @@
 
 #include "appcode/widgets/hub_menu_button.h"
 
+#include <memory>
+
+class ClickEngine;
+
 class HubPlayingTab : public HubMenuButton
 {
     Q_OBJECT
@@ -21,6 +25,9 @@ public:
     bool play() const override { return play_; }
     Q_INVOKABLE void play_pause(bool force_stop = false) override;
 
+    // The engine taken by the last init; null once it has been replaced and released.
+    std::shared_ptr<ClickEngine> engine() const { return engine_.lock(); }
+
     bool has_lock_toggle() const override { return true; }
     bool locked() const { return locked_; }
     Q_INVOKABLE void lock_toggle() override;
@@ -33,6 +40,7 @@ protected:
     void set_play(bool value);
 
 private:
+    std::weak_ptr<ClickEngine> engine_;  // weak: a rebuild must be able to release it
     bool play_ = false;
     bool locked_ = false;
 };

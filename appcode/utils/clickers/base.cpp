@@ -1,0 +1,185 @@
+#include "appcode/utils/clickers/base.h"
+
+#include "appcode/utils/clickers/beat_pump.h"
+#include "appcode/utils/misc.h"
+#include "appcode/utils/wav_reader.h"
+#include "main_app.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <exception>
+#include <stdexcept>
+
+// ---- the native library ------------------------------------------------------------------------
+
+NativeModule::NativeModule(const char *library_name, const char *entry_symbol, const char *notice_line)
+    : library_name_(library_name), entry_symbol_(entry_symbol), notice_line_(notice_line)
+{
+}
+
+const ZeltoclickerPaApi *NativeModule::api(const QString &folder)
+{
+    if (attempted_)
+        return api_;
+    attempted_ = true;
+
+    const QString dir = folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder;
+    auto library = std::make_unique<QLibrary>(QDir(dir).absoluteFilePath(QString::fromLatin1(library_name_)));
+    QString error;
+    if (!library->load()) {
+        error = library->errorString();
+    } else if (auto entry = reinterpret_cast<ZeltoclickerPaApiEntry>(library->resolve(entry_symbol_)); !entry) {
+        error = library->errorString();
+    } else if (const ZeltoclickerPaApi *table = entry();
+               !table || table->version < ZELTOCLICKER_PA_API_VERSION || table->struct_size < sizeof(ZeltoclickerPaApi)) {
+        error = QStringLiteral("%1: unsupported interface version").arg(library->fileName());
+    } else {
+        api_ = table;
+        library_ = std::move(library);
+        return api_;
+    }
+    const QString rule(52, QLatin1Char('='));
+    print_line(rule);
+    print_line(QString::fromLatin1(notice_line_));
+    print_line(rule);
+    print_line(error);
+    return nullptr;
+}
+
+// ---- the wrapper ---------------------------------------------------------------------------------
+
+ZeltoClickerBase::ZeltoClickerBase(const QString &name) : name_(name) {}
+
+ZeltoClickerBase::~ZeltoClickerBase()
+{
+    release_backend();  // a stream must not outlive the object that feeds it
+    report("  DESTROYED");
+}
+
+void ZeltoClickerBase::report(const char *suffix) const
+{
+    debug_print(name_ + QString::fromLatin1(suffix));
+}
+
+void ZeltoClickerBase::initialize()
+{
+    report(" ON");
+    release_backend();  // the live object set up again: its old engine goes first, stream and all
+    _load_backend();
+    _pass_audiofiles_to_backend();
+}
+
+void ZeltoClickerBase::_load_backend()
+{
+    try {
+        api_ = clicker_class();
+        if (!api_)
+            throw std::runtime_error("no native engine class");
+        ClickerAudio = api_->create();
+        if (!ClickerAudio)
+            throw std::runtime_error("the native engine could not be created");
+        const MainApp *app = MainApp::instance();
+        api_->initializeAudio(ClickerAudio, app && app->debug() ? 1 : 0);
+        if (api_->setCallback(ClickerAudio, &ZeltoClickerBase::visual_clicker_update, queue_.get()) != ZELTOCLICKER_OK)
+            throw std::runtime_error("the beat callback was refused");
+    } catch (const std::exception &e) {
+        // In every mode: without this line a silent metronome has no explanation.
+        print_line(QStringLiteral("cannot load backend ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void ZeltoClickerBase::_pass_audiofiles_to_backend()
+{
+    if (!ClickerAudio)
+        return;
+    for (const ClickSoundEntry &entry : SOUND_TABLE) {
+        try {
+            const std::vector<float> samples = _load_float32_from_wave_file(entry.pattern);
+            api_->assignFloatAudio(ClickerAudio, entry.strength, samples.data(), samples.size());
+        } catch (const std::exception &e) {
+            // That strength stays silent but its beats are still shown; the engine goes on.
+            print_line(QStringLiteral("cannot load click sound %1: %2")
+                           .arg(sound_path(entry.pattern, current_sample_name()), QString::fromUtf8(e.what())));
+        }
+    }
+}
+
+std::vector<float> ZeltoClickerBase::_load_float32_from_wave_file(const char *file_path) const
+{
+    return read_float32_wav(QFile::encodeName(sound_path(file_path, current_sample_name())).toStdString());
+}
+
+void ZeltoClickerBase::release_backend()
+{
+    BeatPump::instance().remove_source(queue_.get());
+    if (!ClickerAudio)
+        return;
+    // Safe order: the callback goes first, then the stream, then the object.
+    api_->destroyAudio(ClickerAudio);
+    api_->release(ClickerAudio);
+    ClickerAudio = nullptr;
+}
+
+void ZeltoClickerBase::visual_clicker_update(void *queue, int count, int strength) noexcept
+{
+    static_cast<BeatQueue *>(queue)->push({count, strength});
+}
+
+void ZeltoClickerBase::check(int result, const char *operation, long long value) const
+{
+    if (result != ZELTOCLICKER_OK)
+        throw std::out_of_range(std::string(operation) + ": value out of range: " + std::to_string(value));
+}
+
+void ZeltoClickerBase::set_bpm(int value)
+{
+    if (ClickerAudio)
+        check(api_->setBPM(ClickerAudio, value), "setBPM", value);
+}
+
+void ZeltoClickerBase::set_clicks(const QList<int> &clicks_params)
+{
+    if (!ClickerAudio)
+        return;
+    // A copy of the caller's list: a later change in place does not reach the engine.
+    const std::vector<std::int64_t> strengths(clicks_params.begin(), clicks_params.end());
+    for (std::int64_t s : strengths)
+        if (s < 0 || s > 255)
+            check(ZELTOCLICKER_REFUSED, "setClicks", s);
+    check(api_->setClicks(ClickerAudio, strengths.data(), strengths.size()), "setClicks", qsizetype(strengths.size()));
+}
+
+void ZeltoClickerBase::set_division(int division)
+{
+    if (ClickerAudio)
+        check(api_->setDivision(ClickerAudio, division), "setDivision", division);
+}
+
+void ZeltoClickerBase::start(int bpm, const QList<int> &clicks_params, int division)
+{
+    if (!ClickerAudio)
+        return;
+    report(" starting");
+    // Through the virtual setters, so a platform class's own version applies.
+    set_clicks(clicks_params);
+    set_bpm(bpm);
+    set_division(division);
+    // Registered before the stream runs: registering drops stale events, never the first beat.
+    BeatPump::instance().add_source(queue_);
+    api_->startMetronome(ClickerAudio);
+}
+
+void ZeltoClickerBase::stop()
+{
+    if (!ClickerAudio)
+        return;
+    api_->stopMetronome(ClickerAudio);
+    BeatPump::instance().remove_source(queue_.get());
+    report(" stopped");
+}
+
+void ZeltoClickerBase::destroy()
+{
+    release_backend();
+}

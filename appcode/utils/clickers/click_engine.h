@@ -1,0 +1,46 @@
+#pragma once
+// The one contract every click engine offers to the shell and the tabs.
+
+#include <QList>
+#include <QString>
+
+#include <array>
+
+// The path pattern of each click strength's sound, relative to the working directory; "%1" takes the
+// sound set's folder name ("default", "cowbell", "wood"). Strength 0 has no sound.
+struct ClickSoundEntry
+{
+    int strength;
+    const char *pattern;
+};
+inline constexpr std::array<ClickSoundEntry, 3> SOUND_TABLE{{
+    {1, "./res/snd/%1/click_normal.wav"},
+    {2, "./res/snd/%1/click_accent.wav"},
+    {3, "./res/snd/%1/click_strong.wav"},
+}};
+
+// The current sound set, "sample_name" of MainApp's audio_preferences (empty when none is stored).
+QString current_sample_name();
+QString sound_path(const char *pattern, const QString &sample_name);
+
+// Held through std::shared_ptr: MainApp::AudioClickerClass holds the current engine, a tab may keep
+// the one it took. Every operation runs on the GUI thread. On an engine that was destroyed (or whose
+// class made a newer engine since) the operations do nothing.
+class ClickEngine
+{
+public:
+    virtual ~ClickEngine() = default;
+
+    virtual QString name() const = 0;
+    // Takes the pattern, then the tempo, then the division, and starts clicking at beat 1.
+    virtual void start(int bpm, const QList<int> &clicks_params, int division) = 0;
+    // Stops clicking; the settings stay.
+    virtual void stop() = 0;
+    // Releases the audio resources; the object is not started again.
+    virtual void destroy() = 0;
+    virtual void set_bpm(int value) = 0;
+    // One strength per beat of the bar (0 silent, 1 normal, 2 accent, 3 strong).
+    virtual void set_clicks(const QList<int> &clicks_params) = 0;
+    // Clicks per whole note: the click period is 60 / bpm / (division / 4) seconds.
+    virtual void set_division(int division) = 0;
+};

@@ -1,0 +1,19 @@
+#pragma once
+// The entry to the click engines: which engine serves this platform and the user's preference.
+
+#include "appcode/utils/clickers/click_engine.h"
+#include "appcode/utils/clickers/visual_clicker.h"
+
+#include <QString>
+
+#include <memory>
+
+enum class ClickEngineKind { PortAudio, AAudio, Ios, Legacy };
+
+// The preference "legacy_clicker_engine" wins on every platform; an unknown platform gets the fallback.
+ClickEngineKind choose_click_engine(const QString &device, bool legacy_clicker_engine);
+
+// The engine for MainApp's device and preferences, set up for the current sound set. Never fails and
+// never returns null: when the native engine cannot be had (library missing, engine not created),
+// the fallback engine serves instead. `module_folder` overrides where native libraries are looked for.
+std::shared_ptr<ClickEngine> get_best_clicker(const QString &module_folder = QString());

@@ -1,0 +1,269 @@
+#include "appcode/utils/clickers/legacy_clicker.h"
+
+#include "appcode/utils/clickers/beat_pump.h"
+#include "appcode/utils/misc.h"
+
+#include <QDir>
+#include <QSoundEffect>
+#include <QThread>
+#include <QUrl>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using Clock = std::chrono::steady_clock;
+
+// What the control side and the workers share. A worker keeps it alive until it ends, so an engine
+// released while its worker sleeps leaves nothing dangling.
+struct LegacyClickerState
+{
+    // Serialises every worker's beat with start and stop: once start or stop returns, no older worker
+    // sounds or reports another beat, and the queue sees one producer at a time.
+    std::mutex beat_mutex;
+    std::condition_variable wake;
+    std::uint64_t generation = 0;         // under beat_mutex; each start and stop makes a new one
+    std::vector<int> clicks_params;       // under beat_mutex, replaced whole
+    std::shared_ptr<ClickSoundPlayer> player;  // under beat_mutex
+    std::atomic<int> bpm{0};
+    std::atomic<int> division{0};
+    std::shared_ptr<BeatQueue> queue = std::make_shared<BeatQueue>();
+};
+
+namespace {
+
+// The worker never sleeps longer than this, so a stop or a retune is taken up within it.
+constexpr auto max_sleep = std::chrono::milliseconds(100);
+
+std::weak_ptr<LegacyClicker> live_instance;
+
+Clock::duration click_interval(int bpm, int division)
+{
+    if (bpm <= 0 || division <= 0)
+        return Clock::duration::zero();  // clicks nothing
+    const double seconds = 60.0 / bpm / (division / 4.0);
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+void run_worker(std::shared_ptr<LegacyClickerState> state, std::uint64_t generation)
+{
+    int count = 1;
+    int bpm = state->bpm.load(std::memory_order_relaxed);
+    int division = state->division.load(std::memory_order_relaxed);
+    Clock::duration interval = click_interval(bpm, division);
+    Clock::time_point last_due = Clock::now();
+    Clock::time_point next_due = last_due;  // the first beat sounds at once
+
+    std::unique_lock lock(state->beat_mutex);
+    while (state->generation == generation) {
+        const int new_bpm = state->bpm.load(std::memory_order_relaxed);
+        const int new_division = state->division.load(std::memory_order_relaxed);
+        if (new_bpm != bpm || new_division != division) {
+            const bool was_silent = interval == Clock::duration::zero();
+            bpm = new_bpm;
+            division = new_division;
+            interval = click_interval(bpm, division);
+            // Measured from the last beat; a tempo that was zero starts at once.
+            next_due = was_silent ? Clock::now() : last_due + interval;
+        }
+
+        const Clock::time_point now = Clock::now();
+        const std::vector<int> &pattern = state->clicks_params;
+        if (interval > Clock::duration::zero() && !pattern.empty() && now >= next_due) {
+            const int count_to = int(pattern.size());
+            const int strength = count <= count_to ? pattern[std::size_t(count - 1)] : pattern.back();
+            if (strength > 0) {
+                if (state->player)
+                    state->player->play(strength);
+                state->queue->push({count, strength});
+            }
+            if (count >= count_to)
+                count = 0;
+            ++count;
+            // Due times stay on the grid, so the tempo holds on average; a beat more than a whole
+            // interval late starts the grid afresh instead of rushing to catch up.
+            last_due = now - next_due >= interval ? now : next_due;
+            next_due = last_due + interval;
+        }
+
+        const Clock::time_point wake_at =
+            interval > Clock::duration::zero() && !pattern.empty() ? std::min(next_due, now + max_sleep) : now + max_sleep;
+        state->wake.wait_until(lock, wake_at, [&] { return state->generation != generation; });
+    }
+    lock.unlock();
+    debug_print("Stopped Legacy ZeltoClicker");
+}
+
+class QtClickSoundPlayer : public ClickSoundPlayer
+{
+public:
+    QtClickSoundPlayer()
+    {
+        holder_ = new QObject;
+        holder_->moveToThread(&thread_);
+        QObject::connect(&thread_, &QThread::finished, holder_, &QObject::deleteLater);
+        thread_.setObjectName(QStringLiteral("click sounds"));
+        thread_.start(QThread::HighPriority);
+    }
+    ~QtClickSoundPlayer() override
+    {
+        thread_.quit();
+        thread_.wait();
+    }
+    void load(int strength, const QString &path) override
+    {
+        if (strength < 1 || strength > 3)
+            return;
+        const QUrl url = QUrl::fromLocalFile(QDir::current().absoluteFilePath(path));
+        auto *effects = &effects_;
+        QObject *holder = holder_;
+        QMetaObject::invokeMethod(holder_, [effects, holder, strength, url] {
+            auto *effect = new QSoundEffect(holder);
+            effect->setSource(url);
+            delete (*effects)[std::size_t(strength)];
+            (*effects)[std::size_t(strength)] = effect;
+        });
+    }
+    void play(int strength) override
+    {
+        if (strength < 1 || strength > 3)
+            return;
+        auto *effects = &effects_;
+        QMetaObject::invokeMethod(holder_, [effects, strength] {
+            if (QSoundEffect *effect = (*effects)[std::size_t(strength)])
+                effect->play();
+        });
+    }
+
+private:
+    QThread thread_;
+    QObject *holder_;
+    std::array<QSoundEffect *, 4> effects_{};  // touched only on thread_
+};
+
+}  // namespace
+
+std::shared_ptr<ClickSoundPlayer> make_qt_click_sound_player()
+{
+    return std::make_shared<QtClickSoundPlayer>();
+}
+
+LegacyClicker::LegacyClicker(PrivateTag) : state_(std::make_shared<LegacyClickerState>()) {}
+
+std::shared_ptr<LegacyClicker> LegacyClicker::create(std::shared_ptr<ClickSoundPlayer> player)
+{
+    std::shared_ptr<LegacyClicker> engine = live_instance.lock();
+    if (engine) {
+        debug_print("Legacy ZeltoClicker already initialized");
+    } else {
+        engine = std::make_shared<LegacyClicker>(PrivateTag{});
+        live_instance = engine;
+    }
+    engine->initialize(std::move(player));
+    return engine;
+}
+
+LegacyClicker::~LegacyClicker()
+{
+    end_worker();
+    BeatPump::instance().remove_source(state_->queue.get());
+    debug_print("Legacy ZeltoClicker DESTROYED");
+}
+
+void LegacyClicker::initialize(std::shared_ptr<ClickSoundPlayer> player)
+{
+    debug_print("Legacy ZeltoClicker ON");
+    end_worker();  // the shell stops an engine before it asks again; a running one must not go on unseen
+    BeatPump::instance().remove_source(state_->queue.get());
+    destroyed_ = false;
+    if (!player)
+        player = make_qt_click_sound_player();
+    load_sound_table(*player);
+    std::lock_guard lock(state_->beat_mutex);
+    state_->bpm = 0;
+    state_->division = 0;
+    state_->clicks_params.clear();
+    state_->player = std::move(player);
+}
+
+void LegacyClicker::load_sound_table(ClickSoundPlayer &player)
+{
+    const QString sample_name = current_sample_name();
+    for (const ClickSoundEntry &entry : SOUND_TABLE)
+        player.load(entry.strength, sound_path(entry.pattern, sample_name));
+}
+
+void LegacyClicker::end_worker()
+{
+    {
+        std::lock_guard lock(state_->beat_mutex);
+        ++state_->generation;
+    }
+    state_->wake.notify_all();
+}
+
+void LegacyClicker::start(int bpm, const QList<int> &clicks_params, int division)
+{
+    if (destroyed_)
+        return;
+    debug_print("Legacy ZeltoClicker starting");
+    std::uint64_t generation;
+    {
+        std::lock_guard lock(state_->beat_mutex);
+        state_->bpm = bpm;
+        state_->clicks_params.assign(clicks_params.begin(), clicks_params.end());
+        state_->division = division;
+        generation = ++state_->generation;  // any earlier worker ends at once, without a join
+    }
+    state_->wake.notify_all();
+    BeatPump::instance().add_source(state_->queue);
+    std::thread(run_worker, state_, generation).detach();
+}
+
+void LegacyClicker::stop()
+{
+    if (destroyed_)
+        return;
+    end_worker();
+    BeatPump::instance().remove_source(state_->queue.get());
+}
+
+void LegacyClicker::destroy()
+{
+    if (destroyed_)
+        return;
+    stop();
+    destroyed_ = true;
+    if (live_instance.lock().get() == this)
+        live_instance.reset();
+}
+
+void LegacyClicker::set_bpm(int value)
+{
+    if (!destroyed_)
+        state_->bpm = value;
+}
+
+void LegacyClicker::set_clicks(const QList<int> &clicks_params)
+{
+    if (destroyed_)
+        return;
+    std::vector<int> pattern(clicks_params.begin(), clicks_params.end());
+    std::lock_guard lock(state_->beat_mutex);
+    state_->clicks_params.swap(pattern);
+}
+
+void LegacyClicker::set_division(int division)
+{
+    if (!destroyed_)
+        state_->division = division;
+}
+
+std::size_t LegacyClicker::beats_dropped() const
+{
+    return state_->queue->dropped();
+}

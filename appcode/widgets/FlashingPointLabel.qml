@@ -1,0 +1,25 @@
+import QtQuick
+import Zeltamar
+
+FlashingPointLabelBase {
+    id: root
+    implicitWidth: dot_glyph.implicitWidth
+    implicitHeight: dot_glyph.implicitHeight
+
+    Text {
+        id: dot_glyph
+        anchors.fill: parent
+        text: "\uf111"
+        font.family: root.icon_font_family
+        font.pixelSize: 50
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        color: root.color
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        enabled: root.clickable
+        onClicked: root.on_release()
+    }
+}

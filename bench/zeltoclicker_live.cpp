@@ -1,0 +1,130 @@
+// Live run of the real stream: loads zeltoclicker_pa.so from this program's folder, clicks on
+// the default output for a while and compares the beat events' arrival with the tempo.
+//
+//   zeltoclicker_live --bpm B --division D --seconds S
+
+#include "zeltoclicker_pa_api.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Arrivals
+{
+    std::vector<std::int64_t> nanoseconds;  // sized before the stream starts: no allocation on the audio thread
+    std::atomic<std::size_t> count{0};
+    static void beat(void *self, int, int)
+    {
+        auto *a = static_cast<Arrivals *>(self);
+        const std::size_t at = a->count.load(std::memory_order_relaxed);
+        if (at >= a->nanoseconds.size())
+            return;
+        a->nanoseconds[at] = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+        a->count.store(at + 1, std::memory_order_release);
+    }
+};
+
+std::string programFolder()
+{
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return ".";
+    path[n] = '\0';
+    std::string folder(path);
+    return folder.substr(0, folder.rfind('/'));
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    long bpm = 140, division = 4, seconds = 60;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const long value = std::strtol(argv[i + 1], nullptr, 10);
+        if (!std::strcmp(argv[i], "--bpm"))
+            bpm = value;
+        else if (!std::strcmp(argv[i], "--division"))
+            division = value;
+        else if (!std::strcmp(argv[i], "--seconds"))
+            seconds = value;
+    }
+    if (bpm <= 0 || division <= 0 || seconds <= 0) {
+        std::fprintf(stderr, "usage: zeltoclicker_live --bpm B --division D --seconds S\n");
+        return 2;
+    }
+
+    const std::string modulePath = programFolder() + "/zeltoclicker_pa.so";
+    void *module = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        std::fprintf(stderr, "%s\n", dlerror());
+        return 1;
+    }
+    const auto entry = reinterpret_cast<ZeltoclickerPaApiEntry>(dlsym(module, ZELTOCLICKER_PA_API_SYMBOL));
+    const ZeltoclickerPaApi *api = entry ? entry() : nullptr;
+    if (!api || api->version != ZELTOCLICKER_PA_API_VERSION) {
+        std::fprintf(stderr, "%s: unexpected library version\n", modulePath.c_str());
+        return 1;
+    }
+
+    const double periodSeconds = 60.0 / double(bpm) / (double(division) / 4.0);
+    Arrivals arrivals;
+    arrivals.nanoseconds.resize(std::size_t(double(seconds) / periodSeconds) + 16);
+
+    ZeltoclickerPaEngine *engine = api->create();
+    std::vector<float> click(600);
+    for (std::size_t i = 0; i < click.size(); ++i)
+        click[i] = 0.5f * std::exp(-float(i) / 100.0f) * std::cos(float(i) * 0.13f);
+    for (int strength = 1; strength <= 3; ++strength)
+        api->assignFloatAudio(engine, strength, click.data(), click.size());
+    api->setBPM(engine, bpm);
+    api->setDivision(engine, division);
+    api->setCallback(engine, &Arrivals::beat, &arrivals);
+    api->initializeAudio(engine, 1);
+    api->startMetronome(engine);
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    api->stopMetronome(engine);
+    api->destroyAudio(engine);
+    api->release(engine);
+
+    const std::size_t n = arrivals.count.load();
+    if (n < 3) {
+        std::printf("beats heard: %zu (no stream?)\n", n);
+        return 1;
+    }
+    // Arrival times follow the device's buffer schedule; a least-squares line through them gives
+    // the period the system clock saw, and the largest distance from that line the jitter.
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    const double t0 = double(arrivals.nanoseconds[0]);
+    for (std::size_t k = 0; k < n; ++k) {
+        const double y = (double(arrivals.nanoseconds[k]) - t0) / 1e9;
+        sx += double(k);
+        sy += y;
+        sxx += double(k) * double(k);
+        sxy += double(k) * y;
+    }
+    const double slope = (double(n) * sxy - sx * sy) / (double(n) * sxx - sx * sx);
+    const double intercept = (sy - slope * sx) / double(n);
+    double jitter = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const double y = (double(arrivals.nanoseconds[k]) - t0) / 1e9;
+        jitter = std::max(jitter, std::fabs(y - (intercept + slope * double(k))));
+    }
+    std::printf("beats heard: %zu\n", n);
+    std::printf("period set: %.6f ms, measured: %.6f ms (%+.1f ppm)\n", periodSeconds * 1e3, slope * 1e3,
+                (slope / periodSeconds - 1.0) * 1e6);
+    std::printf("largest arrival jitter: %.3f ms\n", jitter * 1e3);
+    return 0;
+}

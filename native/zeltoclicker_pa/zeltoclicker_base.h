@@ -1,0 +1,126 @@
+#pragma once
+// Engine state and the render step of the click engine. No Qt and no PortAudio here: the stream
+// class, the offline renderer and the tests all drive the same render().
+//
+// Threads: every operation except render() belongs to one controlling thread. render() runs on the
+// audio thread (or on the caller's thread when rendering offline) and never allocates, locks,
+// prints or throws. Values the controlling thread writes and render() reads are atomics.
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <iostream>
+#include <sstream>
+
+namespace zeltoclicker {
+
+// Called on the audio thread once per click, before the click's first sample is written.
+using BeatCallback = void (*)(void *user_data, int beat, int strength);
+
+class ZeltoclickerBase
+{
+public:
+    static constexpr std::uint32_t sampleRate = 48000;
+    static constexpr std::uint16_t waveSize = 2048;        // longest click sound, in samples
+    static constexpr std::size_t maxClicks = 32;           // beats of a bar that are stored
+    // One beat at tempo T and division D lasts 60 / T / (D / 4) s: 11,520,000 / (T * D) frames.
+    static constexpr std::uint32_t periodNumerator = 60u * 4u * sampleRate;
+
+    ZeltoclickerBase();
+    ~ZeltoclickerBase();
+    ZeltoclickerBase(const ZeltoclickerBase &) = delete;
+    ZeltoclickerBase &operator=(const ZeltoclickerBase &) = delete;
+
+    // Controlling thread.
+    void setBPM(std::uint16_t value);
+    void setDivision(std::uint8_t value);
+    void setClicks(const std::uint8_t *strengths, std::size_t count);
+    void assignFloatAudio(std::uint8_t strength, const float *samples, std::size_t count);
+    void setCallback(BeatCallback fn, void *user_data);
+    void clearCallback();
+
+    // Puts the render state back to "the next frame starts beat 1". Only while nothing renders.
+    void prepareStart() noexcept;
+    // Silences the click being played. Only while nothing renders.
+    void clearRenderBuffer() noexcept;
+
+    // The one render step: writes `frames` mono samples to `out`.
+    void render(float *out, unsigned long frames) noexcept;
+
+    // Read-outs for the controlling thread (render state only while nothing renders).
+    std::uint32_t framesPerClick() const { return framesPerClick_; }
+    std::uint16_t bpm() const { return bpm_; }
+    std::uint8_t division() const { return division_; }
+    std::uint8_t clickCount() const { return clickCount_.load(std::memory_order_relaxed); }
+    std::uint8_t click(std::size_t beat_index) const { return clicks_[beat_index].load(std::memory_order_relaxed); }
+    std::uint8_t nextBeat() const { return nextBeat_; }
+    std::uint8_t currentStrength() const { return currentStrength_; }
+    std::uint32_t framePosition() const { return framePosition_; }
+    bool debugMode() const { return debugMode_; }
+    void setDebugMode(bool on) { debugMode_ = on; }
+
+    // A debug line on standard output: the parts one after the other, numbers in decimal.
+    template <typename... Parts>
+    void debugPrint(const Parts &...parts) const
+    {
+        if (!debugMode_)
+            return;
+        std::ostringstream line;
+        (appendPart(line, parts), ...);
+        std::cout << line.str() << std::endl;
+    }
+
+private:
+    struct CallbackSlot
+    {
+        BeatCallback fn;
+        void *user_data;
+    };
+
+    template <typename T>
+    static void appendPart(std::ostringstream &line, const T &part)
+    {
+        if constexpr (std::is_integral_v<T> && sizeof(T) == 1)
+            line << static_cast<unsigned>(part);  // 8-bit values are numbers here, not characters
+        else
+            line << part;
+    }
+
+    void recalculatePeriod();
+    void waitForClickStartToFinish() const noexcept;
+    void startClick(std::uint32_t denominator) noexcept;
+    void advancePeriod(std::uint32_t denominator) noexcept;
+
+    // Controlling thread's own values.
+    std::uint16_t bpm_ = 120;
+    std::uint8_t division_ = 4;
+    std::uint32_t framesPerClick_ = 24000;  // nominal period, whole frames, for the debug line
+    bool debugMode_ = false;
+
+    // Shared with render(): tempo x division as one value, so a retune is seen whole.
+    std::atomic<std::uint32_t> periodDenominator_{120u * 4u};
+    std::atomic<std::uint8_t> clickCount_{4};
+    std::array<std::atomic<std::uint8_t>, maxClicks> clicks_{};
+    std::array<std::atomic<const float *>, 256> sounds_{};
+    std::atomic<const CallbackSlot *> callback_{nullptr};
+    // Set by render() while it reads a sound table or the callback; a replaced table or callback
+    // is freed only once this is clear, so render() never touches freed memory.
+    std::atomic<bool> clickStartBusy_{false};
+
+    // render()'s own state.
+    std::uint32_t activeDenominator_ = 0;   // the denominator the current grid was laid with
+    std::uint32_t periodFrames_ = 0;        // length of the current period
+    std::uint32_t remainder_ = 0;           // fractional frames carried to the next period, in 1/denominator
+    std::uint32_t framePosition_ = 0;
+    bool restartPending_ = true;
+    std::uint8_t nextBeat_ = 1;
+    std::uint8_t currentStrength_ = 1;
+    std::array<float, waveSize> renderBuffer_{};
+};
+
+static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
+static_assert(std::atomic<const void *>::is_always_lock_free);
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+}  // namespace zeltoclicker

@@ -1,0 +1,84 @@
+/* The click engine library's whole interface, for programs that load it at run time.
+ *
+ * The library exports one C symbol, zeltoclicker_pa_api(), which returns a table of functions.
+ * A caller checks `version` (and `struct_size`) before using any entry; later versions only
+ * append entries.
+ *
+ * Threads: every entry is called from one controlling thread. The beat callback is the one thing
+ * that runs on the audio thread: it is called once per click, before that click sounds, and must
+ * return quickly without blocking (no locks, no allocation; hand the event to a lock-free queue).
+ *
+ * Integer arguments are taken as int64_t so that values outside an argument's range can be
+ * refused: such a call returns ZELTOCLICKER_REFUSED and changes nothing.
+ */
+#ifndef ZELTOCLICKER_PA_API_H
+#define ZELTOCLICKER_PA_API_H
+
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define ZELTOCLICKER_PA_API_VERSION 1u
+#define ZELTOCLICKER_PA_API_SYMBOL "zeltoclicker_pa_api"
+
+#define ZELTOCLICKER_OK 0
+#define ZELTOCLICKER_REFUSED (-1)
+
+typedef struct ZeltoclickerPaEngine ZeltoclickerPaEngine; /* opaque */
+
+/* Audio thread. beat counts from 1 within the bar; strength 0 is a silent beat. */
+typedef void (*ZeltoclickerBeatCallback)(void *user_data, int beat, int strength);
+
+typedef struct ZeltoclickerPaApi {
+    uint32_t version;     /* ZELTOCLICKER_PA_API_VERSION */
+    uint32_t struct_size; /* sizeof(ZeltoclickerPaApi) of the library */
+    uint32_t wave_size;   /* most samples a click sound keeps (2048) */
+
+    /* A new engine: 120 BPM, division 4, pattern 2 1 1 1, no sounds, no callback, nothing
+       opened. NULL when memory runs out. */
+    ZeltoclickerPaEngine *(*create)(void);
+    /* Frees the engine; a stream still open is stopped and closed first. NULL is ignored. */
+    void (*release)(ZeltoclickerPaEngine *engine);
+
+    /* Tempo 0..65535 beats per minute; 0 clicks nothing. */
+    int (*setBPM)(ZeltoclickerPaEngine *engine, int64_t value);
+    /* Strengths 0..255, one per beat of the bar; at most the first 32 are kept. An empty
+       pattern keeps the stored strengths and plays beat 1 only. */
+    int (*setClicks)(ZeltoclickerPaEngine *engine, const int64_t *strengths, size_t count);
+    /* Clicks per whole note, 0..255; 0 clicks nothing. */
+    int (*setDivision)(ZeltoclickerPaEngine *engine, int64_t value);
+    /* The sound of a strength 0..255, mono 48 kHz samples; longer than wave_size is cut. */
+    int (*assignFloatAudio)(ZeltoclickerPaEngine *engine, int64_t strength, const float *samples, size_t count);
+    /* Replaces the beat callback; fn must not be NULL. Once this returns the previous
+       callback is no longer called. */
+    int (*setCallback)(ZeltoclickerPaEngine *engine, ZeltoclickerBeatCallback fn, void *user_data);
+
+    /* Starts PortAudio and opens the default output (mono, float, 48 kHz, 128 frames); a
+       non-zero debug turns the debug lines on standard output on. Failures are written to
+       standard error and leave the engine silent. */
+    int (*initializeAudio)(ZeltoclickerPaEngine *engine, int debug);
+    /* Drops the callback, closes the stream and shuts PortAudio down; the engine does nothing
+       afterwards but wait to be released. */
+    int (*destroyAudio)(ZeltoclickerPaEngine *engine);
+    /* Starts clicking at beat 1 (nothing when already clicking). */
+    int (*startMetronome)(ZeltoclickerPaEngine *engine);
+    /* Stops clicking; returns after the last rendered buffer has played. */
+    int (*stopMetronome)(ZeltoclickerPaEngine *engine);
+
+    /* Points standard error at /dev/null, keeping the original; NULL on failure. */
+    FILE *(*mute_stderr)(void);
+    /* Puts the original standard error back; NULL on failure. */
+    FILE *(*unmute_stderr)(void);
+} ZeltoclickerPaApi;
+
+typedef const ZeltoclickerPaApi *(*ZeltoclickerPaApiEntry)(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

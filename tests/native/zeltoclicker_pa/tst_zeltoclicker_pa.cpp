@@ -1,0 +1,524 @@
+// The built module, loaded by path and driven only through its exported table, as the program
+// drives it: argument refusals, the stream's life on JACK's dummy back-end, and the audio thread
+// doing no allocation and taking no lock.
+
+#include "zeltoclicker_pa_api.h"
+
+#include <QtTest>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <iostream>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+// ---- allocation and lock counting, by the audio thread only ------------------------------------
+
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<long> audioAllocations{0};
+std::atomic<long> audioLocks{0};
+thread_local bool onAudioThread = false;  // set by the beat callback, which runs there
+
+inline void noteAllocation()
+{
+    if (onAudioThread && counting.load(std::memory_order_relaxed))
+        audioAllocations.fetch_add(1, std::memory_order_relaxed);
+}
+inline void noteLock()
+{
+    if (onAudioThread && counting.load(std::memory_order_relaxed))
+        audioLocks.fetch_add(1, std::memory_order_relaxed);
+}
+
+using MutexFn = int (*)(pthread_mutex_t *);
+using RwFn = int (*)(pthread_rwlock_t *);
+MutexFn realMutexLock = nullptr;
+RwFn realRdLock = nullptr;
+RwFn realWrLock = nullptr;
+
+void resolveLocks()
+{
+    realMutexLock = reinterpret_cast<MutexFn>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
+    realRdLock = reinterpret_cast<RwFn>(dlsym(RTLD_NEXT, "pthread_rwlock_rdlock"));
+    realWrLock = reinterpret_cast<RwFn>(dlsym(RTLD_NEXT, "pthread_rwlock_wrlock"));
+}
+}  // namespace
+
+extern "C" {
+void *__libc_malloc(size_t);
+void *__libc_calloc(size_t, size_t);
+void *__libc_realloc(void *, size_t);
+void *__libc_memalign(size_t, size_t);
+
+void *malloc(size_t size)
+{
+    noteAllocation();
+    return __libc_malloc(size);
+}
+void *calloc(size_t count, size_t size)
+{
+    noteAllocation();
+    return __libc_calloc(count, size);
+}
+void *realloc(void *old, size_t size)
+{
+    noteAllocation();
+    return __libc_realloc(old, size);
+}
+void *memalign(size_t alignment, size_t size)
+{
+    noteAllocation();
+    return __libc_memalign(alignment, size);
+}
+void *aligned_alloc(size_t alignment, size_t size)
+{
+    noteAllocation();
+    return __libc_memalign(alignment, size);
+}
+int posix_memalign(void **out, size_t alignment, size_t size)
+{
+    noteAllocation();
+    void *p = __libc_memalign(alignment, size);
+    if (!p)
+        return ENOMEM;
+    *out = p;
+    return 0;
+}
+int pthread_mutex_lock(pthread_mutex_t *mutex)
+{
+    noteLock();
+    if (!realMutexLock)
+        resolveLocks();
+    return realMutexLock(mutex);
+}
+int pthread_rwlock_rdlock(pthread_rwlock_t *lock)
+{
+    noteLock();
+    if (!realRdLock)
+        resolveLocks();
+    return realRdLock(lock);
+}
+int pthread_rwlock_wrlock(pthread_rwlock_t *lock)
+{
+    noteLock();
+    if (!realWrLock)
+        resolveLocks();
+    return realWrLock(lock);
+}
+}
+
+// ---- helpers ------------------------------------------------------------------------------------
+
+namespace {
+
+struct BeatLog
+{
+    struct Entry
+    {
+        int beat;
+        int strength;
+        std::int64_t nanoseconds;
+    };
+    static constexpr int capacity = 8192;
+    Entry entries[capacity];
+    std::atomic<int> count{0};
+
+    static void record(void *self, int beat, int strength)
+    {
+        onAudioThread = true;
+        auto *log = static_cast<BeatLog *>(self);
+        const int at = log->count.load(std::memory_order_relaxed);
+        if (at >= capacity)
+            return;
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        log->entries[at] = {beat, strength, std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()};
+        log->count.store(at + 1, std::memory_order_release);
+    }
+    int size() const { return count.load(std::memory_order_acquire); }
+    bool waitFor(int events, int timeoutMs = 5000) const
+    {
+        return QTest::qWaitFor([&] { return size() >= events; }, timeoutMs);
+    }
+    // Mean time between the events from `first` to the last one, in milliseconds.
+    double meanIntervalMs(int first) const
+    {
+        const int last = size() - 1;
+        return double(entries[last].nanoseconds - entries[first].nanoseconds) / (last - first) / 1e6;
+    }
+};
+
+// Sends what is written to a standard descriptor into a file for the time it lives.
+class FdCapture
+{
+public:
+    explicit FdCapture(int fd) : fd_(fd)
+    {
+        std::fflush(nullptr);
+        saved_ = ::dup(fd);
+        ::dup2(file_.handle(), fd);
+    }
+    ~FdCapture() { restore(); }
+    QByteArray text()
+    {
+        restore();
+        QFile read(file_.fileName());
+        read.open(QIODevice::ReadOnly);
+        return read.readAll();
+    }
+
+private:
+    struct TempFile
+    {
+        QTemporaryFile file;
+        TempFile() { file.open(); }
+        int handle() { return int(file.handle()); }
+        QString fileName() const { return file.fileName(); }
+    };
+    void restore()
+    {
+        if (saved_ < 0)
+            return;
+        std::fflush(nullptr);
+        std::cout.flush();
+        ::dup2(saved_, fd_);
+        ::close(saved_);
+        saved_ = -1;
+    }
+    int fd_;
+    TempFile file_;
+    int saved_ = -1;
+};
+
+std::vector<float> markedSound(float first)
+{
+    std::vector<float> sound(64, 0.1f);
+    sound[0] = first;
+    return sound;
+}
+
+}  // namespace
+
+class TestZeltoclickerPa : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void table_is_versioned();
+    void refused_arguments_change_nothing_data();
+    void refused_arguments_change_nothing();
+    void without_device_reports_and_stays_silent();
+    void stream_on_jack_dummy_backend();
+    void release_of_running_engine_closes_stream();
+
+private:
+    bool startJack();
+    ZeltoclickerPaEngine *newEngine(BeatLog *log);
+
+    void *module_ = nullptr;
+    const ZeltoclickerPaApi *api_ = nullptr;
+    QTemporaryDir dir_;
+    QByteArray serverName_;
+    QProcess jackd_;
+};
+
+void TestZeltoclickerPa::initTestCase()
+{
+    resolveLocks();
+    // PortAudio opens its default device: with an ALSA configuration that names only a card that
+    // does not exist, ALSA offers none, so JACK, when its server runs, becomes the default, as on
+    // a machine without sound cards.
+    QVERIFY(dir_.isValid());
+    const QString alsaConfig = dir_.filePath("alsa.conf");
+    QFile config(alsaConfig);
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write("pcm.!default { type hw card 99 }\n");
+    config.close();
+    qputenv("ALSA_CONFIG_PATH", alsaConfig.toLocal8Bit());
+    serverName_ = "zeltamar_test_" + QByteArray::number(::getpid());
+    qputenv("JACK_DEFAULT_SERVER", serverName_);
+    qputenv("JACK_NO_START_SERVER", "1");
+
+    module_ = dlopen(ZELTOCLICKER_PA_MODULE, RTLD_NOW | RTLD_LOCAL);
+    QVERIFY2(module_, dlerror());
+    const auto entry = reinterpret_cast<ZeltoclickerPaApiEntry>(dlsym(module_, ZELTOCLICKER_PA_API_SYMBOL));
+    QVERIFY(entry);
+    api_ = entry();
+}
+
+void TestZeltoclickerPa::cleanupTestCase()
+{
+    if (jackd_.state() != QProcess::NotRunning) {
+        ::kill(pid_t(jackd_.processId()), SIGTERM);
+        if (!jackd_.waitForFinished(5000))
+            ::kill(pid_t(jackd_.processId()), SIGKILL);
+        jackd_.waitForFinished(5000);
+    }
+}
+
+bool TestZeltoclickerPa::startJack()
+{
+    if (jackd_.state() == QProcess::Running)
+        return true;
+    jackd_.setProcessChannelMode(QProcess::MergedChannels);
+    jackd_.start("jackd", {"--no-realtime", "-n", QString::fromLatin1(serverName_), "-d", "dummy", "-r", "48000",
+                           "-p", "128"});
+    if (!jackd_.waitForStarted(5000))
+        return false;
+    // Ready once a client can connect to it.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        QProcess probe;
+        probe.start("jack_lsp", {"-s", QString::fromLatin1(serverName_)});
+        if (probe.waitForFinished(5000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+            return true;
+        if (jackd_.state() != QProcess::Running)
+            return false;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+ZeltoclickerPaEngine *TestZeltoclickerPa::newEngine(BeatLog *log)
+{
+    ZeltoclickerPaEngine *engine = api_->create();
+    for (int strength = 1; strength <= 3; ++strength) {
+        const auto sound = markedSound(float(strength));
+        api_->assignFloatAudio(engine, strength, sound.data(), sound.size());
+    }
+    if (log)
+        api_->setCallback(engine, &BeatLog::record, log);
+    return engine;
+}
+
+void TestZeltoclickerPa::table_is_versioned()
+{
+    QCOMPARE(api_->version, ZELTOCLICKER_PA_API_VERSION);
+    QCOMPARE(api_->struct_size, uint32_t(sizeof(ZeltoclickerPaApi)));
+    QCOMPARE(api_->wave_size, 2048u);
+}
+
+enum class Call { Bpm, Division, Clicks, Sound, Callback, NullEngine };
+
+void TestZeltoclickerPa::refused_arguments_change_nothing_data()
+{
+    QTest::addColumn<int>("call");
+    QTest::addColumn<qint64>("value");
+    QTest::addColumn<QByteArray>("probeOutput");  // debug lines of a following accepted call
+
+    const QByteArray bpmKept = "new division4\ncalculating new frames24000\n";
+    const QByteArray divisionKept = "calculating new frames24000\n";
+    QTest::newRow("tempo -1") << int(Call::Bpm) << qint64(-1) << bpmKept;
+    QTest::newRow("tempo 65536") << int(Call::Bpm) << qint64(65536) << bpmKept;
+    QTest::newRow("tempo 70000") << int(Call::Bpm) << qint64(70000) << bpmKept;
+    QTest::newRow("division -1") << int(Call::Division) << qint64(-1) << divisionKept;
+    QTest::newRow("division 256") << int(Call::Division) << qint64(256) << divisionKept;
+    QTest::newRow("pattern holding 300") << int(Call::Clicks) << qint64(300) << divisionKept;
+    QTest::newRow("pattern holding -1") << int(Call::Clicks) << qint64(-1) << divisionKept;
+    QTest::newRow("sound for strength 256") << int(Call::Sound) << qint64(256) << divisionKept;
+    QTest::newRow("sound for strength -1") << int(Call::Sound) << qint64(-1) << divisionKept;
+    QTest::newRow("null callback") << int(Call::Callback) << qint64(0) << divisionKept;
+    QTest::newRow("null engine") << int(Call::NullEngine) << qint64(0) << divisionKept;
+}
+
+void TestZeltoclickerPa::refused_arguments_change_nothing()
+{
+    QFETCH(int, call);
+    QFETCH(qint64, value);
+    QFETCH(QByteArray, probeOutput);
+
+    qputenv("JACK_DEFAULT_SERVER", "zeltamar_no_such_server");
+    ZeltoclickerPaEngine *engine = newEngine(nullptr);
+    {
+        FdCapture quiet(STDERR_FILENO);
+        FdCapture out(STDOUT_FILENO);
+        api_->initializeAudio(engine, 1);  // turns the debug lines on; no device here
+    }
+    const float samples[2] = {1.0f, 0.5f};
+    const int64_t pattern[2] = {1, value};
+    FdCapture out(STDOUT_FILENO);
+    switch (Call(call)) {
+    case Call::Bpm:
+        QCOMPARE(api_->setBPM(engine, value), ZELTOCLICKER_REFUSED);
+        QCOMPARE(api_->setDivision(engine, 4), ZELTOCLICKER_OK);
+        break;
+    case Call::Division:
+        QCOMPARE(api_->setDivision(engine, value), ZELTOCLICKER_REFUSED);
+        QCOMPARE(api_->setBPM(engine, 120), ZELTOCLICKER_OK);
+        break;
+    case Call::Clicks:
+        QCOMPARE(api_->setClicks(engine, pattern, 2), ZELTOCLICKER_REFUSED);
+        QCOMPARE(api_->setBPM(engine, 120), ZELTOCLICKER_OK);
+        break;
+    case Call::Sound:
+        QCOMPARE(api_->assignFloatAudio(engine, value, samples, 2), ZELTOCLICKER_REFUSED);
+        QCOMPARE(api_->setBPM(engine, 120), ZELTOCLICKER_OK);
+        break;
+    case Call::Callback:
+        QCOMPARE(api_->setCallback(engine, nullptr, nullptr), ZELTOCLICKER_REFUSED);
+        QCOMPARE(api_->setBPM(engine, 120), ZELTOCLICKER_OK);
+        break;
+    case Call::NullEngine:
+        QCOMPARE(api_->setBPM(nullptr, 120), ZELTOCLICKER_REFUSED);
+        QCOMPARE(api_->setDivision(nullptr, 4), ZELTOCLICKER_REFUSED);
+        QCOMPARE(api_->setClicks(nullptr, pattern, 1), ZELTOCLICKER_REFUSED);
+        QCOMPARE(api_->assignFloatAudio(nullptr, 1, samples, 2), ZELTOCLICKER_REFUSED);
+        QCOMPARE(api_->setCallback(nullptr, &BeatLog::record, nullptr), ZELTOCLICKER_REFUSED);
+        QCOMPARE(api_->initializeAudio(nullptr, 0), ZELTOCLICKER_REFUSED);
+        QCOMPARE(api_->startMetronome(nullptr), ZELTOCLICKER_REFUSED);
+        QCOMPARE(api_->stopMetronome(nullptr), ZELTOCLICKER_REFUSED);
+        QCOMPARE(api_->destroyAudio(nullptr), ZELTOCLICKER_REFUSED);
+        api_->release(nullptr);
+        QCOMPARE(api_->setBPM(engine, 120), ZELTOCLICKER_OK);
+        break;
+    }
+    QCOMPARE(out.text(), probeOutput);
+    api_->destroyAudio(engine);
+    api_->release(engine);
+    qputenv("JACK_DEFAULT_SERVER", serverName_);
+}
+
+void TestZeltoclickerPa::without_device_reports_and_stays_silent()
+{
+    qputenv("JACK_DEFAULT_SERVER", "zeltamar_no_such_server");
+    BeatLog log;
+    ZeltoclickerPaEngine *engine = newEngine(&log);
+    FdCapture err(STDERR_FILENO);
+    FdCapture out(STDOUT_FILENO);
+    api_->initializeAudio(engine, 0);
+    api_->startMetronome(engine);
+    QTest::qWait(300);
+    api_->stopMetronome(engine);
+    api_->startMetronome(engine);
+    api_->destroyAudio(engine);
+    api_->startMetronome(engine);  // after destroy: nothing
+    api_->release(engine);
+    const QByteArray errors = err.text();
+    qputenv("JACK_DEFAULT_SERVER", serverName_);
+
+    // One line, with the audio systems' start-up chatter kept off standard error.
+    QVERIFY2(errors.startsWith("PortAudio error opening stream: "), errors.constData());
+    QCOMPARE(errors.count('\n'), 1);
+    QVERIFY(errors.endsWith('\n') && errors.size() > 33);
+    QCOMPARE(out.text(), QByteArray());
+    QCOMPARE(log.size(), 0);
+}
+
+void TestZeltoclickerPa::stream_on_jack_dummy_backend()
+{
+    if (!startJack())
+        QSKIP("jackd could not be started here");
+
+    BeatLog log;
+    ZeltoclickerPaEngine *engine = newEngine(&log);
+    const int64_t pattern[] = {2, 1, 1, 1};
+    QCOMPARE(api_->setClicks(engine, pattern, 4), ZELTOCLICKER_OK);
+    QCOMPARE(api_->setBPM(engine, 300), ZELTOCLICKER_OK);
+    QCOMPARE(api_->setDivision(engine, 16), ZELTOCLICKER_OK);  // 2400 frames: 50 ms
+    {
+        FdCapture out(STDOUT_FILENO);
+        api_->initializeAudio(engine, 1);
+        QVERIFY2(out.text().endsWith("PORTAUDIO używa backendu audio: JACK Audio Connection Kit\n"),
+                 "the stream is not on JACK");
+    }
+    {
+        FdCapture out(STDOUT_FILENO);
+        api_->startMetronome(engine);
+        QCOMPARE(out.text(), QByteArray("Metronome started with BPM: 300\n"));
+    }
+    QVERIFY(log.waitFor(4));
+
+    // Steady state: the audio thread neither allocates nor locks.
+    audioAllocations = 0;
+    audioLocks = 0;
+    counting = true;
+    const int beforeCounting = log.size();
+    QTest::qWait(1200);
+    counting = false;
+    QVERIFY(log.size() - beforeCounting >= 10);
+    QCOMPARE(audioAllocations.load(), 0L);
+    QCOMPARE(audioLocks.load(), 0L);
+
+    QCOMPARE(log.entries[0].beat, 1);
+    QCOMPARE(log.entries[0].strength, 2);
+    for (int i = 1; i < log.size(); ++i) {
+        QCOMPARE(log.entries[i].beat, i % 4 + 1);
+        QCOMPARE(log.entries[i].strength, i % 4 == 0 ? 2 : 1);
+    }
+    QVERIFY2(qAbs(log.meanIntervalMs(1) - 50.0) < 10.0, qPrintable(QString::number(log.meanIntervalMs(1))));
+
+    // Retuned while running: 150 BPM at 16 is 100 ms between clicks.
+    QCOMPARE(api_->setBPM(engine, 150), ZELTOCLICKER_OK);
+    QTest::qWait(150);
+    const int afterRetune = log.size();
+    QTest::qWait(1300);
+    QVERIFY(log.size() - afterRetune >= 8);
+    QVERIFY2(qAbs(log.meanIntervalMs(afterRetune) - 100.0) < 20.0,
+             qPrintable(QString::number(log.meanIntervalMs(afterRetune))));
+
+    // A second start neither restarts nor resets the beat.
+    {
+        FdCapture out(STDOUT_FILENO);
+        const int before = log.size();
+        api_->startMetronome(engine);
+        QCOMPARE(out.text(), QByteArray("Metronome already started\n"));
+        QVERIFY(log.waitFor(before + 2));
+        QCOMPARE(log.entries[before].beat, log.entries[before - 1].beat % 4 + 1);
+    }
+    {
+        FdCapture out(STDOUT_FILENO);
+        api_->stopMetronome(engine);
+        QCOMPARE(out.text(), QByteArray("Metronome stopped\n"));
+    }
+    const int afterStop = log.size();
+    QTest::qWait(300);
+    QCOMPARE(log.size(), afterStop);
+
+    // Started again: beat 1 first, pattern and tempo kept.
+    api_->startMetronome(engine);
+    QVERIFY(log.waitFor(afterStop + 3));
+    QCOMPARE(log.entries[afterStop].beat, 1);
+    QCOMPARE(log.entries[afterStop].strength, 2);
+    QCOMPARE(log.entries[afterStop + 1].beat, 2);
+
+    {
+        FdCapture out(STDOUT_FILENO);
+        api_->destroyAudio(engine);
+        QCOMPARE(out.text(), QByteArray("PORTAUDIO backend destroyed\n"));
+    }
+    const int afterDestroy = log.size();
+    QTest::qWait(300);
+    QCOMPARE(log.size(), afterDestroy);
+    api_->stopMetronome(engine);   // after destroy: nothing, and no use of the closed stream
+    api_->startMetronome(engine);
+    api_->release(engine);
+    QCOMPARE(log.size(), afterDestroy);
+}
+
+void TestZeltoclickerPa::release_of_running_engine_closes_stream()
+{
+    if (!startJack())
+        QSKIP("jackd could not be started here");
+    for (int round = 0; round < 2; ++round) {  // the second round needs the first one's stream gone
+        BeatLog log;
+        ZeltoclickerPaEngine *engine = newEngine(&log);
+        api_->setBPM(engine, 300);
+        api_->setDivision(engine, 16);
+        api_->initializeAudio(engine, 0);
+        api_->startMetronome(engine);
+        QVERIFY(log.waitFor(2));
+        api_->release(engine);  // never destroyed: the release stops and closes the stream
+        const int afterRelease = log.size();
+        QTest::qWait(200);
+        QCOMPARE(log.size(), afterRelease);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestZeltoclickerPa)
+#include "tst_zeltoclicker_pa.moc"

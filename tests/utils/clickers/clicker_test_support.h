@@ -1,0 +1,159 @@
+#pragma once
+// Shared pieces of the click engine tests: an application with its palette, a router that records
+// what reaches it, a sound player that records what it is asked to play, and a row of dots.
+
+#include "appcode/utils/clickers/legacy_clicker.h"
+#include "appcode/utils/clickers/visual_clicker.h"
+#include "main_app.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <chrono>
+#include <mutex>
+#include <vector>
+
+class TestApp : public MainApp
+{
+public:
+    explicit TestApp(const QString &device = QStringLiteral("linux")) : MainApp(false, device) { _init_colors(); }
+    using MainApp::_init_colors;
+};
+
+struct Beat
+{
+    int count;
+    int strength;
+    bool operator==(const Beat &) const = default;
+};
+inline QDebug operator<<(QDebug d, const Beat &b)
+{
+    return d << "(" << b.count << "," << b.strength << ")";
+}
+inline char *toString(const Beat &b)
+{
+    return qstrdup(QStringLiteral("(%1,%2)").arg(b.count).arg(b.strength).toLatin1().constData());
+}
+
+class RecordingRouter : public VisualClicker
+{
+public:
+    RecordingRouter() : VisualClicker(nullptr) {}
+    void update(int count, int strength) override { beats.push_back({count, strength}); }
+    std::vector<Beat> beats;
+};
+
+class RecordingPlayer : public ClickSoundPlayer
+{
+public:
+    using Clock = std::chrono::steady_clock;
+    void load(int strength, const QString &path) override
+    {
+        std::lock_guard lock(mutex_);
+        loaded.push_back({strength, path});
+    }
+    void play(int strength) override
+    {
+        std::lock_guard lock(mutex_);
+        played.push_back({strength, Clock::now()});
+    }
+    struct Play
+    {
+        int strength;
+        Clock::time_point at;
+    };
+    std::vector<Play> plays() const
+    {
+        std::lock_guard lock(mutex_);
+        return played;
+    }
+    std::vector<std::pair<int, QString>> loaded;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<Play> played;
+};
+
+// A window holding one view built from inline QML (the module's types are at hand).
+struct QmlScene
+{
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QQuickItem> root;
+
+    bool load(const QByteArray &qml)
+    {
+        QQmlComponent component(&engine);
+        component.setData(qml, QUrl(QStringLiteral("qrc:/Zeltamar/scene_under_test.qml")));
+        root.reset(qobject_cast<QQuickItem *>(component.create()));
+        if (!root) {
+            qWarning() << component.errorString();
+            return false;
+        }
+        root->setParentItem(window.contentItem());
+        window.resize(400, 120);
+        window.show();
+        return true;
+    }
+};
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
+#include <QtEndian>
+
+#include <cstdio>
+#include <unistd.h>
+
+// A 32-bit float WAVE file whose samples all hold `value`.
+inline bool write_float_wave(const QString &path, float value, int samples = 64)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    auto u32 = [&](quint32 v) { v = qToLittleEndian(v); f.write(reinterpret_cast<const char *>(&v), 4); };
+    auto u16 = [&](quint16 v) { v = qToLittleEndian(v); f.write(reinterpret_cast<const char *>(&v), 2); };
+    const quint32 data_bytes = quint32(samples) * 4;
+    f.write("RIFF"); u32(4 + 24 + 8 + data_bytes); f.write("WAVE");
+    f.write("fmt "); u32(16); u16(3); u16(1); u32(48000); u32(48000 * 4); u16(4); u16(32);
+    f.write("data"); u32(data_bytes);
+    for (int i = 0; i < samples; ++i) {
+        float s = value;
+        f.write(reinterpret_cast<const char *>(&s), 4);
+    }
+    return true;
+}
+
+// Collects what the code under test writes on standard output.
+class StdoutCapture
+{
+public:
+    StdoutCapture()
+    {
+        file_.open();
+        std::fflush(stdout);
+        saved_ = ::dup(1);
+        ::dup2(file_.handle(), 1);
+    }
+    ~StdoutCapture() { finish(); }
+    QString finish()
+    {
+        if (saved_ >= 0) {
+            std::fflush(stdout);
+            ::dup2(saved_, 1);
+            ::close(saved_);
+            saved_ = -1;
+            file_.seek(0);
+            text_ = QString::fromUtf8(file_.readAll());
+        }
+        return text_;
+    }
+
+private:
+    QTemporaryFile file_;
+    int saved_ = -1;
+    QString text_;
+};

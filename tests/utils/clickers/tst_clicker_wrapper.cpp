@@ -1,0 +1,335 @@
+#include "appcode/utils/clickers/base.h"
+#include "appcode/utils/clickers/clickers.h"
+#include "appcode/utils/clickers/legacy_clicker.h"
+#include "clicker_test_support.h"
+
+#include <QtTest>
+
+// ---- a native engine table that records every call -----------------------------------------------
+
+namespace fake {
+QStringList calls;
+bool create_fails = false;
+bool callback_refused = false;
+int engines_made = 0;
+
+struct Engine
+{
+    int id;
+};
+ZeltoclickerPaEngine *as_handle(Engine *e) { return reinterpret_cast<ZeltoclickerPaEngine *>(e); }
+int id(ZeltoclickerPaEngine *e) { return reinterpret_cast<Engine *>(e)->id; }
+
+ZeltoclickerPaEngine *create()
+{
+    if (create_fails) {
+        calls << "create failed";
+        return nullptr;
+    }
+    calls << "create";
+    return as_handle(new Engine{++engines_made});
+}
+void release(ZeltoclickerPaEngine *e)
+{
+    calls << QStringLiteral("release %1").arg(id(e));
+    delete reinterpret_cast<Engine *>(e);
+}
+int setBPM(ZeltoclickerPaEngine *, int64_t v)
+{
+    if (v < 0 || v > 65535)
+        return ZELTOCLICKER_REFUSED;
+    calls << QStringLiteral("setBPM %1").arg(v);
+    return ZELTOCLICKER_OK;
+}
+int setClicks(ZeltoclickerPaEngine *, const int64_t *s, size_t n)
+{
+    QStringList parts;
+    for (size_t i = 0; i < n; ++i)
+        parts << QString::number(s[i]);
+    calls << QStringLiteral("setClicks ") + parts.join(' ');
+    return ZELTOCLICKER_OK;
+}
+int setDivision(ZeltoclickerPaEngine *, int64_t v)
+{
+    calls << QStringLiteral("setDivision %1").arg(v);
+    return ZELTOCLICKER_OK;
+}
+int assignFloatAudio(ZeltoclickerPaEngine *, int64_t strength, const float *samples, size_t n)
+{
+    calls << QStringLiteral("assignFloatAudio %1 first %2 of %3").arg(strength).arg(n ? samples[0] : -1).arg(n);
+    return ZELTOCLICKER_OK;
+}
+int setCallback(ZeltoclickerPaEngine *, ZeltoclickerBeatCallback fn, void *)
+{
+    calls << (callback_refused ? "setCallback refused" : "setCallback");
+    return fn && !callback_refused ? ZELTOCLICKER_OK : ZELTOCLICKER_REFUSED;
+}
+int initializeAudio(ZeltoclickerPaEngine *e, int debug)
+{
+    calls << QStringLiteral("initializeAudio %1 debug %2").arg(id(e)).arg(debug);
+    return ZELTOCLICKER_OK;
+}
+int destroyAudio(ZeltoclickerPaEngine *e)
+{
+    calls << QStringLiteral("destroyAudio %1").arg(id(e));
+    return ZELTOCLICKER_OK;
+}
+int startMetronome(ZeltoclickerPaEngine *)
+{
+    calls << "startMetronome";
+    return ZELTOCLICKER_OK;
+}
+int stopMetronome(ZeltoclickerPaEngine *)
+{
+    calls << "stopMetronome";
+    return ZELTOCLICKER_OK;
+}
+FILE *no_stream() { return nullptr; }
+
+const ZeltoclickerPaApi table{ZELTOCLICKER_PA_API_VERSION, sizeof(ZeltoclickerPaApi), 2048, create, release, setBPM,
+                              setClicks, setDivision, assignFloatAudio, setCallback, initializeAudio, destroyAudio,
+                              startMetronome, stopMetronome, no_stream, no_stream};
+bool module_present = true;
+}  // namespace fake
+
+class FakeClicker : public ZeltoClickerBase
+{
+public:
+    static std::shared_ptr<FakeClicker> create()
+    {
+        auto engine = live_or_new<FakeClicker>();
+        engine->initialize();
+        return engine;
+    }
+
+protected:
+    const ZeltoclickerPaApi *clicker_class() override { return fake::module_present ? &fake::table : nullptr; }
+
+private:
+    friend class ZeltoClickerBase;
+    FakeClicker() : ZeltoClickerBase(QStringLiteral("Fake Zeltoclicker")) {}
+};
+
+// ---- tests ----------------------------------------------------------------------------------------
+
+class TestClickerWrapper : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void creation_prepares_engine_and_loads_sounds();
+    void start_sets_pattern_then_tempo_then_division();
+    void one_live_object_set_up_again();
+    void destroyed_engine_ignores_operations();
+    void failed_creation_data();
+    void failed_creation();
+    void refused_value_reaches_caller();
+    void engine_choice_data();
+    void engine_choice();
+    void missing_module_falls_back_with_notice();
+
+private:
+    QTemporaryDir dir;
+    QString previous_dir;
+    std::unique_ptr<TestApp> app;
+};
+
+void TestClickerWrapper::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    for (const auto &[strength, file] : {std::pair{1, "click_normal"}, {2, "click_accent"}, {3, "click_strong"}})
+        QVERIFY(write_float_wave(dir.filePath(QStringLiteral("res/snd/wood/%1.wav").arg(file)), float(strength) / 4));
+    previous_dir = QDir::currentPath();
+    QDir::setCurrent(dir.path());  // the sounds are found relative to the working directory
+}
+
+void TestClickerWrapper::init()
+{
+    fake::calls.clear();
+    fake::create_fails = false;
+    fake::callback_refused = false;
+    fake::module_present = true;
+    app = std::make_unique<TestApp>();
+    app->audio_preferences[QStringLiteral("sample_name")] = QStringLiteral("wood");
+}
+
+void TestClickerWrapper::cleanup()
+{
+    app.reset();
+}
+
+void TestClickerWrapper::creation_prepares_engine_and_loads_sounds()
+{
+    const auto engine = FakeClicker::create();
+    QVERIFY(engine->has_backend());
+    const int id = fake::engines_made;
+    QCOMPARE(fake::calls, (QStringList{"create", QStringLiteral("initializeAudio %1 debug 0").arg(id), "setCallback",
+                                       "assignFloatAudio 1 first 0.25 of 64", "assignFloatAudio 2 first 0.5 of 64",
+                                       "assignFloatAudio 3 first 0.75 of 64"}));
+    fake::calls.clear();
+    engine->destroy();
+    QCOMPARE(fake::calls, (QStringList{QStringLiteral("destroyAudio %1").arg(id), QStringLiteral("release %1").arg(id)}));
+}
+
+void TestClickerWrapper::start_sets_pattern_then_tempo_then_division()
+{
+    const auto engine = FakeClicker::create();
+    fake::calls.clear();
+    engine->start(120, {2, 1, 1, 1}, 4);
+    engine->set_division(8);
+    engine->stop();
+    QCOMPARE(fake::calls,
+             (QStringList{"setClicks 2 1 1 1", "setBPM 120", "setDivision 4", "startMetronome", "setDivision 8", "stopMetronome"}));
+    engine->destroy();
+}
+
+void TestClickerWrapper::one_live_object_set_up_again()
+{
+    auto first = FakeClicker::create();
+    const int old_id = fake::engines_made;
+    fake::calls.clear();
+    auto second = FakeClicker::create();
+    QCOMPARE(second.get(), first.get());
+    // The engine it had is shut down before the new one is made: no stream is left running.
+    QCOMPARE(fake::calls.mid(0, 3), (QStringList{QStringLiteral("destroyAudio %1").arg(old_id),
+                                                 QStringLiteral("release %1").arg(old_id), "create"}));
+    QVERIFY(second->has_backend());
+
+    second->destroy();
+    second.reset();
+    const FakeClicker *old_address = first.get();
+    first.reset();  // nothing holds it any more
+    auto third = FakeClicker::create();
+    QVERIFY(third.get() != old_address || fake::engines_made == old_id + 2);
+    third->destroy();
+}
+
+void TestClickerWrapper::destroyed_engine_ignores_operations()
+{
+    auto held_by_tab = FakeClicker::create();
+    held_by_tab->destroy();
+    fake::calls.clear();
+    held_by_tab->start(120, {1}, 4);
+    held_by_tab->set_bpm(90);
+    held_by_tab->set_clicks({1, 2});
+    held_by_tab->set_division(8);
+    held_by_tab->stop();
+    held_by_tab->destroy();
+    QVERIFY(fake::calls.isEmpty());
+
+    // The next creation of the class finds the object the tab still holds and gives it a new engine.
+    auto made = FakeClicker::create();
+    QCOMPARE(made.get(), held_by_tab.get());
+    QVERIFY(held_by_tab->has_backend());
+    held_by_tab->destroy();
+}
+
+void TestClickerWrapper::failed_creation_data()
+{
+    QTest::addColumn<int>("failure");  // 0 no module, 1 create fails, 2 callback refused, 3 sound missing
+    QTest::addColumn<bool>("backend");
+    QTest::addColumn<QString>("printed");
+    QTest::addColumn<int>("sounds");
+    QTest::newRow("no module") << 0 << false << "cannot load backend no native engine class" << 0;
+    QTest::newRow("engine not made") << 1 << false << "cannot load backend the native engine could not be created" << 0;
+    QTest::newRow("callback refused") << 2 << true << "cannot load backend the beat callback was refused" << 3;
+    QTest::newRow("a sound missing") << 3 << true << "cannot load click sound ./res/snd/wood/click_accent.wav" << 2;
+}
+
+void TestClickerWrapper::failed_creation()
+{
+    QFETCH(int, failure);
+    QFETCH(bool, backend);
+    QFETCH(QString, printed);
+    QFETCH(int, sounds);
+    fake::module_present = failure != 0;
+    fake::create_fails = failure == 1;
+    fake::callback_refused = failure == 2;
+    const QString accent = QStringLiteral("res/snd/wood/click_accent.wav");
+    if (failure == 3)
+        QVERIFY(QFile::rename(accent, accent + ".away"));
+
+    std::shared_ptr<FakeClicker> engine;
+    StdoutCapture out;
+    engine = FakeClicker::create();  // never throws
+    const QString text = out.finish();
+    if (failure == 3)
+        QVERIFY(QFile::rename(accent + ".away", accent));
+
+    QVERIFY2(text.contains(printed), qPrintable(text));
+    QCOMPARE(engine->has_backend(), backend);
+    QCOMPARE(fake::calls.filter("assignFloatAudio").size(), sounds);
+    engine->start(120, {1}, 4);  // harmless either way
+    engine->stop();
+    engine->destroy();
+}
+
+void TestClickerWrapper::refused_value_reaches_caller()
+{
+    const auto engine = FakeClicker::create();
+    fake::calls.clear();
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, engine->set_bpm(70000));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, engine->set_clicks({1, 300}));
+    QVERIFY(fake::calls.isEmpty());
+    engine->destroy();
+}
+
+void TestClickerWrapper::engine_choice_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<bool>("legacy");
+    QTest::addColumn<int>("expected");
+    const int pa = int(ClickEngineKind::PortAudio), legacy = int(ClickEngineKind::Legacy);
+    for (const char *desktop : {"raspberry", "linux", "macos", "windows"}) {
+        QTest::addRow("%s", desktop) << desktop << false << pa;
+        QTest::addRow("%s asks for legacy", desktop) << desktop << true << legacy;
+    }
+    QTest::newRow("android") << "android" << false << int(ClickEngineKind::AAudio);
+    QTest::newRow("ios") << "ios" << false << int(ClickEngineKind::Ios);
+    QTest::newRow("ios asks for legacy") << "ios" << true << legacy;
+    QTest::newRow("unknown platform") << "haiku" << false << legacy;
+}
+
+void TestClickerWrapper::engine_choice()
+{
+    QFETCH(QString, device);
+    QFETCH(bool, legacy);
+    QFETCH(int, expected);
+    QCOMPARE(int(choose_click_engine(device, legacy)), expected);
+}
+
+void TestClickerWrapper::missing_module_falls_back_with_notice()
+{
+    app = std::make_unique<TestApp>(QStringLiteral("android"));
+    app->audio_preferences[QStringLiteral("sample_name")] = QStringLiteral("wood");
+    StdoutCapture out;
+    std::shared_ptr<ClickEngine> engine = get_best_clicker(dir.path());
+    const QString first = out.finish();
+    QVERIFY(std::dynamic_pointer_cast<LegacyClicker>(engine));
+    const QString rule(52, '=');
+    QVERIFY2(first.startsWith(rule + "\n============ no zeltoclicker_aaudio module ============\n" + rule + "\n"),
+             qPrintable(first));
+    engine->destroy();
+
+    // The module is looked for once per run; the fallback serves again without a second notice.
+    StdoutCapture again;
+    engine = get_best_clicker(dir.path());
+    QVERIFY(!again.finish().contains("no zeltoclicker_aaudio module"));
+    QVERIFY(std::dynamic_pointer_cast<LegacyClicker>(engine));
+    engine->destroy();
+
+    // The legacy preference needs no native module at all.
+    app->set_preferences({{"legacy_clicker_engine", true}});
+    app = std::make_unique<TestApp>(QStringLiteral("linux"));
+    app->set_preferences({{"legacy_clicker_engine", true}});
+    StdoutCapture quiet;
+    engine = get_best_clicker(dir.path());
+    QVERIFY(quiet.finish().isEmpty());
+    QVERIFY(std::dynamic_pointer_cast<LegacyClicker>(engine));
+    engine->destroy();
+}
+
+QTEST_MAIN(TestClickerWrapper)
+#include "tst_clicker_wrapper.moc"
