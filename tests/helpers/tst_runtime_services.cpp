@@ -5,7 +5,10 @@
 #include "appcode/utils/decorators.h"
 #include "appcode/utils/footswitch/init_footswitch.h"
 #include "appcode/utils/network/network.h"
+#include "appcode/utils/clickers/click_engine.h"
 #include "appcode/views/hub_tab.h"
+#include "appcode/views/metronome/metronome.h"
+#include "../support/stdout_capture.h"
 #include "main_app.h"
 
 #include <QQuickItem>
@@ -75,6 +78,22 @@ private:
     bool playable_;
 };
 
+class FakeEngine : public ClickEngine
+{
+public:
+    explicit FakeEngine(QStringList *log) : log_(log) {}
+    QString name() const override { return "fake"; }
+    void start(int, const QList<int> &, int) override { *log_ << "start"; }
+    void stop() override { *log_ << "stop"; }
+    void destroy() override { *log_ << "destroy"; }
+    void set_bpm(int) override {}
+    void set_clicks(const QList<int> &) override {}
+    void set_division(int) override {}
+
+private:
+    QStringList *log_;
+};
+
 const QVariantMap stored_device{{"label", "FS-1"}, {"connection", "midi"}, {"address", "FS-1 port"}};
 
 }  // namespace
@@ -93,6 +112,10 @@ private slots:
     void reconnect_variants_data();
     void reconnect_variants();
     void disconnect_reloads_settings_and_keeps_backend();
+
+    void close_request_stops_then_destroys_engine();
+    void init_clickers_replaces_engine_held_by_tab();
+    void failed_engine_rebuild_is_shown_and_leaves_an_engine();
 
     void pause_stops_only_on_android_and_playing_tabs_data();
     void pause_stops_only_on_android_and_playing_tabs();
@@ -250,6 +273,60 @@ void TestRuntimeServices::disconnect_reloads_settings_and_keeps_backend()
     QCOMPARE(app->footswitch(), backend);
     QCOMPARE(log.calls, QStringList{"disconnect"});
     QVERIFY(!backend->connected);
+}
+
+void TestRuntimeServices::close_request_stops_then_destroys_engine()
+{
+    make_app();
+    QVERIFY(!app->on_request_close());  // no engine yet: the close simply goes on
+    QStringList engine_log;
+    auto engine = std::make_shared<FakeEngine>(&engine_log);
+    app->AudioClickerClass = engine;
+    QVERIFY(!app->on_request_close());
+    QCOMPARE(engine_log, QStringList({"stop", "destroy"}));
+    QCOMPARE(app->AudioClickerClass, engine);
+}
+
+void TestRuntimeServices::init_clickers_replaces_engine_held_by_tab()
+{
+    make_app();
+    app->set_preferences({{"legacy_clicker_engine", true}});
+    QStringList engine_log;
+    auto old_engine = std::make_shared<FakeEngine>(&engine_log);
+    app->AudioClickerClass = old_engine;
+    MetronomeTabbedPanelItem tab;
+    tab.init();
+    QCOMPARE(tab.engine(), old_engine);
+    QVERIFY(app->visual_clicker);
+    tab.play_pause();
+    QCOMPARE(engine_log, QStringList{"start"});
+
+    app->_init_clickers();
+    QCOMPARE(engine_log, QStringList({"start", "stop", "destroy"}));  // released before the new one
+    QVERIFY(app->AudioClickerClass && app->AudioClickerClass != old_engine);
+    QVERIFY(!app->visual_clicker);
+    old_engine.reset();
+    QVERIFY2(!tab.engine(), "the tab does not keep a released engine alive");
+    tab.play_pause(true);  // the tab stays usable before its next init
+
+    tab.init();  // the next switch to the tab takes the new engine
+    QCOMPARE(tab.engine(), app->AudioClickerClass);
+    QVERIFY(app->visual_clicker);
+}
+
+void TestRuntimeServices::failed_engine_rebuild_is_shown_and_leaves_an_engine()
+{
+    make_app("linux");  // the native engine's library is not beside the test program
+    app->set_preferences({{"legacy_clicker_engine", false}});
+    QStringList engine_log;
+    app->AudioClickerClass = std::make_shared<FakeEngine>(&engine_log);
+    app->_init_clickers();
+    QVERIFY(app->AudioClickerClass);
+    StdoutCapture out;
+    QTest::qWait(0);  // the report is queued; without a window it is written out
+    QCoreApplication::processEvents();
+    QVERIFY2(out.finish().contains("Errors: native click engine unavailable"), "the failure reaches show_error");
+    app->AudioClickerClass->stop();  // a working object, never a crash
 }
 
 void TestRuntimeServices::pause_stops_only_on_android_and_playing_tabs_data()

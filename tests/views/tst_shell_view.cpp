@@ -2,6 +2,7 @@
 // full-window error overlay, the screen lock and the quit keys.
 
 #include "appcode/helpers.h"
+#include "appcode/utils/clickers/click_engine.h"
 #include "appcode/views/hub_playing_tab.h"
 #include "appcode/views/mixins.h"
 #include "appcode/widgets/prompt_box.h"
@@ -18,6 +19,24 @@
 Q_IMPORT_QML_PLUGIN(ZeltamarPlugin)
 
 using Transition = ScreenHelper::Transition;
+
+namespace {
+class FakeEngine : public ClickEngine
+{
+public:
+    explicit FakeEngine(QStringList *log) : log_(log) {}
+    QString name() const override { return "fake"; }
+    void start(int, const QList<int> &, int) override { *log_ << "start"; }
+    void stop() override { *log_ << "stop"; }
+    void destroy() override { *log_ << "destroy"; }
+    void set_bpm(int) override {}
+    void set_clicks(const QList<int> &) override {}
+    void set_division(int) override {}
+
+private:
+    QStringList *log_;
+};
+}  // namespace
 
 class TestShellView : public QObject
 {
@@ -268,8 +287,11 @@ void TestShellView::escape_while_locked_unlocks_cleanly()
 
 void TestShellView::escape_without_lock_closes_window()
 {
+    QStringList engine_log;
+    app->AudioClickerClass = std::make_shared<FakeEngine>(&engine_log);
     QTest::keyClick(window, Qt::Key_Escape);
     QTRY_VERIFY(!window->isVisible());
+    QCOMPARE(engine_log, QStringList({"stop", "destroy"}));  // the same close request as the window's control
 }
 
 QTEST_MAIN(TestShellView)
