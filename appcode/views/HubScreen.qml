@@ -25,6 +25,7 @@ HubScreenBase {
                 // the strip on the right is left to the footswitch indicator
                 Layout.preferredWidth: hub_layout.width - 42
                 Layout.preferredHeight: 42
+                contentHeight: 42
                 spacing: 1
                 currentIndex: root.current_index
                 onCurrentIndexChanged: root.current_index = currentIndex
