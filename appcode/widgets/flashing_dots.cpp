@@ -1,24 +1,28 @@
 #include "appcode/widgets/flashing_dots.h"
 
+#include "appcode/utils/misc.h"
 #include "main_app.h"
 
 #include <QDir>
 #include <QFontDatabase>
 #include <QTimer>
 
-QColor get_flashing_dot_color(int strength, bool lit)
+namespace {
+// A dot is drawn whatever it is given: a strength outside the palette shows strength 0's colours,
+// and before the palette exists the dot has no colour.
+QColor dot_color(int strength, bool lit)
 {
-    const MainApp *app = MainApp::instance();
-    if (!app)
+    try {
+        return get_flashing_dot_color(strength >= 0 && strength <= 3 ? strength : 0, lit);
+    } catch (const std::out_of_range &) {
         return {};
-    const QVariantMap dots = app->color_pallet().value(QStringLiteral("dots")).toMap();
-    const QString key = dots.contains(QString::number(strength)) ? QString::number(strength) : QStringLiteral("0");
-    return dots.value(key).toMap().value(lit ? QStringLiteral("light") : QStringLiteral("dark")).value<QColor>();
+    }
 }
+}  // namespace
 
 FlashingPointLabelBase::FlashingPointLabelBase(QQuickItem *parent) : QQuickItem(parent)
 {
-    color_ = get_flashing_dot_color(strength_, lighted_up_);
+    color_ = dot_color(strength_, lighted_up_);
 }
 
 QString FlashingPointLabelBase::icon_font_family()
@@ -83,7 +87,7 @@ void FlashingPointLabelBase::set_color(const QColor &value)
 
 void FlashingPointLabelBase::recolor()
 {
-    set_color(get_flashing_dot_color(strength_, lighted_up_));
+    set_color(dot_color(strength_, lighted_up_));
 }
 
 void FlashingPointLabelBase::lit()
@@ -133,7 +137,7 @@ void FlashingPointLabelBase::dimm_dot_now()
 void FlashingPointLabelBase::blink_now(int strength)
 {
     set_lighted_up(true);
-    set_color(get_flashing_dot_color(strength, true));
+    set_color(dot_color(strength, true));
     // Each flash schedules its own dim; a later flash does not cancel an earlier one's.
     QTimer::singleShot(blink_ms, Qt::PreciseTimer, this, [this] { dimm_dot(); });
 }

@@ -6,9 +6,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 
-// The palette colour of a dot: "light" when lit, else "dark", from MainApp's color_pallet "dots".
-// A strength the palette lacks gives the colours of strength 0, so a stray value shows a quiet dot.
-QColor get_flashing_dot_color(int strength, bool lit);
+#include "appcode/utils/misc.h"  // get_flashing_dot_color
 
 class FlashingPointLabelBase : public QQuickItem
 {

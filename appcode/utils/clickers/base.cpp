@@ -1,5 +1,7 @@
 #include "appcode/utils/clickers/base.h"
 
+#include "appcode/const.h"
+
 #include "appcode/utils/clickers/beat_pump.h"
 #include "appcode/utils/misc.h"
 #include "appcode/utils/wav_reader.h"
@@ -93,19 +95,19 @@ void ZeltoClickerBase::_pass_audiofiles_to_backend()
 {
     if (!ClickerAudio)
         return;
-    for (const ClickSoundEntry &entry : SOUND_TABLE) {
+    for (const auto &[strength, pattern] : Const::SOUND_TABLE()) {
         try {
-            const std::vector<float> samples = _load_float32_from_wave_file(entry.pattern);
-            api_->assignFloatAudio(ClickerAudio, entry.strength, samples.data(), samples.size());
+            const std::vector<float> samples = _load_float32_from_wave_file(pattern);
+            api_->assignFloatAudio(ClickerAudio, strength, samples.data(), samples.size());
         } catch (const std::exception &e) {
             // That strength stays silent but its beats are still shown; the engine goes on.
             print_line(QStringLiteral("cannot load click sound %1: %2")
-                           .arg(sound_path(entry.pattern, current_sample_name()), QString::fromUtf8(e.what())));
+                           .arg(sound_path(pattern, current_sample_name()), QString::fromUtf8(e.what())));
         }
     }
 }
 
-std::vector<float> ZeltoClickerBase::_load_float32_from_wave_file(const char *file_path) const
+std::vector<float> ZeltoClickerBase::_load_float32_from_wave_file(const QString &file_path) const
 {
     return read_float32_wav(QFile::encodeName(sound_path(file_path, current_sample_name())).toStdString());
 }

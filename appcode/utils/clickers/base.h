@@ -80,7 +80,7 @@ protected:
 private:
     void _load_backend();
     void _pass_audiofiles_to_backend();
-    std::vector<float> _load_float32_from_wave_file(const char *file_path) const;
+    std::vector<float> _load_float32_from_wave_file(const QString &file_path) const;
     void release_backend();
     void check(int result, const char *operation, long long value) const;
 

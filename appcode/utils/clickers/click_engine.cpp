@@ -8,7 +8,8 @@ QString current_sample_name()
     return app ? app->audio_preferences.value(QStringLiteral("sample_name")).toString() : QString();
 }
 
-QString sound_path(const char *pattern, const QString &sample_name)
+QString sound_path(const QString &pattern, const QString &sample_name)
 {
-    return QString::fromLatin1(pattern).arg(sample_name);
+    QString path = pattern;
+    return path.replace(QStringLiteral("{}"), sample_name);
 }

@@ -4,24 +4,11 @@
 #include <QList>
 #include <QString>
 
-#include <array>
-
-// The path pattern of each click strength's sound, relative to the working directory; "%1" takes the
-// sound set's folder name ("default", "cowbell", "wood"). Strength 0 has no sound.
-struct ClickSoundEntry
-{
-    int strength;
-    const char *pattern;
-};
-inline constexpr std::array<ClickSoundEntry, 3> SOUND_TABLE{{
-    {1, "./res/snd/%1/click_normal.wav"},
-    {2, "./res/snd/%1/click_accent.wav"},
-    {3, "./res/snd/%1/click_strong.wav"},
-}};
 
 // The current sound set, "sample_name" of MainApp's audio_preferences (empty when none is stored).
 QString current_sample_name();
-QString sound_path(const char *pattern, const QString &sample_name);
+// A sound path pattern of Const::SOUND_TABLE() with its "{}" filled by the sound set's folder name.
+QString sound_path(const QString &pattern, const QString &sample_name);
 
 // Held through std::shared_ptr: MainApp::AudioClickerClass holds the current engine, a tab may keep
 // the one it took. Every operation runs on the GUI thread. On an engine that was destroyed (or whose

@@ -1,5 +1,7 @@
 #include "appcode/utils/clickers/legacy_clicker.h"
 
+#include "appcode/const.h"
+
 #include "appcode/utils/clickers/beat_pump.h"
 #include "appcode/utils/misc.h"
 
@@ -193,8 +195,8 @@ void LegacyClicker::initialize(std::shared_ptr<ClickSoundPlayer> player)
 void LegacyClicker::load_sound_table(ClickSoundPlayer &player)
 {
     const QString sample_name = current_sample_name();
-    for (const ClickSoundEntry &entry : SOUND_TABLE)
-        player.load(entry.strength, sound_path(entry.pattern, sample_name));
+    for (const auto &[strength, pattern] : Const::SOUND_TABLE())
+        player.load(strength, sound_path(pattern, sample_name));
 }
 
 void LegacyClicker::end_worker()
