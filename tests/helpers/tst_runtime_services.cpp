@@ -1,6 +1,7 @@
 // The footswitch re-initialisers and their auto-connect timer, pause and resume, the network
 // test and the login guard: no display needed.
 
+#include "support/fake_click_engine.h"
 #include "appcode/utils/android_platform.h"
 #include "appcode/utils/decorators.h"
 #include "appcode/utils/footswitch/init_footswitch.h"
@@ -78,21 +79,6 @@ private:
     bool playable_;
 };
 
-class FakeEngine : public ClickEngine
-{
-public:
-    explicit FakeEngine(QStringList *log) : log_(log) {}
-    QString name() const override { return "fake"; }
-    void start(int, const QList<int> &, int) override { *log_ << "start"; }
-    void stop() override { *log_ << "stop"; }
-    void destroy() override { *log_ << "destroy"; }
-    void set_bpm(int) override {}
-    void set_clicks(const QList<int> &) override {}
-    void set_division(int) override {}
-
-private:
-    QStringList *log_;
-};
 
 const QVariantMap stored_device{{"label", "FS-1"}, {"connection", "midi"}, {"address", "FS-1 port"}};
 

@@ -1,6 +1,7 @@
 // The shell in the real window: navigation between the hub and the secondary screens, the
 // full-window error overlay, the screen lock and the quit keys.
 
+#include "support/fake_click_engine.h"
 #include "appcode/helpers.h"
 #include "appcode/utils/clickers/click_engine.h"
 #include "appcode/views/hub_playing_tab.h"
@@ -21,21 +22,6 @@ Q_IMPORT_QML_PLUGIN(ZeltamarPlugin)
 using Transition = ScreenHelper::Transition;
 
 namespace {
-class FakeEngine : public ClickEngine
-{
-public:
-    explicit FakeEngine(QStringList *log) : log_(log) {}
-    QString name() const override { return "fake"; }
-    void start(int, const QList<int> &, int) override { *log_ << "start"; }
-    void stop() override { *log_ << "stop"; }
-    void destroy() override { *log_ << "destroy"; }
-    void set_bpm(int) override {}
-    void set_clicks(const QList<int> &) override {}
-    void set_division(int) override {}
-
-private:
-    QStringList *log_;
-};
 }  // namespace
 
 class TestShellView : public QObject
