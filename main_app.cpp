@@ -1,5 +1,8 @@
 #include "main_app.h"
 
+#include "appcode/models/models.h"
+#include "appcode/queries/base.h"
+#include "appcode/queries/user.h"
 #include "appcode/utils/file_tools.h"
 #include "appcode/utils/footswitch/footswitch_backend.h"
 #include "appcode/utils/misc.h"
@@ -93,18 +96,32 @@ void MainApp::prepare_temp_dir_step()
 
 void MainApp::open_database()
 {
-    // The store is opened here once it exists; until then only its folder is made.
-    user_data_dir();
+    initialize_connection_to_db(user_data_dir());
 }
 
-void MainApp::create_settings_queries() {}
-void MainApp::init_if_empty() {}
-void MainApp::validate_database() {}
-void MainApp::fix_if_needed() {}
+void MainApp::create_settings_queries()
+{
+    queries_settings = std::make_shared<SettingQueries>();
+}
+
+void MainApp::init_if_empty()
+{
+    queries_settings->init_if_empty();
+}
+
+void MainApp::validate_database()
+{
+    ::validate_database();
+}
+
+void MainApp::fix_if_needed()
+{
+    queries_settings->fix_if_needed();
+}
 
 void MainApp::load_settings()
 {
-    set_settings(QVariantMap{});
+    set_settings(queries_settings->load_settings());
 }
 
 void MainApp::_init_preferences()
@@ -136,7 +153,8 @@ void MainApp::_init_colors()
 
 void MainApp::_init_online_account()
 {
-    user_data = QVariantMap{};
+    // Without a readable account row the map is empty, which every reader takes as logged out.
+    user_data = UserQueries::as_user_data(UserQueries().get_data());
 }
 
 void MainApp::_init_translations(const QString &lang)

@@ -14,6 +14,7 @@
 class QQmlApplicationEngine;
 class QQuickWindow;
 class FootswitchBackend;
+class SettingQueries;
 
 class MainApp : public QObject
 {
@@ -84,6 +85,8 @@ public:
     const QStringList &disabled_features() const { return disabled_features_; }
     QString temp_dir() const { return temp_dir_; }
     QVariantMap user_data;
+    // Kept for later single-field reads of the settings row.
+    std::shared_ptr<SettingQueries> queries_settings;
     QVariantMap footswitch_settings;
     QVariantMap audio_preferences;
     QList<QObject *> labels;
