@@ -139,7 +139,8 @@ QVariant to_db(const Field &field, const QVariant &value)
             return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
         if (value.typeId() == QMetaType::Double)
             return python_float(value.toDouble());
-        return value.toString();
+        // A null QString would be bound as NULL; the empty text is a value here.
+        return value.toString().isNull() ? QStringLiteral("") : value.toString();
     case FieldKind::Json:
         return store_values::dump_json(value);
     case FieldKind::DateTime:
@@ -165,10 +166,11 @@ QVariant to_db(const Field &field, const QVariant &value)
             throw StoreError(QStringLiteral("invalid value for %1").arg(field.name));
         return token_vault::seal(token);
     }
-    case FieldKind::Blob:
-        if (value.typeId() == QMetaType::QString)
-            return store_values::blob_from_text(value.toString());
-        return value.toByteArray();
+    case FieldKind::Blob: {
+        const QByteArray bytes = value.typeId() == QMetaType::QString ? store_values::blob_from_text(value.toString())
+                                                                       : value.toByteArray();
+        return bytes.isNull() ? QByteArray("") : bytes;
+    }
     }
     return value;
 }
