@@ -17,3 +17,8 @@ target_sources(zeltamar_core PRIVATE
 target_link_libraries(zeltamar_core PUBLIC
     Qt6Keychain::Qt6Keychain nlohmann_json::nlohmann_json
     PkgConfig::ZELTAMAR_STORE_SODIUM PkgConfig::ZELTAMAR_STORE_UUID)
+
+# Store timings on a large library; built on request only, never part of CTest.
+qt_add_executable(bench_store EXCLUDE_FROM_ALL bench/store/bench_store.cpp)
+set_target_properties(bench_store PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+target_link_libraries(bench_store PRIVATE zeltamar_core zeltamar_coreplugin)

@@ -575,8 +575,8 @@ const Model &Playlist()
     static const Model model(QStringLiteral("Playlist"), {
         auto_field(),
         {QStringLiteral("name"), FieldKind::Char, false, true},
-        {QStringLiteral("description"), FieldKind::Char, false, false, constant(QString())},
-        {QStringLiteral("image"), FieldKind::Blob, false, false, constant(QString())},
+        {QStringLiteral("description"), FieldKind::Char, false, false, constant(QStringLiteral(""))},
+        {QStringLiteral("image"), FieldKind::Blob, false, false, constant(QStringLiteral(""))},
         {QStringLiteral("song_order"), FieldKind::Json, false, false, constant(QVariantList{})},
     });
     return model;
@@ -881,8 +881,32 @@ QString now_text()
     return text;
 }
 
+namespace {
+// The stored form itself ("YYYY-MM-DD HH:MM:SS" with an optional non-zero 6-digit fraction): the
+// usual case on reading, checked without the pattern.
+bool already_stored_form(const QString &text)
+{
+    const qsizetype size = text.size();
+    if (size != 19 && size != 26)
+        return false;
+    static const char shape[] = "dddd-dd-dd dd:dd:dd.dddddd";
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text[i];
+        if (shape[i] == 'd' ? !c.isDigit() || c.unicode() > '9' : c != QLatin1Char(shape[i]))
+            return false;
+    }
+    const int month = text.mid(5, 2).toInt(), day = text.mid(8, 2).toInt();
+    if (month < 1 || month > 12 || day < 1 || day > 28 || text.mid(11, 2).toInt() > 23 || text.mid(14, 2).toInt() > 59
+        || text.mid(17, 2).toInt() > 59)
+        return false;  // days past the 28th go the long way, which knows month lengths
+    return size == 19 || text.mid(20) != QLatin1String("000000");
+}
+}  // namespace
+
 QString normalize_datetime(const QString &text)
 {
+    if (already_stored_form(text))
+        return text;
     static const QRegularExpression pattern(QStringLiteral(
         "^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?: (\\d{1,2}):(\\d{1,2}):(\\d{1,2})(?:\\.(\\d{1,6}))?)?$"));
     const QRegularExpressionMatch match = pattern.match(text);

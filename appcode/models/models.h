@@ -122,6 +122,8 @@ public:
     const Model &model() const { return *model_; }
     QVariant value(const QString &name) const;
     QVariant operator[](const QString &name) const { return value(name); }
+    // The field at a declaration position.
+    const QVariant &value_at(int index) const { return values_[size_t(index)]; }
     // Sets a field (stored at the next save) or, for any other name, an entry that is never stored.
     void set(const QString &name, const QVariant &value);
     bool has(const QString &name) const;

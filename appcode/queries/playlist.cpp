@@ -53,11 +53,12 @@ void PlaylistQueries::restore_from_backup(const QVariantList &data) const
 
 QList<PlaylistRow> PlaylistQueries::get_dynamic_playlists() const
 {
-    const std::pair<qint64, QList<SongRow>> sources[] = {
-        {DYNAMIC_ALL, song_queries.get_all_songs()},
-        {DYNAMIC_COVERS, song_queries.get_all_songs(true)},
-        {DYNAMIC_NOT_COVERS, song_queries.get_all_songs(false)},
-        {DYNAMIC_FAVORITES, song_queries.get_favorites()},
+    // Computed afresh on every call, so a changed song shows at once.
+    const std::pair<qint64, QList<qint64>> sources[] = {
+        {DYNAMIC_ALL, song_queries.ids_in_name_order(std::nullopt, false)},
+        {DYNAMIC_COVERS, song_queries.ids_in_name_order(true, false)},
+        {DYNAMIC_NOT_COVERS, song_queries.ids_in_name_order(false, false)},
+        {DYNAMIC_FAVORITES, song_queries.ids_in_name_order(std::nullopt, true)},
     };
     const QString names[] = {QStringLiteral("all"), QStringLiteral("covers"), QStringLiteral("not covers"),
                              QStringLiteral("favorites")};
@@ -65,12 +66,12 @@ QList<PlaylistRow> PlaylistQueries::get_dynamic_playlists() const
     for (int i = 0; i < 4; ++i) {
         QVariantList order;
         order.reserve(sources[i].second.size());
-        for (const SongRow &song : sources[i].second)
-            order << song.id;
+        for (qint64 id : sources[i].second)
+            order << id;
         Record playlist = model().create({{QStringLiteral("id"), sources[i].first},
                                           {QStringLiteral("name"), names[i]},
-                                          {QStringLiteral("description"), QString()},
-                                          {QStringLiteral("image"), QString()},
+                                          {QStringLiteral("description"), QStringLiteral("")},
+                                          {QStringLiteral("image"), QStringLiteral("")},
                                           {QStringLiteral("song_order"), order}});
         playlist.add_details();
         playlists << PlaylistRow::from_record(playlist);

@@ -24,19 +24,23 @@ QVariant variant_of(const std::optional<int> &value)
 
 SongRow SongRow::from_record(const Record &record)
 {
+    // Positions of the declared columns: id, name, is_cover, favorite, tempo_normal, tempo_concert,
+    // count_to, division, click_order, cdate, mdate.
     SongRow row;
     row.id = record.id();
-    row.name = record.value(QStringLiteral("name")).toString();
-    row.is_cover = record.value(QStringLiteral("is_cover")).toBool();
-    row.favorite = record.value(QStringLiteral("favorite")).toBool();
-    row.tempo_normal = record.value(QStringLiteral("tempo_normal")).toInt();
-    row.tempo_concert = record.value(QStringLiteral("tempo_concert")).toInt();
-    row.count_to = optional_int(record.value(QStringLiteral("count_to")));
-    row.division = optional_int(record.value(QStringLiteral("division")));
-    for (const QVariant &strength : record.value(QStringLiteral("click_order")).toList())
+    row.name = record.value_at(1).toString();
+    row.is_cover = record.value_at(2).toBool();
+    row.favorite = record.value_at(3).toBool();
+    row.tempo_normal = record.value_at(4).toInt();
+    row.tempo_concert = record.value_at(5).toInt();
+    row.count_to = optional_int(record.value_at(6));
+    row.division = optional_int(record.value_at(7));
+    const QVariantList strengths = record.value_at(8).toList();
+    row.click_order.reserve(strengths.size());
+    for (const QVariant &strength : strengths)
         row.click_order << strength.toInt();
-    row.cdate = record.value(QStringLiteral("cdate")).toString();
-    row.mdate = record.value(QStringLiteral("mdate")).toString();
+    row.cdate = record.value_at(9).toString();
+    row.mdate = record.value_at(10).toString();
     row.details = record.value(QStringLiteral("details")).toString();
     return row;
 }
@@ -142,6 +146,21 @@ QList<SongRow> SongQueries::get_all_songs(std::optional<bool> covers, bool witho
     QString tail = conditions.isEmpty() ? QString() : QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" AND "));
     tail += case_sensitive ? stored_order : name_order;
     return song_rows(model().select(tail, binds));
+}
+
+QList<qint64> SongQueries::ids_in_name_order(std::optional<bool> covers, bool favorites) const
+{
+    QString sql = QStringLiteral("SELECT \"id\" FROM \"song\" WHERE \"favorite\" = ?");
+    QVariantList binds{favorites ? 1 : 0};
+    if (covers) {
+        sql += QStringLiteral(" AND \"is_cover\" = ?");
+        binds << (*covers ? 1 : 0);
+    }
+    QSqlQuery query = store_exec(sql + name_order, binds);
+    QList<qint64> ids;
+    while (query.next())
+        ids << query.value(0).toLongLong();
+    return ids;
 }
 
 Record SongQueries::create_song(const QVariantMap &data) const

@@ -49,6 +49,9 @@ public:
     QList<SongRow> get_by_list_of_id(const QList<qint64> &idx_list) const;
     QList<SongRow> get_favorites(bool case_sensitive = false) const;
     QList<SongRow> get_favorites_for_metronome() const;
+    // Only the ids of get_all_songs(covers) (favorites false) or of get_favorites() (favorites
+    // true), in the same order: what the virtual playlists need, without building the rows.
+    QList<qint64> ids_in_name_order(std::optional<bool> covers, bool favorites) const;
     QList<SongRow> get_all_songs(std::optional<bool> covers = std::nullopt, bool without_favorites = true,
                                  bool case_sensitive = false) const;
     // The new row; its id is unset (and last_save_failed() true) when the save was refused.
