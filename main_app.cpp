@@ -2,6 +2,10 @@
 
 #include "appcode/utils/clickers/clickers.h"
 #include "appcode/utils/clickers/legacy_clicker.h"
+#include "appcode/models/models.h"
+#include "appcode/queries/base.h"
+#include "appcode/queries/user.h"
+#include "appcode/const.h"
 #include "appcode/utils/file_tools.h"
 #include "appcode/helpers.h"
 #include "appcode/utils/footswitch/footswitch_backend.h"
@@ -114,23 +118,39 @@ void MainApp::prepare_temp_dir_step()
 
 void MainApp::open_database()
 {
-    // The store is opened here once it exists; until then only its folder is made.
-    user_data_dir();
+    initialize_connection_to_db(user_data_dir());
 }
 
-void MainApp::create_settings_queries() {}
-void MainApp::init_if_empty() {}
-void MainApp::validate_database() {}
-void MainApp::fix_if_needed() {}
+void MainApp::create_settings_queries()
+{
+    queries_settings = std::make_shared<SettingQueries>();
+}
+
+void MainApp::init_if_empty()
+{
+    queries_settings->init_if_empty();
+}
+
+void MainApp::validate_database()
+{
+    ::validate_database();
+}
+
+void MainApp::fix_if_needed()
+{
+    queries_settings->fix_if_needed();
+}
 
 void MainApp::load_settings()
 {
-    set_settings(QVariantMap{});
+    set_settings(queries_settings->load_settings());
 }
 
 void MainApp::_init_preferences()
 {
-    const QVariant stored = settings_.value(QStringLiteral("preferences"));
+    // Preferences are a field of the settings row but not of the settings dictionary.
+    const QVariant stored = queries_settings ? queries_settings->get_setting(QStringLiteral("preferences"))
+                                             : settings_.value(QStringLiteral("preferences"));
     const QVariantMap map = stored.toMap();
     set_preferences(map.isEmpty() ? QVariantMap{} : map);
 }
@@ -157,15 +177,14 @@ void MainApp::_init_colors()
 
 void MainApp::_init_online_account()
 {
-    user_data = QVariantMap{};
+    // Without a readable account row the map is empty, which every reader takes as logged out.
+    user_data = UserQueries::as_user_data(UserQueries().get_data());
 }
 
 void MainApp::_init_translations(const QString &lang)
 {
-    // The member names of the language enumeration, compared case-sensitively.
-    static const QStringList supported{QStringLiteral("EN"), QStringLiteral("PL"), QStringLiteral("DE")};
     QString code = lang;
-    if (!supported.contains(code)) {
+    if (!Const::ChoicesLanguageEnum::has_name(code)) {
         print_line(QStringLiteral("unsupported language... fallback to EN"));
         code = QStringLiteral("EN");
     }

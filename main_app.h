@@ -19,6 +19,7 @@ class FootswitchBackend;
 class ScreenHelper;
 class ClickEngine;
 class VisualClicker;
+class SettingQueries;
 
 class MainApp : public QObject
 {
@@ -96,6 +97,8 @@ public:
     QString temp_dir() const { return temp_dir_; }
     QString icon;  // absolute path of the window icon, set by build()
     QVariantMap user_data;
+    // Kept for later single-field reads of the settings row.
+    std::shared_ptr<SettingQueries> queries_settings;
     QVariantMap footswitch_settings;
     QVariantMap audio_preferences;
     // The current click engine; a tab may keep the one it took, so it is shared.

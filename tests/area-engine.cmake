@@ -4,7 +4,7 @@
 add_executable(tst_zeltoclicker_base native/zeltoclicker_pa/tst_zeltoclicker_base.cpp)
 set_target_properties(tst_zeltoclicker_base PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 target_link_libraries(tst_zeltoclicker_base PRIVATE zeltoclicker_engine Qt6::Test)
-add_test(NAME tst_zeltoclicker_base COMMAND tst_zeltoclicker_base WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+add_test(NAME tst_zeltoclicker_base COMMAND tst_zeltoclicker_base -nocrashhandler WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 
 # The real module, through its exported table, on JACK's dummy back-end. The executable exports its
 # allocation and lock hooks so that the module's audio thread is counted through them.
@@ -16,5 +16,5 @@ target_include_directories(tst_zeltoclicker_pa PRIVATE ${PROJECT_SOURCE_DIR}/nat
 target_compile_definitions(tst_zeltoclicker_pa PRIVATE ZELTOCLICKER_PA_MODULE="$<TARGET_FILE:zeltoclicker_pa>")
 target_link_libraries(tst_zeltoclicker_pa PRIVATE Qt6::Test ${CMAKE_DL_LIBS})
 add_dependencies(tst_zeltoclicker_pa zeltoclicker_pa)
-add_test(NAME tst_zeltoclicker_pa COMMAND tst_zeltoclicker_pa WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+add_test(NAME tst_zeltoclicker_pa COMMAND tst_zeltoclicker_pa -nocrashhandler WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 set_tests_properties(tst_zeltoclicker_pa PROPERTIES TIMEOUT 120)

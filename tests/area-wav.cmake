@@ -3,4 +3,4 @@ add_executable(tst_wav_reader appcode/utils/tst_wav_reader.cpp ${PROJECT_SOURCE_
 set_target_properties(tst_wav_reader PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 target_include_directories(tst_wav_reader PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(tst_wav_reader PRIVATE Qt6::Test)
-add_test(NAME tst_wav_reader COMMAND tst_wav_reader WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+add_test(NAME tst_wav_reader COMMAND tst_wav_reader -nocrashhandler WORKING_DIRECTORY ${CMAKE_BINARY_DIR})

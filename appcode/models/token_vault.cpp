@@ -1,0 +1,211 @@
+#include "appcode/models/token_vault.h"
+
+#include "appcode/models/models.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+
+#include <qt6keychain/keychain.h>
+#include <sodium.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace {
+
+const QString service = QStringLiteral("Zeltamar");
+const QString key_name = QStringLiteral("token_key");
+const QString sealed_prefix = QStringLiteral("sb1:");
+
+std::shared_ptr<SecretStore> &secret_store()
+{
+    static std::shared_ptr<SecretStore> store = std::make_shared<KeychainSecretStore>();
+    return store;
+}
+
+std::optional<QByteArray> &cached_key()
+{
+    static std::optional<QByteArray> key;
+    return key;
+}
+
+void ensure_sodium()
+{
+    if (sodium_init() < 0)
+        throw StoreError(QStringLiteral("the cryptography library could not start"));
+}
+
+bool valid_key(const QByteArray &key)
+{
+    return key.size() == int(crypto_secretbox_KEYBYTES);
+}
+
+std::optional<QByteArray> read_key_file()
+{
+    QFile file(token_vault::key_file_path());
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray key = file.readAll();
+    if (!valid_key(key))
+        return std::nullopt;
+    return key;
+}
+
+bool write_key_file(const QByteArray &key)
+{
+    // O_EXCL with mode 0600: the key is never readable by others, not even for a moment.
+    const QByteArray path = QFile::encodeName(token_vault::key_file_path());
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, key.constData(), size_t(key.size())) == key.size();
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed) {
+        QFile::remove(token_vault::key_file_path());
+        return false;
+    }
+    return true;
+}
+
+// The key file wins when it exists: a kiosk unit then never waits on a keyring that is not there.
+std::optional<QByteArray> find_key()
+{
+    if (cached_key())
+        return cached_key();
+    if (auto key = read_key_file())
+        return cached_key() = key;
+    if (auto key = secret_store()->read(key_name); key && valid_key(*key))
+        return cached_key() = key;
+    return std::nullopt;
+}
+
+QByteArray make_key()
+{
+    QByteArray key(int(crypto_secretbox_KEYBYTES), '\0');
+    crypto_secretbox_keygen(reinterpret_cast<unsigned char *>(key.data()));
+    if (secret_store()->write(key_name, key) || write_key_file(key))
+        return *(cached_key() = key);
+    throw StoreError(QStringLiteral("no place to keep the token key"));
+}
+
+template <typename JobType>
+bool run_job(JobType &job)
+{
+    QEventLoop loop;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(3000, &loop, &QEventLoop::quit);  // a keyring that never answers counts as none
+    job.setAutoDelete(false);
+    job.start();
+    loop.exec();
+    return job.error() == QKeychain::NoError;
+}
+
+}  // namespace
+
+std::optional<QByteArray> KeychainSecretStore::read(const QString &key)
+{
+    QKeychain::ReadPasswordJob job(service);
+    job.setInsecureFallback(false);
+    job.setKey(key);
+    if (!run_job(job))
+        return std::nullopt;
+    return job.binaryData();
+}
+
+bool KeychainSecretStore::write(const QString &key, const QByteArray &secret)
+{
+    QKeychain::WritePasswordJob job(service);
+    job.setInsecureFallback(false);
+    job.setKey(key);
+    job.setBinaryData(secret);
+    return run_job(job);
+}
+
+std::optional<QByteArray> MemorySecretStore::read(const QString &key)
+{
+    if (!available || !secrets.contains(key))
+        return std::nullopt;
+    return secrets.value(key);
+}
+
+bool MemorySecretStore::write(const QString &key, const QByteArray &secret)
+{
+    if (!available)
+        return false;
+    secrets.insert(key, secret);
+    return true;
+}
+
+namespace token_vault {
+
+void set_secret_store(std::shared_ptr<SecretStore> store)
+{
+    secret_store() = std::move(store);
+    reset();
+}
+
+void reset()
+{
+    if (cached_key())
+        sodium_memzero(cached_key()->data(), size_t(cached_key()->size()));
+    cached_key().reset();
+}
+
+QString key_file_path()
+{
+    return QDir(store_folder()).absoluteFilePath(QStringLiteral("zeltamar.key"));
+}
+
+bool is_sealed(const QString &stored)
+{
+    return stored.startsWith(sealed_prefix);
+}
+
+QString seal(const QUuid &token)
+{
+    ensure_sodium();
+    std::optional<QByteArray> key = find_key();
+    if (!key)
+        key = make_key();
+    const QByteArray plain = token.toRfc4122();
+    QByteArray box(int(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) + plain.size(), '\0');
+    auto *nonce = reinterpret_cast<unsigned char *>(box.data());
+    randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
+                          reinterpret_cast<const unsigned char *>(plain.constData()), size_t(plain.size()), nonce,
+                          reinterpret_cast<const unsigned char *>(key->constData()));
+    return sealed_prefix + QString::fromLatin1(box.toBase64());
+}
+
+std::optional<QUuid> open(const QString &stored)
+{
+    if (!is_sealed(stored)) {
+        const QUuid plain = store_values::parse_uuid(stored);  // written by an earlier version
+        if (plain.isNull())
+            return std::nullopt;
+        return plain;
+    }
+    ensure_sodium();
+    const QByteArray box = QByteArray::fromBase64(stored.mid(sealed_prefix.size()).toLatin1());
+    const int overhead = int(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES);
+    if (box.size() != overhead + 16)
+        return std::nullopt;
+    const std::optional<QByteArray> key = find_key();
+    if (!key)
+        return std::nullopt;
+    QByteArray plain(16, '\0');
+    const auto *nonce = reinterpret_cast<const unsigned char *>(box.constData());
+    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(plain.data()),
+                                   nonce + crypto_secretbox_NONCEBYTES,
+                                   size_t(box.size()) - crypto_secretbox_NONCEBYTES, nonce,
+                                   reinterpret_cast<const unsigned char *>(key->constData()))
+        != 0)
+        return std::nullopt;
+    return QUuid::fromRfc4122(plain);
+}
+
+}  // namespace token_vault

@@ -1,0 +1,203 @@
+#include "appcode/queries/song.h"
+
+#include "appcode/const.h"
+#include "appcode/utils/misc.h"
+
+namespace {
+
+const QString name_order = QStringLiteral(" ORDER BY LOWER(\"name\")");
+const QString stored_order = QStringLiteral(" ORDER BY \"name\"");
+
+std::optional<int> optional_int(const QVariant &value)
+{
+    if (value.isNull() || !value.isValid())
+        return std::nullopt;
+    return value.toInt();
+}
+
+QVariant variant_of(const std::optional<int> &value)
+{
+    return value ? QVariant(*value) : QVariant();
+}
+
+}  // namespace
+
+SongRow SongRow::from_record(const Record &record)
+{
+    // Positions of the declared columns: id, name, is_cover, favorite, tempo_normal, tempo_concert,
+    // count_to, division, click_order, cdate, mdate.
+    SongRow row;
+    row.id = record.id();
+    row.name = record.value_at(1).toString();
+    row.is_cover = record.value_at(2).toBool();
+    row.favorite = record.value_at(3).toBool();
+    row.tempo_normal = record.value_at(4).toInt();
+    row.tempo_concert = record.value_at(5).toInt();
+    row.count_to = optional_int(record.value_at(6));
+    row.division = optional_int(record.value_at(7));
+    const QVariantList strengths = record.value_at(8).toList();
+    row.click_order.reserve(strengths.size());
+    for (const QVariant &strength : strengths)
+        row.click_order << strength.toInt();
+    row.cdate = record.value_at(9).toString();
+    row.mdate = record.value_at(10).toString();
+    row.details = record.value(QStringLiteral("details")).toString();
+    return row;
+}
+
+QVariantMap SongRow::to_map() const
+{
+    QVariantList order;
+    for (int strength : click_order)
+        order << strength;
+    return {
+        {QStringLiteral("id"), id},
+        {QStringLiteral("name"), name},
+        {QStringLiteral("is_cover"), is_cover},
+        {QStringLiteral("favorite"), favorite},
+        {QStringLiteral("tempo_normal"), tempo_normal},
+        {QStringLiteral("tempo_concert"), tempo_concert},
+        {QStringLiteral("count_to"), variant_of(count_to)},
+        {QStringLiteral("division"), variant_of(division)},
+        {QStringLiteral("click_order"), order},
+        {QStringLiteral("cdate"), cdate},
+        {QStringLiteral("mdate"), mdate},
+        {QStringLiteral("details"), details},
+    };
+}
+
+QVariantList to_variant_list(const QList<SongRow> &rows)
+{
+    QVariantList list;
+    list.reserve(rows.size());
+    for (const SongRow &row : rows)
+        list << row.to_map();
+    return list;
+}
+
+QList<SongRow> SongQueries::song_rows(std::vector<Record> records) const
+{
+    QList<SongRow> rows;
+    rows.reserve(qsizetype(records.size()));
+    for (Record &record : records) {
+        record.add_details();
+        rows << SongRow::from_record(record);
+    }
+    return rows;
+}
+
+std::optional<Record> SongQueries::get_song_by_name(const QString &name) const
+{
+    std::vector<Record> rows = model().select(QStringLiteral("WHERE \"name\" = ? LIMIT 1"), {name});
+    if (rows.empty())
+        return std::nullopt;
+    return std::move(rows.front());
+}
+
+QVariantList &SongQueries::fix_if_needed(QVariantList &data) const
+{
+    for (QVariant &item : data) {
+        if (item.typeId() != QMetaType::QVariantMap)
+            continue;  // refused by the validation that follows
+        QVariantMap song = item.toMap();
+        if (song.contains(QStringLiteral("division")))
+            continue;
+        debug_print("fixing missing division", song.value(QStringLiteral("name"), QStringLiteral("None")).toString());
+        song.insert(QStringLiteral("division"), Const::MetronomeConst::DEFAULT_DIVISION);
+        item = song;
+    }
+    return data;
+}
+
+void SongQueries::restore_from_backup(QVariantList data) const
+{
+    fix_if_needed(data);
+    insert_backup_rows(data);
+}
+
+QList<SongRow> SongQueries::get_by_list_of_id(const QList<qint64> &idx_list) const
+{
+    return song_rows(rows_by_list_of_id(idx_list));
+}
+
+QList<SongRow> SongQueries::get_favorites(bool case_sensitive) const
+{
+    return song_rows(model().select(QStringLiteral("WHERE \"favorite\" = ?") + (case_sensitive ? stored_order : name_order),
+                                    {1}));
+}
+
+QList<SongRow> SongQueries::get_favorites_for_metronome() const
+{
+    return song_rows(model().select(QStringLiteral("WHERE \"favorite\" = ?"), {1}));
+}
+
+QList<SongRow> SongQueries::get_all_songs(std::optional<bool> covers, bool without_favorites, bool case_sensitive) const
+{
+    QStringList conditions;
+    QVariantList binds;
+    if (covers) {
+        conditions << QStringLiteral("\"is_cover\" = ?");
+        binds << (*covers ? 1 : 0);
+    }
+    if (without_favorites) {
+        conditions << QStringLiteral("\"favorite\" = ?");
+        binds << 0;
+    }
+    QString tail = conditions.isEmpty() ? QString() : QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" AND "));
+    tail += case_sensitive ? stored_order : name_order;
+    return song_rows(model().select(tail, binds));
+}
+
+QList<qint64> SongQueries::ids_in_name_order(std::optional<bool> covers, bool favorites) const
+{
+    QString sql = QStringLiteral("SELECT \"id\" FROM \"song\" WHERE \"favorite\" = ?");
+    QVariantList binds{favorites ? 1 : 0};
+    if (covers) {
+        sql += QStringLiteral(" AND \"is_cover\" = ?");
+        binds << (*covers ? 1 : 0);
+    }
+    QSqlQuery query = store_exec(sql + name_order, binds);
+    QList<qint64> ids;
+    while (query.next())
+        ids << query.value(0).toLongLong();
+    return ids;
+}
+
+Record SongQueries::create_song(const QVariantMap &data) const
+{
+    Record song = model().create(data);
+    song.save();
+    return song;
+}
+
+Record SongQueries::create_favorites(QVariantMap &data) const
+{
+    data.insert(QStringLiteral("favorite"), true);
+    data.insert(QStringLiteral("is_cover"), false);
+    if (!data.contains(QStringLiteral("division")))
+        data.insert(QStringLiteral("division"), Const::MetronomeConst::DEFAULT_DIVISION);
+    return create_song(data);
+}
+
+void SongQueries::remove_from_favorite(const QString &name) const
+{
+    std::vector<Record> rows =
+        model().select(QStringLiteral("WHERE \"name\" = ? AND \"favorite\" = ? LIMIT 1"), {name, 1});
+    if (rows.empty())
+        throw DoesNotExist(QStringLiteral("Song instance matching query does not exist: favourite ") + name);
+    rows.front().delete_instance();
+}
+
+Record SongQueries::update_song(qint64 song_idx, const QVariantMap &data) const
+{
+    Record song = get_by_id(song_idx);
+    for (auto it = data.cbegin(); it != data.cend(); ++it)
+        song.set(it.key(), it.value());
+    song.save();
+    return song;
+}
+
+void SongQueries::remove_song_by_id(qint64 song_idx) const
+{
+    get_by_id(song_idx).delete_instance();
+}

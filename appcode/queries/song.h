@@ -1,0 +1,67 @@
+#pragma once
+// The song library and the metronome's favourites: song rows whose `favorite` is true. Favourites
+// share the unique name with the songs and show in no ordinary song list.
+
+#include "appcode/queries/base.h"
+
+#include <QList>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <optional>
+
+// One song as the lists hand it out: every stored field plus the summary text.
+struct SongRow
+{
+    qint64 id = 0;
+    QString name;
+    bool is_cover = false;
+    bool favorite = false;
+    int tempo_normal = 0;
+    int tempo_concert = 0;
+    std::optional<int> count_to;
+    std::optional<int> division;
+    QList<int> click_order;
+    QString cdate;  // "YYYY-MM-DD HH:MM:SS.ffffff", local time
+    QString mdate;
+    QString details;
+
+    static SongRow from_record(const Record &record);
+    // The QML form: the same keys, none as a null value.
+    QVariantMap to_map() const;
+};
+
+QVariantList to_variant_list(const QList<SongRow> &rows);
+
+class SongQueries : public DBElementsBase
+{
+public:
+    SongQueries() : DBElementsBase(models::Song()) {}
+
+    // Exact, case-sensitive; favourites included.
+    std::optional<Record> get_song_by_name(const QString &name) const;
+    // Validates every row, then stores them all in one transaction keeping their ids; throws
+    // StoreError and stores nothing when any row is refused.
+    void restore_from_backup(QVariantList data) const;
+    // Gives every row without "division" the default one, in place.
+    QVariantList &fix_if_needed(QVariantList &data) const;
+    // Play order: first occurrence of each id; ids of deleted songs are skipped.
+    QList<SongRow> get_by_list_of_id(const QList<qint64> &idx_list) const;
+    QList<SongRow> get_favorites(bool case_sensitive = false) const;
+    QList<SongRow> get_favorites_for_metronome() const;
+    // Only the ids of get_all_songs(covers) (favorites false) or of get_favorites() (favorites
+    // true), in the same order: what the virtual playlists need, without building the rows.
+    QList<qint64> ids_in_name_order(std::optional<bool> covers, bool favorites) const;
+    QList<SongRow> get_all_songs(std::optional<bool> covers = std::nullopt, bool without_favorites = true,
+                                 bool case_sensitive = false) const;
+    // The new row; its id is unset (and last_save_failed() true) when the save was refused.
+    Record create_song(const QVariantMap &data) const;
+    // Marks data as a favourite (in place) and stores it.
+    Record create_favorites(QVariantMap &data) const;
+    void remove_from_favorite(const QString &name) const;  // throws DoesNotExist
+    Record update_song(qint64 song_idx, const QVariantMap &data) const;  // throws DoesNotExist
+    void remove_song_by_id(qint64 song_idx) const;  // throws DoesNotExist
+
+private:
+    QList<SongRow> song_rows(std::vector<Record> records) const;
+};
