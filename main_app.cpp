@@ -252,7 +252,7 @@ void MainApp::_init_footswitch()
 void MainApp::_init_clickers()
 {
     debug_print("initializing clickers");
-    audio_preferences = settings_.value(QStringLiteral("sound_settings")).toMap();
+    audio_preferences = stored_map_setting(QStringLiteral("sound_settings"));
     visual_clicker.reset();
     const bool rebuild = AudioClickerClass != nullptr;
     if (AudioClickerClass) {

@@ -1,3 +1,4 @@
+#include "appcode/queries/base.h"
 #include "appcode/utils/footswitch/footswitch_backend.h"
 #include "main_app.h"
 
@@ -92,6 +93,7 @@ private slots:
     void stored_preferences_data();
     void stored_preferences();
     void window_shows_title_size_and_font();
+    void start_up_and_rebuilds_read_the_stored_settings();
 
 private:
     QTemporaryDir config_;
@@ -281,6 +283,37 @@ void TestMainApp::window_shows_title_size_and_font()
         QVERIFY(!family.isEmpty());
         QVERIFY(QFontDatabase::families().contains(family));
     }
+    app.run_exit_cleanup();
+}
+
+void TestMainApp::start_up_and_rebuilds_read_the_stored_settings()
+{
+    // A first run stores what the preferences screen and the sound popup would store.
+    {
+        MainApp first(false, "linux");
+        StdoutCapture out;
+        first.build();
+        out.finish();
+        QVERIFY(first.queries_settings);
+        QVERIFY(first.queries_settings->update_settings(
+            {{"preferences", QVariantMap{{"legacy_clicker_engine", true}}},
+             {"sound_settings", QVariantMap{{"sample_name", "wood"}}}}));
+        first.on_request_close();
+        first.run_exit_cleanup();
+    }
+    MainApp app(false, "linux");
+    StdoutCapture out;
+    app.build();
+    QCOMPARE(app.preferences().value("legacy_clicker_engine"), QVariant(true));
+    QCOMPARE(app.audio_preferences.value("sample_name"), QVariant("wood"));
+
+    // The sound popup stores the new set, then rebuilds the engine, which reads the stored row.
+    QVERIFY(app.queries_settings->update_settings({{"sound_settings", QVariantMap{{"sample_name", "cowbell"}}}}));
+    app._init_clickers();
+    out.finish();
+    QCOMPARE(app.audio_preferences.value("sample_name"), QVariant("cowbell"));
+    QVERIFY(app.AudioClickerClass);
+    app.on_request_close();
     app.run_exit_cleanup();
 }
 
