@@ -8,6 +8,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -115,7 +116,9 @@ QString check_backup_value(const Model &model, const Field &field, const QVarian
             return check_integer(value, Const::MetronomeConst::MINIMUM_COUNT, Const::MetronomeConst::MAXIMUM_COUNT);
         if (song && name == QLatin1String("division")) {
             qint64 division = 0;
-            return integral(value, division) && Const::MetronomeConst::get_supported_divisions().contains(int(division))
+            // Compared at full width: narrowing first would let 2^32 + 4 pass as 4.
+            return integral(value, division) && division >= INT_MIN && division <= INT_MAX
+                           && Const::MetronomeConst::get_supported_divisions().contains(int(division))
                        ? QString()
                        : QStringLiteral("is not an allowed division");
         }

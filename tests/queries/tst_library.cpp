@@ -290,6 +290,9 @@ void TestLibrary::restore_data()
     QTest::newRow("strength out of range") << QVariantList{with(full, "click_order", QVariantList{2, 7})}
                                            << QVariantList{} << false << 0;
     QTest::newRow("division not allowed") << QVariantList{with(full, "division", 5)} << QVariantList{} << false << 0;
+    // 2^32 + 4 would pass as 4 if the check narrowed it first.
+    QTest::newRow("division wider than an int") << QVariantList{with(full, "division", Q_INT64_C(4294967300))}
+                                               << QVariantList{} << false << 0;
     QTest::newRow("beats out of range") << QVariantList{with(full, "count_to", 40)} << QVariantList{} << false << 0;
     QTest::newRow("missing tempo") << QVariantList{full, with(partial, "tempo_normal", QVariant())} << QVariantList{}
                                    << false << 0;
