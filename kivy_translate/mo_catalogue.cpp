@@ -36,11 +36,17 @@ public:
     // A string of the catalogue, described by the (length, offset) pair stored at `entry`.
     QByteArray string_at(qint64 entry) const
     {
+        return data_.mid(word(entry + 4), checked_length(entry));
+    }
+
+    // The length of the string described at `entry`, once it is known to lie inside the file.
+    qint64 checked_length(qint64 entry) const
+    {
         const qint64 length = word(entry);
         const qint64 offset = word(entry + 4);
         if (offset + length > data_.size())
             throw MoError("catalogue string lies beyond the end of the file");
-        return data_.mid(offset, length);
+        return length;
     }
 
     qint64 size() const { return data_.size(); }
@@ -126,6 +132,15 @@ MoCatalogue MoCatalogue::parse(const QByteArray &data)
     // Every table entry is two words; both tables must lie wholly inside the file.
     if (originals + count * 8 > in.size() || translations + count * 8 > in.size())
         throw MoError("catalogue tables do not fit in the file");
+
+    // Strings of a catalogue never share bytes, so together they fit in the file. Without this
+    // check every entry could name the whole file, and reading it would copy it once per entry.
+    qint64 total = 0;
+    for (qint64 i = 0; i < count; ++i) {
+        total += in.checked_length(originals + i * 8) + in.checked_length(translations + i * 8);
+        if (total > in.size())
+            throw MoError("catalogue strings overlap: they hold more text than the file");
+    }
 
     struct Raw { QByteArray original, translation; };
     QList<Raw> raw;

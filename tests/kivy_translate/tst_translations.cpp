@@ -144,6 +144,15 @@ void TestMoCatalogue::refuses_corrupt_files_data()
     QByteArray length = good;
     put_word(length, int(originals + (count - 1) * 8), 0x7fffffffU);
     QTest::newRow("string length beyond the file") << length << "beyond the end";
+    // Every entry naming the same bytes: each string fits, but together they would be read many times.
+    QByteArray shared = compiled(po_with({{"Close", "Zamknij"}, {"Save", "Zapisz"}, {"Open", "Otwórz"}}));
+    const quint32 shared_count = qFromLittleEndian<quint32>(shared.constData() + 8);
+    const quint32 shared_translations = qFromLittleEndian<quint32>(shared.constData() + 16);
+    for (quint32 i = 0; i < shared_count; ++i) {
+        put_word(shared, int(shared_translations + i * 8), quint32(shared.size() - 1));
+        put_word(shared, int(shared_translations + i * 8 + 4), 0);
+    }
+    QTest::newRow("strings overlapping each other") << shared << "overlap";
     QTest::newRow("text not in its charset") << compiled(po_with({{"Close", "Zamkn\\351j"}}, "UTF-8")) << "UTF-8";
     QTest::newRow("charset we cannot decode") << compiled(po_with({{"Close", "Zamknij"}}, "KOI8-R")) << "character set";
 }
