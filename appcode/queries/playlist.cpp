@@ -95,7 +95,7 @@ QList<PlaylistRow> PlaylistQueries::get_all_playlists(bool case_sensitive) const
 Record PlaylistQueries::create_playlist(const QVariantMap &data) const
 {
     Record playlist = model().create(data);
-    playlist.save();
+    playlist.save(true);  // creating always inserts, even when data carries an id
     return playlist;
 }
 

@@ -166,7 +166,7 @@ QList<qint64> SongQueries::ids_in_name_order(std::optional<bool> covers, bool fa
 Record SongQueries::create_song(const QVariantMap &data) const
 {
     Record song = model().create(data);
-    song.save();
+    song.save(true);  // creating always inserts, even when data carries an id
     return song;
 }
 

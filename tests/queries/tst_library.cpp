@@ -102,14 +102,22 @@ void TestLibrary::names_are_exact_and_unique()
     QVERIFY(!taken_by_favourite.has_id());
     Record renamed = songs.update_song(ids["beta"], {{"name", "Zulu"}});
     QVERIFY(renamed.last_save_failed());
-    QVERIFY(err.text().count(QStringLiteral("store: saving a song failed")) == 3);
+    // Creating always inserts: data that carries the id of a stored song must not overwrite it.
+    QVariantMap with_taken_id = song("Omega");
+    with_taken_id["id"] = ids["gamma"];
+    QVERIFY(songs.create_song(with_taken_id).last_save_failed());
+    QVERIFY(err.text().count(QStringLiteral("store: saving a song failed")) == 4);
     QCOMPARE(songs.get_by_id(ids["beta"]).value("name").toString(), QStringLiteral("beta"));
+    QCOMPARE(songs.get_by_id(ids["gamma"]).value("name").toString(), QStringLiteral("gamma"));
 
     // A song and a playlist may share a name; two playlists may not.
     PlaylistQueries playlists;
     QVERIFY(playlists.create_playlist({{"name", "Alpha"}}).has_id());
     QVERIFY(!playlists.create_playlist({{"name", "Alpha"}}).has_id());
     QVERIFY(!playlists.get_playlist_by_name("alpha"));
+    const qint64 set_id = playlists.get_playlist_by_name("Alpha")->id();
+    QVERIFY(playlists.create_playlist({{"id", set_id}, {"name", "Other"}}).last_save_failed());
+    QCOMPARE(playlists.get_by_id(set_id).value("name").toString(), QStringLiteral("Alpha"));
 }
 
 void TestLibrary::favourites()
