@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <qt6keychain/keychain.h>
@@ -87,7 +88,13 @@ QByteArray make_key()
 {
     QByteArray key(int(crypto_secretbox_KEYBYTES), '\0');
     crypto_secretbox_keygen(reinterpret_cast<unsigned char *>(key.data()));
-    if (secret_store()->write(key_name, key) || write_key_file(key))
+    if (secret_store()->write(key_name, key))
+        return *(cached_key() = key);
+    // Only asked for when no valid key was found: a damaged key file would otherwise block every
+    // later login, and what it sealed cannot be opened anyway.
+    if (QFileInfo::exists(token_vault::key_file_path()) && !read_key_file())
+        QFile::remove(token_vault::key_file_path());
+    if (write_key_file(key))
         return *(cached_key() = key);
     throw StoreError(QStringLiteral("no place to keep the token key"));
 }

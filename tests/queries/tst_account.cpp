@@ -108,6 +108,16 @@ void TestSettingsAndAccount::token_key_falls_back_to_owner_only_file()
     token_vault::reset();  // a later start reads the key from the file again
     QCOMPARE(UserQueries().get_data()->value("token").toUuid(), token_a);
 
+    // A damaged key file is replaced at the next login instead of blocking it for good.
+    QFile damaged(token_vault::key_file_path());
+    QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write("short");
+    damaged.close();
+    token_vault::reset();
+    UserQueries().update_token(QStringLiteral("anna"), token_b);
+    token_vault::reset();
+    QCOMPARE(UserQueries().get_data()->value("token").toUuid(), token_b);
+
     // With a keyring present the key goes there instead, and no file is written.
     QTemporaryDir other;
     auto working = std::make_shared<MemorySecretStore>();
