@@ -110,7 +110,7 @@ void TestHub::setup_records_first_tab_and_runs_its_init_only()
     make_fake_hub();
     QCOMPARE(log, QStringList({"current=metronome", "metronome.init"}));
     QCOMPARE(app->current_tab(), fakes.at(0));
-    QCOMPARE(app->labels, QList<QObject *>({fakes.at(0), fakes.at(1), fakes.at(2)}));
+    QCOMPARE(app->labels, QList<QPointer<QObject>>({fakes.at(0), fakes.at(1), fakes.at(2)}));
     hub->setup();  // the layout completes once; a second call changes nothing
     QCOMPARE(app->labels.size(), 3);
 }
