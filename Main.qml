@@ -7,6 +7,25 @@ ApplicationWindow {
     objectName: "main_window"
     title: MainApp.title
     color: "#111214"
+    // Dark throughout: a control that keeps the style's own colours still reads on this ground.
+    palette {
+        window: "#111214"
+        windowText: "#e0e0e0"
+        base: "#1c1f24"
+        text: "#e0e0e0"
+        button: "#3a3f47"
+        buttonText: "#f0f0f0"
+        brightText: "#ffffff"
+        highlight: "#5a7fb0"
+        highlightedText: "#ffffff"
+        toolTipBase: "#2b2f36"
+        toolTipText: "#f0f0f0"
+        mid: "#2b2f36"
+        midlight: "#4a4f57"
+        dark: "#0b0c0e"
+        light: "#5a5f68"
+        placeholderText: "#8c9096"
+    }
 
     onClosing: MainApp.on_request_close()
 

@@ -222,8 +222,11 @@ void MainApp::_init_translations(const QString &lang)
     emit trans_changed();
     if (previous)
         previous->deleteLater();
-    for (QObject *label : labels)
-        QMetaObject::invokeMethod(label, "reset_label");
+    labels.removeAll(nullptr);  // widgets deleted since the last switch
+    const QList<QPointer<QObject>> current = labels;  // a relabel may register further widgets
+    for (const QPointer<QObject> &label : current)
+        if (label)
+            QMetaObject::invokeMethod(label, "reset_label");
 }
 
 void MainApp::_init_footswitch()

@@ -105,7 +105,8 @@ public:
     std::shared_ptr<ClickEngine> AudioClickerClass;
     // The beat router of the playing-capable tab shown last, or none; read on the GUI thread only.
     std::shared_ptr<VisualClicker> visual_clicker;
-    QList<QObject *> labels;
+    // Widgets rebuilt on a language change. Held weakly: a secondary screen's widgets go with it.
+    QList<QPointer<QObject>> labels;
     QVariant partners_cached;
     QVariant current_request;
 

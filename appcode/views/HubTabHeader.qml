@@ -21,9 +21,11 @@ TabButton {
 
     contentItem: Item {
         Row {
+            id: header_row
             anchors.centerIn: parent
             spacing: 10
             Label {
+                id: header_glyph
                 anchors.verticalCenter: parent.verticalCenter
                 text: header.tab.icon
                 font.family: "vevadod"
@@ -37,6 +39,12 @@ TabButton {
                 text: header.tab.header_label
                 textFormat: Text.PlainText
                 font.pixelSize: 18
+                // A long caption (German on the small unit) shrinks to stay inside its header.
+                width: Math.min(implicitWidth, header.width - header_glyph.width - header_row.spacing - 8)
+                fontSizeMode: Text.HorizontalFit
+                verticalAlignment: Text.AlignVCenter
+                minimumPixelSize: 11
+                elide: Text.ElideRight
                 color: header.checked ? "#d8d8d8" : "#8c9096"
             }
         }

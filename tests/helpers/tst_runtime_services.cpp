@@ -79,6 +79,14 @@ private:
     bool playable_;
 };
 
+// A captioned widget as the language switch sees it.
+class RelabelCounter : public QObject
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE void reset_label() { ++resets; }
+    int resets = 0;
+};
 
 const QVariantMap stored_device{{"label", "FS-1"}, {"connection", "midi"}, {"address", "FS-1 port"}};
 
@@ -98,6 +106,8 @@ private slots:
     void reconnect_variants_data();
     void reconnect_variants();
     void disconnect_reloads_settings_and_keeps_backend();
+
+    void relabel_skips_widgets_already_gone();
 
     void close_request_stops_then_destroys_engine();
     void init_clickers_replaces_engine_held_by_tab();
@@ -259,6 +269,22 @@ void TestRuntimeServices::disconnect_reloads_settings_and_keeps_backend()
     QCOMPARE(app->footswitch(), backend);
     QCOMPARE(log.calls, QStringList{"disconnect"});
     QVERIFY(!backend->connected);
+}
+
+void TestRuntimeServices::relabel_skips_widgets_already_gone()
+{
+    // Captioned widgets register themselves and are never taken off the list, but a secondary
+    // screen's widgets are deleted with the screen after every visit.
+    make_app();
+    RelabelCounter stays;
+    auto *gone = new RelabelCounter;
+    app->labels.append(gone);
+    app->labels.append(&stays);
+    delete gone;
+    app->_init_translations("DE");
+    QCOMPARE(stays.resets, 1);
+    app->_init_translations("EN");
+    QCOMPARE(stays.resets, 2);
 }
 
 void TestRuntimeServices::close_request_stops_then_destroys_engine()

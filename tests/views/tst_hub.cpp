@@ -62,6 +62,7 @@ private slots:
     void window_starts_on_metronome_tab();
     void header_tap_switches_tab_and_stops_click();
     void language_switch_relabels_tab_captions();
+    void captions_fit_their_headers_on_the_small_unit();
 
 private:
     void make_fake_hub();
@@ -109,7 +110,7 @@ void TestHub::setup_records_first_tab_and_runs_its_init_only()
     make_fake_hub();
     QCOMPARE(log, QStringList({"current=metronome", "metronome.init"}));
     QCOMPARE(app->current_tab(), fakes.at(0));
-    QCOMPARE(app->labels, QList<QObject *>({fakes.at(0), fakes.at(1), fakes.at(2)}));
+    QCOMPARE(app->labels, QList<QPointer<QObject>>({fakes.at(0), fakes.at(1), fakes.at(2)}));
     hub->setup();  // the layout completes once; a second call changes nothing
     QCOMPARE(app->labels.size(), 3);
 }
@@ -239,6 +240,30 @@ void TestHub::language_switch_relabels_tab_captions()
     app->set_preferences({});
     app->_init_translations(QStringLiteral("PL"));
     QCOMPARE(caption("caption_header_tab_settings"), QString("Ustawienia"));
+}
+
+void TestHub::captions_fit_their_headers_on_the_small_unit()
+{
+    // The longest caption (German "Einstellungen") on the 480 x 320 unit must stay in its header,
+    // not run into its neighbour or the footswitch strip.
+    QTest::failOnWarning(QRegularExpression(".+"));
+    load_window();
+    if (QTest::currentTestFailed())
+        return;
+    window->resize(480, 320);
+    app->_init_translations(QStringLiteral("DE"));
+    QTRY_COMPARE(window->width(), 480);
+    for (const char *name : {"header_tab_metronome", "header_tab_concert", "header_tab_settings"}) {
+        auto *header = window->findChild<QQuickItem *>(name);
+        auto *caption = window->findChild<QQuickItem *>(QByteArray("caption_") + name);
+        QVERIFY2(header && caption, name);
+        QTRY_VERIFY(header->width() < 160);
+        const QRectF box = caption->mapRectToItem(header, caption->boundingRect());
+        const qreal painted = caption->property("contentWidth").toReal();
+        QVERIFY2(box.left() >= 0 && box.left() + painted <= header->width(),
+                 qPrintable(QString("%1: text from %2 to %3 in a header %4 wide")
+                                .arg(name).arg(box.left()).arg(box.left() + painted).arg(header->width())));
+    }
 }
 
 QTEST_MAIN(TestHub)

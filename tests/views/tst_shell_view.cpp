@@ -36,6 +36,7 @@ private slots:
     void open_and_back_for_each_key();
     void every_visit_makes_a_new_screen();
     void unknown_key_or_second_open_leaves_hub_usable();
+    void back_control_stands_out_on_the_dark_screen();
 
     void show_error_from_worker_thread_lands_on_gui_thread();
     void error_overlays_stack_swallow_touches_and_close_by_their_button();
@@ -182,6 +183,24 @@ void TestShellView::unknown_key_or_second_open_leaves_hub_usable()
     QTRY_COMPARE(sm->property("depth").toInt(), 1);
     QTRY_VERIFY(!sm->property("busy").toBool());
     QCOMPARE(app->current_tab(), find<QObject>("tab_settings"));
+}
+
+void TestShellView::back_control_stands_out_on_the_dark_screen()
+{
+    // Controls that keep the style's own colours must still read on the window's dark ground.
+    ScreenHelper *helper = ScreenHelper::instance();
+    helper->open("screen_about");
+    QQuickItem *sm = find("sm");
+    QTRY_VERIFY(!sm->property("busy").toBool());
+    QQuickItem *back = helper->opened_screen()->findChild<QQuickItem *>("button_back");
+    QVERIFY(back);
+    const QRectF area = back->mapRectToScene(QRectF(0, 0, back->width(), back->height()));
+    const QImage shot = window->grabWindow();
+    int brightest = 0;
+    for (int y = int(area.top()); y < int(area.bottom()); ++y)
+        for (int x = int(area.left()); x < int(area.right()); ++x)
+            brightest = std::max(brightest, qGray(shot.pixel(x, y)));
+    QVERIFY2(brightest > 160, qPrintable(QString("the back glyph peaks at grey %1").arg(brightest)));
 }
 
 void TestShellView::show_error_from_worker_thread_lands_on_gui_thread()
