@@ -1,5 +1,6 @@
 // The hub's tab-switch protocol, first with fake tabs (no display), then in the real window.
 
+#include "support/main_window.h"
 #include "appcode/views/hub.h"
 #include "appcode/views/hub_playing_tab.h"
 #include "appcode/views/hub_tab.h"
@@ -166,13 +167,8 @@ void TestHub::load_window()
 {
     app->_init_translations(QStringLiteral("EN"));
     engine = std::make_unique<QQmlApplicationEngine>();
-    engine->addImportPath(QStringLiteral("qrc:/"));  // the module's qmldir lies in the resources
-    engine->load(QUrl("qrc:/Zeltamar/Main.qml"));
-    window = qobject_cast<QQuickWindow *>(engine->rootObjects().value(0));
+    window = load_main_window(*engine);
     QVERIFY(window);
-    window->resize(800, 360);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
 }
 
 void TestHub::window_starts_on_metronome_tab()

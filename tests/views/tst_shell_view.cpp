@@ -1,6 +1,7 @@
 // The shell in the real window: navigation between the hub and the secondary screens, the
 // full-window error overlay, the screen lock and the quit keys.
 
+#include "support/main_window.h"
 #include "support/fake_click_engine.h"
 #include "appcode/helpers.h"
 #include "appcode/utils/clickers/click_engine.h"
@@ -68,13 +69,8 @@ void TestShellView::init()
     app->_init_translations(QStringLiteral("EN"));
     ScreenHelper::instance()->reset();
     engine = std::make_unique<QQmlApplicationEngine>();
-    engine->addImportPath(QStringLiteral("qrc:/"));
-    engine->load(QUrl("qrc:/Zeltamar/Main.qml"));
-    window = qobject_cast<QQuickWindow *>(engine->rootObjects().value(0));
+    window = load_main_window(*engine);
     QVERIFY(window);
-    window->resize(800, 360);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
 }
 
 void TestShellView::cleanup()
