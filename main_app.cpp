@@ -265,16 +265,17 @@ void MainApp::_init_clickers()
         AudioClickerClass.reset();
     }
     QString failure;
+    const ClickEngineSetup setup{device_, get_preference(QStringLiteral("legacy_clicker_engine")).toBool(),
+                                 audio_preferences.value(QStringLiteral("sample_name")).toString(), QString(), debug()};
     try {
-        AudioClickerClass = get_best_clicker();
+        AudioClickerClass = get_best_clicker(setup);
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
     }
     if (!AudioClickerClass) {
         // The tabs always need an engine object to call.
-        AudioClickerClass = LegacyClicker::create();
-    } else if (choose_click_engine(device_, get_preference(QStringLiteral("legacy_clicker_engine")).toBool())
-                   != ClickEngineKind::Legacy
+        AudioClickerClass = LegacyClicker::create(setup);
+    } else if (choose_click_engine(setup.device, setup.legacy_clicker_engine) != ClickEngineKind::Legacy
                && AudioClickerClass->name() == QLatin1String(LegacyClicker::display_name)) {
         failure = QStringLiteral("native click engine unavailable, using ") + AudioClickerClass->name();
     }

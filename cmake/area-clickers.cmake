@@ -5,11 +5,9 @@ target_sources(zeltamar_core PRIVATE
     appcode/utils/clickers/beat_pump.h appcode/utils/clickers/beat_pump.cpp
     appcode/utils/clickers/base.h appcode/utils/clickers/base.cpp
     appcode/utils/clickers/clickers.h appcode/utils/clickers/clickers.cpp
-    appcode/utils/clickers/clicker_pa.h appcode/utils/clickers/clicker_pa.cpp
-    appcode/utils/clickers/clicker_aaudio.h appcode/utils/clickers/clicker_aaudio.cpp
-    appcode/utils/clickers/clicker_ios.h appcode/utils/clickers/clicker_ios.cpp
     appcode/utils/clickers/click_engine.h appcode/utils/clickers/click_engine.cpp
     appcode/utils/clickers/legacy_clicker.h appcode/utils/clickers/legacy_clicker.cpp
+    appcode/utils/clickers/sound_player.h appcode/utils/clickers/sound_player.cpp
     appcode/utils/clickers/visual_clicker.h appcode/utils/clickers/visual_clicker.cpp
     appcode/widgets/flashing_dots.h appcode/widgets/flashing_dots.cpp
 )
