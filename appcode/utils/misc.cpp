@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace misc_detail {
@@ -71,11 +72,14 @@ QColor get_flashing_dot_color(int strength, const QVariant &mode)
 
 QString truncate_text(const QString &text, int length)
 {
-    const int limit = length == 0 ? 60 : length;
+    const qsizetype limit = length == 0 ? 60 : length;
     const QList<uint> points = text.toUcs4();
     if (points.size() <= limit)
         return text;
-    return QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()), limit) + QStringLiteral("...");
+    // A negative limit counts from the end, as slicing text[:length] does; fromUcs4 must never get a
+    // negative size, which it reads as "up to a terminator" the list does not have.
+    const qsizetype kept = limit >= 0 ? limit : std::max<qsizetype>(0, points.size() + limit);
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()), kept) + QStringLiteral("...");
 }
 
 QString get_platform_icon()

@@ -74,7 +74,8 @@ QList<T> &swap_list_elements(QList<T> &array, qsizetype pos1, qsizetype pos2)
     return array;
 }
 
-// The text cut to `length` characters followed by "...", when it is longer; 0 means 60.
+// The text cut to `length` characters followed by "...", when it is longer; 0 means 60, and a
+// negative length drops that many characters from the end ("abcdef", -2 gives "abcd...").
 // Characters are counted as code points, so a cut never splits one.
 QString truncate_text(const QString &text, int length = 0);
 
