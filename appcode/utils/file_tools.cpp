@@ -25,11 +25,18 @@ QString prepare_temp_dir()
 void clean_temp_dir(const QString &folder)
 {
     debug_print("cleaning cache");
-    if (folder.isEmpty() || !QFileInfo::exists(folder))
+    if (folder.isEmpty())
         return;
-    QDir dir(folder);
-    if (!dir.removeRecursively() || QFileInfo::exists(folder))
+    const QFileInfo info(folder);
+    if (!info.exists() && !info.isSymLink())
+        return;
+    if (info.isSymLink()) {
+        // Only the link goes: what it points to is not this run's to delete.
+        if (!QFile::remove(folder))
+            throw std::runtime_error("cannot remove the temporary directory link: " + folder.toStdString());
+    } else if (!QDir(folder).removeRecursively() || QFileInfo::exists(folder)) {  // links inside: removed, not followed
         throw std::runtime_error("cannot remove the temporary directory: " + folder.toStdString());
+    }
     debug_print(QStringLiteral("Temporary directory and all its contents removed: ") + folder);
 }
 

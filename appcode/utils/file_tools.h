@@ -7,8 +7,9 @@
 // returns its absolute path. Throws std::runtime_error when it cannot be created.
 QString prepare_temp_dir();
 
-// Removes the folder with everything in it; an empty path or a missing folder is no error.
-// Throws std::runtime_error when something cannot be removed.
+// Removes the folder with everything in it; an empty path or a missing folder is no error. A
+// symbolic link is removed itself, never what it points to. Throws std::runtime_error when
+// something cannot be removed.
 void clean_temp_dir(const QString &folder);
 
 #include <QByteArray>

@@ -49,32 +49,48 @@ void TestFileTools::clean_temp_dir_data()
     QTest::newRow("empty path") << "empty";
     QTest::newRow("missing folder") << "missing";
     QTest::newRow("folder with files and subfolders") << "full";
+    QTest::newRow("link to a folder") << "link";
+    QTest::newRow("dangling link") << "dangling";
+    QTest::newRow("folder holding a link to a folder") << "inner link";
 }
 
 void TestFileTools::clean_temp_dir()
 {
     QFETCH(QString, kind);
     QTemporaryDir outer;
+    // Something no clean-up may touch, for the links to point at.
+    const QString target = outer.filePath("target");
+    QVERIFY(QDir().mkpath(target + "/inside"));
+    {
+        QFile f(target + "/inside/keep.txt");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
     QString folder;
     if (kind == "missing")
         folder = outer.filePath("gone");
-    if (kind == "full") {
+    if (kind == "full" || kind == "inner link") {
         folder = outer.filePath("zeltamar_x");
         QVERIFY(QDir().mkpath(folder + "/sub/deeper"));
         QFile f(folder + "/sub/deeper/a.png");
         QVERIFY(f.open(QIODevice::WriteOnly));
     }
+    if (kind == "inner link")
+        QVERIFY(QFile::link(target, folder + "/sub/link"));
+    if (kind == "link" || kind == "dangling") {
+        folder = outer.filePath("zeltamar_link");
+        QVERIFY(QFile::link(kind == "link" ? target : outer.filePath("nowhere"), folder));
+    }
     MainApp app(true);
     StdoutCapture out;
     ::clean_temp_dir(folder);
     const QString written = out.finish();
-    if (kind == "full") {
-        QCOMPARE(written, "cleaning cache\nTemporary directory and all its contents removed: " + folder + "\n");
-        QVERIFY(!QFileInfo::exists(folder));
-        QVERIFY(QFileInfo::exists(outer.path()));
-    } else {
+    if (kind == "empty" || kind == "missing") {
         QCOMPARE(written, QString("cleaning cache\n"));
+    } else {
+        QCOMPARE(written, "cleaning cache\nTemporary directory and all its contents removed: " + folder + "\n");
+        QVERIFY(!QFileInfo::exists(folder) && !QFileInfo(folder).isSymLink());
     }
+    QVERIFY(QFileInfo::exists(target + "/inside/keep.txt"));
 }
 
 void TestFileTools::image_lands_inside_the_folder_data()
