@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <zlib.h>
@@ -144,11 +145,14 @@ QString decompress_base64(const QByteArray &b64_string)
     stream.avail_in = uInt(b64_string.size());
     QByteArray out;
     int rc = Z_OK;
-    while (rc == Z_OK) {
+    while (rc == Z_OK && out.size() <= max_decompressed_size) {
         const qsizetype done = out.size();
-        out.resize(done + std::max<qsizetype>(16384, b64_string.size() * 4));  // grows until it fits
+        // Grows until it fits, but never past one byte over the limit: that byte shows the excess.
+        const qsizetype room = std::min<qsizetype>(std::max<qsizetype>(16384, b64_string.size() * 4),
+                                                   max_decompressed_size + 1 - done);
+        out.resize(done + room);
         stream.next_out = reinterpret_cast<Bytef *>(out.data() + done);
-        stream.avail_out = uInt(out.size() - done);
+        stream.avail_out = uInt(room);
         rc = inflate(&stream, Z_NO_FLUSH);
         out.resize(out.size() - qsizetype(stream.avail_out));
         if (rc == Z_BUF_ERROR && stream.avail_in > 0)
@@ -156,6 +160,9 @@ QString decompress_base64(const QByteArray &b64_string)
     }
     const std::string message = stream.msg ? stream.msg : zError(rc);
     inflateEnd(&stream);
+    if (out.size() > max_decompressed_size)
+        throw std::runtime_error("compressed stream inflates to more than " + std::to_string(max_decompressed_size)
+                                 + " bytes");
     if (rc != Z_STREAM_END)
         throw std::runtime_error("not a valid compressed stream: " + message);
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

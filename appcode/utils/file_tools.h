@@ -31,6 +31,10 @@ std::optional<QString> file_to_base64(const QString &path);
 
 // zlib stream (default level) of the text's UTF-8 bytes; empty for an empty text.
 QByteArray compress_base64(const QString &b64_string);
-// The text back from a zlib stream; empty for empty input. A broken stream or bytes that are not
-// UTF-8 throw std::runtime_error.
+// The most decompress_base64 inflates: far above any stored or received image text, far below
+// what a small crafted stream could make it allocate.
+inline constexpr qsizetype max_decompressed_size = 16 * 1024 * 1024;
+
+// The text back from a zlib stream; empty for empty input. A broken stream, one that inflates to
+// more than max_decompressed_size bytes, or bytes that are not UTF-8 throw std::runtime_error.
 QString decompress_base64(const QByteArray &b64_string);

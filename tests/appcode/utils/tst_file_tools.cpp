@@ -5,7 +5,40 @@
 
 #include <QtTest>
 
+#include <array>
+
 #include <zlib.h>
+
+namespace {
+
+// A zlib stream of `size` copies of one byte, made without holding them all.
+QByteArray deflate_repeated(char byte, qsizetype size)
+{
+    z_stream stream{};
+    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_RLE);  // runs of one byte: fast, and as small as deflate gets
+    const QByteArray chunk(1 << 20, byte);
+    std::array<char, 1 << 16> buffer;
+    QByteArray out;
+    qsizetype left = size;
+    int flush = Z_NO_FLUSH;
+    do {
+        if (stream.avail_in == 0 && flush == Z_NO_FLUSH) {
+            const qsizetype take = std::min<qsizetype>(left, chunk.size());
+            stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(chunk.constData()));
+            stream.avail_in = uInt(take);
+            left -= take;
+            flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        }
+        stream.next_out = reinterpret_cast<Bytef *>(buffer.data());
+        stream.avail_out = uInt(buffer.size());
+        deflate(&stream, flush);
+        out.append(buffer.data(), qsizetype(buffer.size() - stream.avail_out));
+    } while (flush != Z_FINISH || stream.avail_out == 0);
+    deflateEnd(&stream);
+    return out;
+}
+
+}  // namespace
 
 class TestFileTools : public QObject
 {
@@ -24,6 +57,8 @@ private slots:
     void compressed_form_round_trip();
     void compressed_form_is_plain_zlib();
     void broken_compressed_input_fails();
+    void decompression_stops_at_the_limit_data();
+    void decompression_stops_at_the_limit();
 };
 
 void TestFileTools::temp_dirs_are_new_and_private()
@@ -225,6 +260,29 @@ void TestFileTools::broken_compressed_input_fails()
               uLong(latin1.size()), Z_DEFAULT_COMPRESSION);
     stream.resize(qsizetype(size));
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, decompress_base64(stream));
+}
+
+void TestFileTools::decompression_stops_at_the_limit_data()
+{
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("at the limit") << max_decompressed_size << true;
+    QTest::newRow("one byte over") << max_decompressed_size + 1 << false;
+    QTest::newRow("1 GiB from about 1 MB") << (qsizetype(1) << 30) << false;
+}
+
+void TestFileTools::decompression_stops_at_the_limit()
+{
+    QFETCH(qsizetype, size);
+    QFETCH(bool, accepted);
+    const QByteArray stream = deflate_repeated('A', size);
+    if (accepted) {
+        const QString text = decompress_base64(stream);
+        QCOMPARE(text.size(), size);
+        QVERIFY(text.startsWith("AAAA") && text.endsWith("AAAA"));
+    } else {
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, decompress_base64(stream));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFileTools)
