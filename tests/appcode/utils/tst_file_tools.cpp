@@ -6,16 +6,67 @@
 #include <QtTest>
 
 #include <array>
+#include <cstdio>
 
+#include <unistd.h>
 #include <zlib.h>
 
 namespace {
+
+// The test program started with this switch is a stand-in run: it makes its temporary folder,
+// puts an image in it, names the folder on standard output and waits until it is killed.
+const char hold_temp_dir_switch[] = "--hold-temp-dir";
+
+int hold_temp_dir()
+{
+    const QString folder = prepare_temp_dir();
+    base64_image_to_temp_file("partner", "Zmlyc3Q=", "png", folder);
+    std::printf("%s\n", folder.toUtf8().constData());
+    std::fflush(stdout);
+    for (;;)
+        ::pause();
+}
+
+// A stand-in run whose temporary folder lies in `location`; killed at the latest when it goes.
+class StandInRun
+{
+public:
+    explicit StandInRun(const QString &location)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TMPDIR", location);  // where QDir::tempPath() points in the child
+        process_.setProcessEnvironment(env);
+        process_.start(QCoreApplication::applicationFilePath(), {hold_temp_dir_switch});
+        if (process_.waitForStarted(30000)) {
+            while (!process_.canReadLine() && process_.waitForReadyRead(30000)) {}
+            folder_ = QString::fromUtf8(process_.readLine()).trimmed();
+        }
+    }
+    ~StandInRun() { kill(); }
+    StandInRun(const StandInRun &) = delete;
+    StandInRun &operator=(const StandInRun &) = delete;
+
+    QString folder() const { return folder_; }
+    // As the system ends a program: no clean-up of its own runs.
+    void kill()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        process_.kill();
+        process_.waitForFinished(30000);
+    }
+
+private:
+    QProcess process_;
+    QString folder_;
+};
 
 // A zlib stream of `size` copies of one byte, made without holding them all.
 QByteArray deflate_repeated(char byte, qsizetype size)
 {
     z_stream stream{};
-    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_RLE);  // runs of one byte: fast, and as small as deflate gets
+    // Run-length matching: quick on runs of one byte, and as small as deflate gets.
+    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_RLE);
     const QByteArray chunk(1 << 20, byte);
     std::array<char, 1 << 16> buffer;
     QByteArray out;
@@ -38,6 +89,11 @@ QByteArray deflate_repeated(char byte, qsizetype size)
     return out;
 }
 
+QStringList names_in(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
 }  // namespace
 
 class TestFileTools : public QObject
@@ -45,6 +101,8 @@ class TestFileTools : public QObject
     Q_OBJECT
 private slots:
     void temp_dirs_are_new_and_private();
+    void folders_of_ended_runs_are_removed();
+    void other_users_folders_stay();
     void clean_temp_dir_data();
     void clean_temp_dir();
     void image_lands_inside_the_folder_data();
@@ -76,6 +134,51 @@ void TestFileTools::temp_dirs_are_new_and_private()
         ::clean_temp_dir(dir);
         QVERIFY(!QFileInfo::exists(dir));
     }
+}
+
+void TestFileTools::folders_of_ended_runs_are_removed()
+{
+    QTemporaryDir location;
+    StandInRun live(location.path());
+    StandInRun killed(location.path());
+    StandInRun moved(location.path());
+    for (const QString &folder : {live.folder(), killed.folder(), moved.folder()})
+        QVERIFY2(QFileInfo(folder).isDir() && QFileInfo(folder).absolutePath() == location.path(), qPrintable(folder));
+    killed.kill();
+    moved.kill();
+
+    // An ended run's folder under another name, reached through a link that has the prefix.
+    const QString elsewhere = location.filePath("elsewhere");
+    QVERIFY(QDir().rename(moved.folder(), elsewhere));
+    QVERIFY(QFile::link(elsewhere, location.filePath("zeltamar_link")));
+    // A folder without a lock says nothing about its run.
+    QVERIFY(QDir().mkpath(location.filePath("zeltamar_unlocked/sub")));
+    const QStringList kept_in_elsewhere = names_in(elsewhere);
+
+    QCOMPARE(remove_ended_temp_dirs(location.path()), QStringList{killed.folder()});
+    QVERIFY(!QFileInfo::exists(killed.folder()));
+    QVERIFY(names_in(live.folder()).contains("partner.png"));
+    QCOMPARE(names_in(elsewhere), kept_in_elsewhere);
+    QVERIFY(QFileInfo(location.filePath("zeltamar_link")).isSymLink());
+    QVERIFY(QFileInfo::exists(location.filePath("zeltamar_unlocked/sub")));
+
+    live.kill();
+    QCOMPARE(remove_ended_temp_dirs(location.path()), QStringList{live.folder()});
+    QCOMPARE(names_in(location.path()), (QStringList{"elsewhere", "zeltamar_link", "zeltamar_unlocked"}));
+}
+
+void TestFileTools::other_users_folders_stay()
+{
+    if (::geteuid() != 0)
+        QSKIP("only root can give a folder to another user");
+    QTemporaryDir location;
+    StandInRun ended(location.path());
+    ended.kill();
+    QVERIFY(ended.folder().startsWith(location.path()));
+    const QByteArray folder = QFile::encodeName(ended.folder());
+    QCOMPARE(::chown(folder.constData(), 65534, 65534), 0);  // nobody
+    QCOMPARE(remove_ended_temp_dirs(location.path()), QStringList());
+    QVERIFY(names_in(ended.folder()).contains("partner.png"));
 }
 
 void TestFileTools::clean_temp_dir_data()
@@ -285,5 +388,13 @@ void TestFileTools::decompression_stops_at_the_limit()
     }
 }
 
-QTEST_GUILESS_MAIN(TestFileTools)
+int main(int argc, char *argv[])
+{
+    if (argc == 2 && qstrcmp(argv[1], hold_temp_dir_switch) == 0)
+        return hold_temp_dir();
+    QCoreApplication app(argc, argv);
+    TestFileTools test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_file_tools.moc"
