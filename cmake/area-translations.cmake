@@ -29,6 +29,7 @@ add_dependencies(zeltamar_core zeltamar_locale)
 # The catalogue tool: a developers' program of its own, never started by zeltamar.
 qt_add_executable(kivy_translate
     kivy_translate/tools/kivy_translate.h kivy_translate/tools/kivy_translate.cpp
+    kivy_translate/tools/qml_texts.h kivy_translate/tools/qml_texts.cpp
     kivy_translate/tools/main.cpp)
 target_include_directories(kivy_translate PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(kivy_translate PRIVATE Qt6::Core)
