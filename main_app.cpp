@@ -39,6 +39,8 @@ MainApp::MainApp(bool debug, const QString &device, QObject *parent)
     : QObject(parent), debug_(debug), device_(device)
 {
     instance_ = this;
+    app_log::set_debug(debug_);
+    app_log::set_running(true);
     connect(this, &MainApp::screen_locked_changed, this, &MainApp::on_screen_locked);
     if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         connect(gui, &QGuiApplication::applicationStateChanged, this, &MainApp::on_application_state);
@@ -47,8 +49,10 @@ MainApp::MainApp(bool debug, const QString &device, QObject *parent)
 MainApp::~MainApp()
 {
     engine_.reset();  // the QML scene goes before the registry it reads
-    if (instance_ == this)
+    if (instance_ == this) {
         instance_ = nullptr;
+        app_log::set_running(false);
+    }
 }
 
 MainApp *MainApp::instance()
@@ -536,9 +540,11 @@ int MainApp::run()
     } catch (const std::exception &e) {
         std::fprintf(stderr, "Zeltamar could not start: %s\n", e.what());
         running_ = false;
+        app_log::set_running(false);
         return 1;
     }
     const int rc = QGuiApplication::exec();
     running_ = false;
+    app_log::set_running(false);
     return rc;
 }

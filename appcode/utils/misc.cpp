@@ -13,28 +13,6 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace misc_detail {
-
-bool debug_enabled()
-{
-    const MainApp *app = MainApp::instance();
-    return app && app->is_running() && app->debug();
-}
-
-void write_line(const QString &line)
-{
-    const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
-}
-
-}  // namespace misc_detail
-
-void print_line(const QString &line)
-{
-    misc_detail::write_line(line);
-}
-
 QVariant get_preference(const QString &preference_name)
 {
     const MainApp *app = MainApp::instance();

@@ -2,7 +2,7 @@
 #include "appcode/utils/footswitch/footswitch_backend.h"
 #include "main_app.h"
 
-#include "../support/stdout_capture.h"
+#include "support/stdout_capture.h"
 
 #include <QFontDatabase>
 #include <QRawFont>

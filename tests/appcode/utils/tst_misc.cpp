@@ -1,7 +1,7 @@
 #include "appcode/utils/misc.h"
 #include "main_app.h"
 
-#include "../../support/stdout_capture.h"
+#include "support/stdout_capture.h"
 
 #include <QtTest>
 

@@ -1,6 +1,0 @@
-zeltamar_add_test(tst_legacy_clicker utils/clickers/tst_legacy_clicker.cpp utils/clickers/clicker_test_support.h)
-zeltamar_add_test(tst_clicker_wrapper utils/clickers/tst_clicker_wrapper.cpp utils/clickers/clicker_test_support.h)
-zeltamar_add_test(tst_clicker_pa utils/clickers/tst_clicker_pa.cpp utils/clickers/clicker_test_support.h)
-set_tests_properties(tst_clicker_pa PROPERTIES TIMEOUT 60)
-zeltamar_add_test(tst_flashing_dots widgets/tst_flashing_dots.cpp utils/clickers/clicker_test_support.h)
-target_include_directories(tst_flashing_dots PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
