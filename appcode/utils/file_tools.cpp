@@ -1,6 +1,6 @@
 #include "appcode/utils/file_tools.h"
 
-#include "appcode/utils/misc.h"
+#include "appcode/utils/log.h"
 
 #include <QDir>
 #include <QFile>
