@@ -2,6 +2,7 @@
 
 #include "appcode/const.h"
 #include "appcode/utils/android_bridge.h"
+#include "appcode/services/settings_service.h"
 #include "main_app.h"
 
 #include <QDateTime>
@@ -15,12 +16,8 @@
 
 QVariant get_preference(const QString &preference_name)
 {
-    const MainApp *app = MainApp::instance();
-    if (app) {
-        const QVariantMap &stored = app->preferences();
-        if (stored.contains(preference_name))
-            return stored.value(preference_name);
-    }
+    if (const SettingsService *settings = SettingsService::instance())
+        return settings->preference(preference_name);
     for (const auto &[name, value] : Const::DEFAULT_PREFERENCES_VALUE())
         if (name == preference_name)
             return value;
@@ -60,14 +57,12 @@ QString truncate_text(const QString &text, int length)
     return QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()), kept) + QStringLiteral("...");
 }
 
-QString get_platform_icon()
+QString get_platform_icon(const QString &device)
 {
     static const std::pair<const char *, char16_t> platform_icons[] = {
         {"linux", u'\uf17c'}, {"android", u'\uf17b'}, {"ios", u'\uf179'},
         {"windows", u'\uf17a'}, {"raspberry", u'\u0f01'},
     };
-    const MainApp *app = MainApp::instance();
-    const QString device = app ? app->device() : QString();
     for (const auto &[name, glyph] : platform_icons)
         if (device == QLatin1String(name))
             return QString(QChar(glyph));

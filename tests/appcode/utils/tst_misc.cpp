@@ -148,8 +148,7 @@ void TestMisc::platform_icon()
 {
     QFETCH(QString, device);
     QFETCH(QString, glyph);
-    MainApp app(false, device);
-    QCOMPARE(get_platform_icon(), glyph);
+    QCOMPARE(get_platform_icon(device), glyph);
 }
 
 void TestMisc::keeper_file_set_get_and_clear()
