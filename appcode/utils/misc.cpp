@@ -2,7 +2,7 @@
 
 #include "appcode/const.h"
 #include "appcode/utils/android_bridge.h"
-#include "main_app.h"
+#include "appcode/services/settings_service.h"
 
 #include <QDateTime>
 #include <QDesktopServices>
@@ -10,55 +10,27 @@
 #include <QFileInfo>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <cstdio>
-
-namespace misc_detail {
-
-bool debug_enabled()
-{
-    const MainApp *app = MainApp::instance();
-    return app && app->is_running() && app->debug();
-}
-
-void write_line(const QString &line)
-{
-    const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
-}
-
-}  // namespace misc_detail
-
-void print_line(const QString &line)
-{
-    misc_detail::write_line(line);
-}
 
 QVariant get_preference(const QString &preference_name)
 {
-    const MainApp *app = MainApp::instance();
-    if (app) {
-        const QVariantMap &stored = app->preferences();
-        if (stored.contains(preference_name))
-            return stored.value(preference_name);
-    }
+    if (const SettingsService *settings = SettingsService::instance())
+        return settings->preference(preference_name);
     for (const auto &[name, value] : Const::DEFAULT_PREFERENCES_VALUE())
         if (name == preference_name)
             return value;
     return {};
 }
 
-QColor get_flashing_dot_color(int strength, const QVariant &mode)
+QColor get_flashing_dot_color(int strength, const QVariant &mode, const QVariantMap &pallet)
 {
     QString key;
     if (mode.typeId() == QMetaType::Bool)
         key = mode.toBool() ? QStringLiteral("light") : QStringLiteral("dark");
     else
         key = mode.toString();
-    const MainApp *app = MainApp::instance();
-    if (!app)
-        throw std::out_of_range("no running application");
-    const QVariantMap dots = app->color_pallet().value(QStringLiteral("dots")).toMap();
+    const QVariantMap dots = pallet.value(QStringLiteral("dots")).toMap();
     const auto level = dots.constFind(QString::number(strength));
     if (level == dots.constEnd())
         throw std::out_of_range("no dot colour for strength " + std::to_string(strength));
@@ -71,21 +43,22 @@ QColor get_flashing_dot_color(int strength, const QVariant &mode)
 
 QString truncate_text(const QString &text, int length)
 {
-    const int limit = length == 0 ? 60 : length;
+    const qsizetype limit = length == 0 ? 60 : length;
     const QList<uint> points = text.toUcs4();
     if (points.size() <= limit)
         return text;
-    return QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()), limit) + QStringLiteral("...");
+    // A negative limit counts from the end, as slicing text[:length] does; fromUcs4 must never get a
+    // negative size, which it reads as "up to a terminator" the list does not have.
+    const qsizetype kept = limit >= 0 ? limit : std::max<qsizetype>(0, points.size() + limit);
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()), kept) + QStringLiteral("...");
 }
 
-QString get_platform_icon()
+QString get_platform_icon(const QString &device)
 {
     static const std::pair<const char *, char16_t> platform_icons[] = {
         {"linux", u'\uf17c'}, {"android", u'\uf17b'}, {"ios", u'\uf179'},
         {"windows", u'\uf17a'}, {"raspberry", u'\u0f01'},
     };
-    const MainApp *app = MainApp::instance();
-    const QString device = app ? app->device() : QString();
     for (const auto &[name, glyph] : platform_icons)
         if (device == QLatin1String(name))
             return QString(QChar(glyph));

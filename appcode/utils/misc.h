@@ -1,6 +1,8 @@
 #pragma once
 // Small services every part of the program reaches for.
 
+#include "appcode/utils/log.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -14,51 +16,15 @@
 #include <string>
 #include <type_traits>
 
-namespace misc_detail {
-bool debug_enabled();
-void write_line(const QString &line);  // whole line to standard output, flushed
-
-template <typename T>
-QString to_text(const T &value)
-{
-    if constexpr (std::is_convertible_v<T, QString>) {
-        return QString(value);
-    } else if constexpr (std::is_arithmetic_v<T>) {
-        if constexpr (std::is_same_v<T, bool>)
-            return value ? QStringLiteral("True") : QStringLiteral("False");
-        else
-            return QString::number(value);
-    } else if constexpr (std::is_same_v<T, std::string>) {
-        return QString::fromStdString(value);
-    } else {
-        QString text;
-        QDebug(&text).noquote().nospace() << value;
-        return text;
-    }
-}
-}  // namespace misc_detail
-
-// Writes its arguments, separated by one blank, as one line on standard output, in debug mode only.
-template <typename... Args>
-void debug_print(const Args &...messages)
-{
-    if (!misc_detail::debug_enabled())
-        return;
-    QStringList parts;
-    (parts.append(misc_detail::to_text(messages)), ...);
-    misc_detail::write_line(parts.join(QLatin1Char(' ')));
-}
-
-// Writes one line on standard output in every mode.
-void print_line(const QString &line);
 
 // The stored value of a preference, else its built-in default; an unknown name with nothing
 // stored gives an invalid QVariant.
 QVariant get_preference(const QString &preference_name);
 
-// The colour of a beat dot: `mode` true or "light" gives the lit colour, false or "dark" the dim one;
-// any other text is used as the key. Throws std::out_of_range for a strength or key the palette lacks.
-QColor get_flashing_dot_color(int strength, const QVariant &mode);
+// The colour of a beat dot in `pallet` (the form of MainApp's color_pallet): `mode` true or "light"
+// gives the lit colour, false or "dark" the dim one; any other text is used as the key. Throws
+// std::out_of_range for a strength or key the palette lacks.
+QColor get_flashing_dot_color(int strength, const QVariant &mode, const QVariantMap &pallet);
 
 // Swaps the items at two positions of that very list and returns it. A position outside the list
 // throws std::out_of_range before anything is changed.
@@ -74,12 +40,13 @@ QList<T> &swap_list_elements(QList<T> &array, qsizetype pos1, qsizetype pos2)
     return array;
 }
 
-// The text cut to `length` characters followed by "...", when it is longer; 0 means 60.
+// The text cut to `length` characters followed by "...", when it is longer; 0 means 60, and a
+// negative length drops that many characters from the end ("abcdef", -2 gives "abcd...").
 // Characters are counted as code points, so a cut never splits one.
 QString truncate_text(const QString &text, int length = 0);
 
-// The icon-font glyph of the running platform ("x" when it has none of its own).
-QString get_platform_icon();
+// The icon-font glyph of a platform ("x" when it has none of its own).
+QString get_platform_icon(const QString &device);
 
 // A marker file: "get" answers whether it exists; "set" creates it (or renews its time) when `state`
 // is true and removes it otherwise. File-system errors throw std::runtime_error.

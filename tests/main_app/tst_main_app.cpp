@@ -2,7 +2,7 @@
 #include "appcode/utils/footswitch/footswitch_backend.h"
 #include "main_app.h"
 
-#include "../support/stdout_capture.h"
+#include "support/stdout_capture.h"
 
 #include <QFontDatabase>
 #include <QRawFont>
@@ -27,7 +27,6 @@ public:
     QString fail_at;          // the step that throws, if any
     QVariantMap loaded_settings;
 
-    using MainApp::set_footswitch;
     using MainApp::set_settings;
 
     // Public here, so the tests can run single steps.
@@ -190,7 +189,7 @@ void TestMainApp::exit_clean_up_survives_a_failing_footswitch()
     out.finish();
     auto footswitch = std::make_unique<FailingFootswitch>();
     FailingFootswitch *backend = footswitch.get();
-    app.set_footswitch(std::move(footswitch));
+    app.footswitch_host().set_backend(std::move(footswitch));
 
     StdoutCapture at_exit;
     app.run_exit_cleanup();

@@ -5,6 +5,8 @@
 
 #include "support/test_server.h"
 
+#include <QCoreApplication>
+#include <QHash>
 #include <QProcess>
 #include <QThread>
 
@@ -21,6 +23,14 @@
 class JackServer
 {
 public:
+    // One name per test and checkout, the same at every run: a server of a test that was killed
+    // leaves its entry in JACK's registry of servers (eight at most), and only a server of the same
+    // name takes it back.
+    static QByteArray name_for(const char *test)
+    {
+        return QByteArray(test) + '_' + QByteArray::number(qHash(QCoreApplication::applicationDirPath()), 16);
+    }
+
     // jackd's dummy back-end at 48 kHz in periods of 128 frames; ready once a client can connect.
     // False when it cannot run here.
     bool start(const QByteArray &name)

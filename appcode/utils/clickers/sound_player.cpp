@@ -1,6 +1,6 @@
 #include "appcode/utils/clickers/sound_player.h"
 
-#include "appcode/utils/misc.h"
+#include "appcode/utils/log.h"
 #include "appcode/utils/wav_reader.h"
 
 #include <QAudioDevice>

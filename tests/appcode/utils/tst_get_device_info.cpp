@@ -2,7 +2,7 @@
 #include "appcode/utils/get_device_info.h"
 #include "main_app.h"
 
-#include "../../support/stdout_capture.h"
+#include "support/stdout_capture.h"
 
 #include <QtTest>
 

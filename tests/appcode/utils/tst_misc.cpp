@@ -1,7 +1,7 @@
 #include "appcode/utils/misc.h"
 #include "main_app.h"
 
-#include "../../support/stdout_capture.h"
+#include "support/stdout_capture.h"
 
 #include <QtTest>
 
@@ -83,12 +83,14 @@ void TestMisc::dot_colour_by_flag_or_key()
 {
     PaletteApp app(false);
     app._init_colors();
-    QCOMPARE(get_flashing_dot_color(2, "light"), get_flashing_dot_color(2, true));
-    QCOMPARE(get_flashing_dot_color(2, true), QColor::fromRgbF(1, 171 / 255.0f, 0, 1));
-    QCOMPARE(get_flashing_dot_color(0, false), QColor("#000000"));
-    QCOMPARE(get_flashing_dot_color(3, "dark"), QColor("#8F4D4F"));
-    QVERIFY_THROWS_EXCEPTION(std::out_of_range, get_flashing_dot_color(4, true));
-    QVERIFY_THROWS_EXCEPTION(std::out_of_range, get_flashing_dot_color(1, "bright"));
+    const QVariantMap &pallet = app.color_pallet();
+    QCOMPARE(get_flashing_dot_color(2, "light", pallet), get_flashing_dot_color(2, true, pallet));
+    QCOMPARE(get_flashing_dot_color(2, true, pallet), QColor::fromRgbF(1, 171 / 255.0f, 0, 1));
+    QCOMPARE(get_flashing_dot_color(0, false, pallet), QColor("#000000"));
+    QCOMPARE(get_flashing_dot_color(3, "dark", pallet), QColor("#8F4D4F"));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, get_flashing_dot_color(4, true, pallet));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, get_flashing_dot_color(1, "bright", pallet));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, get_flashing_dot_color(1, true, QVariantMap{}));
 }
 
 void TestMisc::swap_list_elements_swaps_in_place()
@@ -115,6 +117,13 @@ void TestMisc::truncate_text_data()
     QTest::newRow("short") << "abc" << 3 << "abc";
     QTest::newRow("emoji counts once") << QString::fromUtf8("ab\xF0\x9F\x8E\xB5" "cd") << 3
                                        << QString::fromUtf8("ab\xF0\x9F\x8E\xB5...");
+    // A negative limit cuts that many characters off the end, and never reads past the text.
+    QTest::newRow("negative drops from the end") << "abcdef" << -2 << "abcd...";
+    QTest::newRow("negative as long as the text") << "ab" << -2 << "...";
+    QTest::newRow("negative beyond the text") << "abc" << -7 << "...";
+    QTest::newRow("negative keeps an emoji whole") << QString::fromUtf8("ab\xF0\x9F\x8E\xB5" "cd") << -2
+                                                   << QString::fromUtf8("ab\xF0\x9F\x8E\xB5...");
+    QTest::newRow("negative on empty text") << "" << -1 << "...";
 }
 
 void TestMisc::truncate_text()
@@ -141,8 +150,7 @@ void TestMisc::platform_icon()
 {
     QFETCH(QString, device);
     QFETCH(QString, glyph);
-    MainApp app(false, device);
-    QCOMPARE(get_platform_icon(), glyph);
+    QCOMPARE(get_platform_icon(device), glyph);
 }
 
 void TestMisc::keeper_file_set_get_and_clear()

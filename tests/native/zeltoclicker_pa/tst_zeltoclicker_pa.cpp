@@ -270,7 +270,7 @@ void TestZeltoclickerPa::initTestCase()
     config.write("pcm.!default { type hw card 99 }\n");
     config.close();
     qputenv("ALSA_CONFIG_PATH", alsaConfig.toLocal8Bit());
-    serverName_ = "zeltamar_test_" + QByteArray::number(::getpid());
+    serverName_ = JackServer::name_for("zeltamar_test");
     qputenv("JACK_DEFAULT_SERVER", serverName_);
     qputenv("JACK_NO_START_SERVER", "1");
 

@@ -1,0 +1,381 @@
+// Songs, favourites, playlists, the virtual playlists and the restore of a backup.
+
+#include "tests/appcode/queries/tst_store.h"
+
+using namespace store_testing;
+
+namespace {
+
+QStringList names_of(const QList<SongRow> &rows)
+{
+    QStringList names;
+    for (const SongRow &row : rows)
+        names << row.name;
+    return names;
+}
+
+QVariantMap song(const QString &name, bool cover = false, int tempo = 120)
+{
+    return {{"name", name}, {"is_cover", cover}, {"tempo_normal", tempo}, {"tempo_concert", tempo + 6},
+            {"count_to", 4}, {"division", 4}, {"click_order", QVariantList{2, 1, 1, 1}}};
+}
+
+QVariantMap favourite(int tempo)
+{
+    return {{"name", QStringLiteral("%1\n[2, 1, 1, 1]").arg(tempo)}, {"tempo_normal", tempo},
+            {"tempo_concert", tempo}, {"count_to", 4}, {"click_order", QVariantList{2, 1, 1, 1}}};
+}
+
+QString library_state()
+{
+    return dump_database();
+}
+
+}  // namespace
+
+void TestLibrary::init()
+{
+    token_vault::set_secret_store(std::make_shared<MemorySecretStore>());
+    dir = std::make_unique<QTemporaryDir>();
+    start_store(dir->path());
+    ids.clear();
+    SongQueries songs;
+    for (const auto &[name, cover] : {std::pair{"beta", true}, {"Alpha", false}, {"Zulu", true}, {"gamma", false}})
+        ids.insert(name, songs.create_song(song(QString::fromLatin1(name), cover)).id());
+    QVariantMap fav = favourite(96);
+    ids.insert("favourite", songs.create_favorites(fav).id());
+}
+
+void TestLibrary::song_lists_data()
+{
+    QTest::addColumn<QVariant>("covers");
+    QTest::addColumn<bool>("without_favorites");
+    QTest::addColumn<bool>("case_sensitive");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("all, name order") << QVariant() << true << false << QStringList{"Alpha", "beta", "gamma", "Zulu"};
+    QTest::newRow("case-sensitive") << QVariant() << true << true << QStringList{"Alpha", "Zulu", "beta", "gamma"};
+    QTest::newRow("covers") << QVariant(true) << true << false << QStringList{"beta", "Zulu"};
+    QTest::newRow("own songs") << QVariant(false) << true << false << QStringList{"Alpha", "gamma"};
+    QTest::newRow("with favourites") << QVariant() << false << false
+                                     << QStringList{"96\n[2, 1, 1, 1]", "Alpha", "beta", "gamma", "Zulu"};
+}
+
+void TestLibrary::song_lists()
+{
+    QFETCH(QVariant, covers);
+    QFETCH(bool, without_favorites);
+    QFETCH(bool, case_sensitive);
+    QFETCH(QStringList, expected);
+    const std::optional<bool> filter = covers.isValid() ? std::optional<bool>(covers.toBool()) : std::nullopt;
+    QCOMPARE(names_of(SongQueries().get_all_songs(filter, without_favorites, case_sensitive)), expected);
+}
+
+void TestLibrary::list_of_ids_follows_play_order()
+{
+    SongQueries songs;
+    const QList<qint64> order{ids["gamma"], ids["beta"], ids["gamma"], 9999, ids["favourite"]};
+    QCOMPARE(names_of(songs.get_by_list_of_id(order)), (QStringList{"gamma", "beta", "96\n[2, 1, 1, 1]"}));
+    QVERIFY(songs.get_by_list_of_id({}).isEmpty());
+
+    // A deleted song keeps its place in a playlist and is skipped on reading.
+    songs.remove_song_by_id(ids["beta"]);
+    QCOMPARE(names_of(songs.get_by_list_of_id(order)), (QStringList{"gamma", "96\n[2, 1, 1, 1]"}));
+
+    // The base gives plain rows: every field, no summary.
+    const std::vector<Record> plain = songs.DBElementsBase::get_by_list_of_id({ids["Zulu"]});
+    QCOMPARE(plain.size(), size_t(1));
+    QVERIFY(plain[0].as_dict().contains("id") && !plain[0].as_dict().contains("details"));
+}
+
+void TestLibrary::names_are_exact_and_unique()
+{
+    SongQueries songs;
+    QVERIFY(!songs.get_song_by_name("alpha"));
+    QCOMPARE(songs.get_song_by_name("Alpha")->id(), ids["Alpha"]);
+    QCOMPARE(songs.get_song_by_name("96\n[2, 1, 1, 1]")->id(), ids["favourite"]);
+
+    OutputCapture err(2);
+    Record duplicate = songs.create_song(song("Alpha"));
+    QVERIFY(!duplicate.has_id());
+    QVERIFY(duplicate.last_save_failed());
+    Record taken_by_favourite = songs.create_song(song("96\n[2, 1, 1, 1]"));
+    QVERIFY(!taken_by_favourite.has_id());
+    Record renamed = songs.update_song(ids["beta"], {{"name", "Zulu"}});
+    QVERIFY(renamed.last_save_failed());
+    // Creating always inserts: data that carries the id of a stored song must not overwrite it.
+    QVariantMap with_taken_id = song("Omega");
+    with_taken_id["id"] = ids["gamma"];
+    QVERIFY(songs.create_song(with_taken_id).last_save_failed());
+    QVERIFY(err.text().count(QStringLiteral("store: saving a song failed")) == 4);
+    QCOMPARE(songs.get_by_id(ids["beta"]).value("name").toString(), QStringLiteral("beta"));
+    QCOMPARE(songs.get_by_id(ids["gamma"]).value("name").toString(), QStringLiteral("gamma"));
+
+    // A song and a playlist may share a name; two playlists may not.
+    PlaylistQueries playlists;
+    QVERIFY(playlists.create_playlist({{"name", "Alpha"}}).has_id());
+    QVERIFY(!playlists.create_playlist({{"name", "Alpha"}}).has_id());
+    QVERIFY(!playlists.get_playlist_by_name("alpha"));
+    const qint64 set_id = playlists.get_playlist_by_name("Alpha")->id();
+    QVERIFY(playlists.create_playlist({{"id", set_id}, {"name", "Other"}}).last_save_failed());
+    QCOMPARE(playlists.get_by_id(set_id).value("name").toString(), QStringLiteral("Alpha"));
+}
+
+void TestLibrary::favourites()
+{
+    SongQueries songs;
+    QVariantMap data = favourite(140);
+    Record created = songs.create_favorites(data);
+    QVERIFY(created.has_id());
+    QCOMPARE(data.value("favorite").toBool(), true);
+    QCOMPARE(data.value("is_cover").toBool(), false);
+    QCOMPARE(data.value("division").toInt(), 4);
+
+    const QList<SongRow> listed = songs.get_favorites();
+    QCOMPARE(names_of(listed), (QStringList{"140\n[2, 1, 1, 1]", "96\n[2, 1, 1, 1]"}));
+    QCOMPARE(listed[0].division, std::optional<int>(4));
+    QCOMPARE(songs.get_favorites_for_metronome().size(), 2);
+
+    songs.remove_from_favorite("140\n[2, 1, 1, 1]");
+    QCOMPARE(names_of(songs.get_favorites()), (QStringList{"96\n[2, 1, 1, 1]"}));
+    QVERIFY_THROWS_EXCEPTION(DoesNotExist, songs.remove_from_favorite("Alpha"));  // a song, not a favourite
+    QVERIFY_THROWS_EXCEPTION(DoesNotExist, songs.remove_from_favorite("nothing"));
+    QCOMPARE(songs.count(), 5);
+}
+
+void TestLibrary::update_and_remove_need_an_existing_row()
+{
+    SongQueries songs;
+    PlaylistQueries playlists;
+    QVERIFY_THROWS_EXCEPTION(DoesNotExist, songs.update_song(9999, {{"tempo_normal", 100}}));
+    QVERIFY_THROWS_EXCEPTION(DoesNotExist, songs.remove_song_by_id(9999));
+    QVERIFY_THROWS_EXCEPTION(DoesNotExist, playlists.update_playlist(9999, {{"name", "x"}}));
+    QVERIFY_THROWS_EXCEPTION(DoesNotExist, playlists.remove_playlist_by_id(9999));
+
+    const QString mdate = songs.get_by_id(ids["Alpha"]).value("mdate").toString();
+    Record updated = songs.update_song(ids["Alpha"], {{"tempo_normal", 133}, {"not_a_field", 1}});
+    QVERIFY(!updated.last_save_failed());
+    const Record stored = songs.get_by_id(ids["Alpha"]);
+    QCOMPARE(stored.value("tempo_normal").toInt(), 133);
+    QCOMPARE(stored.value("mdate").toString(), mdate);
+
+    songs.remove(9999);  // the base's remove: nothing to do, no error
+    songs.remove(ids["Alpha"]);
+    QCOMPARE(songs.count(), 4);
+}
+
+void TestLibrary::details_data()
+{
+    QTest::addColumn<QVariant>("count_to");
+    QTest::addColumn<QVariant>("division");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("ordinary") << QVariant(4) << QVariant(8) << "4 | 8 | 120 | 126";
+    QTest::newRow("triplets") << QVariant(3) << QVariant(12) << "3 | 8t | 120 | 126";
+    QTest::newRow("no division") << QVariant(4) << QVariant() << "4 | 4 | 120 | 126";
+    QTest::newRow("zero division") << QVariant(4) << QVariant(0) << "4 | 4 | 120 | 126";
+    QTest::newRow("unknown division") << QVariant(4) << QVariant(5) << "4 | None | 120 | 126";
+    QTest::newRow("no beats") << QVariant() << QVariant(4) << "None | 4 | 120 | 126";
+}
+
+void TestLibrary::details()
+{
+    QFETCH(QVariant, count_to);
+    QFETCH(QVariant, division);
+    QFETCH(QString, expected);
+    SongQueries songs;
+    songs.update_song(ids["Alpha"], {{"count_to", count_to}, {"division", division}});
+    QCOMPARE(songs.get_by_list_of_id({ids["Alpha"]}).value(0).details, expected);
+}
+
+void TestLibrary::virtual_playlists()
+{
+    QList<PlaylistRow> dynamic = PlaylistQueries().get_dynamic_playlists();
+    QCOMPARE(dynamic.size(), 4);
+    const QList<qint64> expected_ids{10000, 10001, 10002, 10003};
+    const QStringList expected_names{"all", "covers", "not covers", "favorites"};
+    const QList<QList<qint64>> expected_orders{
+        {ids["Alpha"], ids["beta"], ids["gamma"], ids["Zulu"]},
+        {ids["beta"], ids["Zulu"]},
+        {ids["Alpha"], ids["gamma"]},
+        {ids["favourite"]},
+    };
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(dynamic[i].id, expected_ids[i]);
+        QCOMPARE(dynamic[i].name, expected_names[i]);
+        QCOMPARE(dynamic[i].song_order, expected_orders[i]);
+        QCOMPARE(dynamic[i].details, QStringLiteral("Songs: %1").arg(expected_orders[i].size()));
+        QVERIFY(dynamic[i].description.isEmpty() && dynamic[i].image.isEmpty());
+    }
+    QCOMPARE(PlaylistQueries().count(), 0);  // never stored
+
+    SongQueries().clear_table();
+    for (const PlaylistRow &row : PlaylistQueries().get_dynamic_playlists()) {
+        QVERIFY(row.song_order.isEmpty());
+        QCOMPARE(row.details, QStringLiteral("Songs: 0"));
+    }
+}
+
+void TestLibrary::playlists_order_and_usage()
+{
+    PlaylistQueries playlists;
+    const qint64 b = playlists.create_playlist({{"name", "b"}, {"song_order", QVariantList{ids["Alpha"], ids["Alpha"]}}}).id();
+    playlists.create_playlist({{"name", "A"}, {"song_order", QVariantList{ids["Alpha"], ids["beta"], 9999}}});
+    playlists.create_playlist({{"name", "c"}});
+    playlists.create_playlist({{"name", "Z"}});
+
+    const QList<PlaylistRow> rows = playlists.get_all_playlists();
+    QStringList names;
+    for (const PlaylistRow &row : rows)
+        names << row.name;
+    QCOMPARE(names, (QStringList{"A", "b", "c", "Z"}));
+    QCOMPARE(rows[0].details, QStringLiteral("Songs: 3"));  // a deleted id still counts
+    names.clear();
+    for (const PlaylistRow &row : playlists.get_all_playlists(true))
+        names << row.name;
+    QCOMPARE(names, (QStringList{"A", "Z", "b", "c"}));
+
+    // Stored forms of a playlist made from a name only.
+    QCOMPARE(raw_row(QStringLiteral("SELECT description, typeof(image), length(image), song_order FROM playlist WHERE name = 'c'")),
+             (QVariantList{"", "blob", 0, "[]"}));
+
+    QCOMPARE(playlists.is_song_used_in_any_playlist(ids["Alpha"]), (QStringList{"b", "A"}));
+    QCOMPARE(playlists.is_song_used_in_any_playlist(ids["gamma"]), QStringList());
+    playlists.remove_playlist_by_id(b);
+    QCOMPARE(playlists.is_song_used_in_any_playlist(ids["Alpha"]), (QStringList{"A"}));
+    QCOMPARE(SongQueries().count(), 5);  // songs stay
+
+    Record changed = playlists.update_playlist(playlists.get_playlist_by_name("A")->id(),
+                                               {{"song_order", QVariantList{ids["gamma"]}}});
+    QVERIFY(!changed.last_save_failed());
+    QCOMPARE(playlists.get_by_id(changed.id()).value("song_order").toList(), (QVariantList{ids["gamma"]}));
+}
+
+void TestLibrary::get_all_is_plain_rows_in_id_order()
+{
+    const std::vector<Record> all = SongQueries().get_all();
+    QCOMPARE(all.size(), size_t(5));
+    QVERIFY(all[0].id() < all[4].id());
+    const nlohmann::ordered_json first = all[0].as_json();
+    QStringList keys;
+    for (const auto &[key, value] : first.items())
+        keys << QString::fromStdString(key);
+    QCOMPARE(keys, models::Song().field_names());  // column order, no summary
+    SongQueries().clear_table();
+    QCOMPARE(SongQueries().count(), 0);
+    QVERIFY(SongQueries().get_all().empty());
+}
+
+void TestLibrary::restore_data()
+{
+    QTest::addColumn<QVariantList>("songs");
+    QTest::addColumn<QVariantList>("playlists");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<int>("song_count");
+
+    const QVariantMap full{{"id", 40}, {"name", "Restored"}, {"is_cover", false}, {"favorite", false},
+                           {"tempo_normal", 100}, {"tempo_concert", 102}, {"count_to", 4}, {"division", 8},
+                           {"click_order", QVariantList{2, 1, 1, 1}}, {"cdate", "2020-01-02 03:04:05.678901"},
+                           {"mdate", "2020-01-02 03:04:05.678902"}};
+    QVariantMap partial = full;
+    partial.remove("division");
+    partial.remove("cdate");
+    partial.remove("is_cover");
+    partial["id"] = 41;
+    partial["name"] = "Partial";
+    const QVariantMap playlist{{"id", 5}, {"name", "Set"}, {"description", ""}, {"image", ""},
+                               {"song_order", QVariantList{40, 41}}};
+    auto with = [](QVariantMap row, const QString &key, const QVariant &value) {
+        row[key] = value;
+        return row;
+    };
+
+    QTest::newRow("good") << QVariantList{full} << QVariantList{playlist} << true << 1;
+    QTest::newRow("partial rows take defaults") << QVariantList{full, partial} << QVariantList{playlist} << true << 2;
+    QTest::newRow("empty") << QVariantList{} << QVariantList{} << true << 0;
+    QTest::newRow("unknown column") << QVariantList{with(full, "name\" TEXT); DROP TABLE song; --", 1)}
+                                    << QVariantList{} << false << 0;
+    QTest::newRow("tempo too high") << QVariantList{with(full, "tempo_normal", 3000)} << QVariantList{} << false << 0;
+    QTest::newRow("tempo as text") << QVariantList{with(full, "tempo_concert", "120")} << QVariantList{} << false << 0;
+    QTest::newRow("strength out of range") << QVariantList{with(full, "click_order", QVariantList{2, 7})}
+                                           << QVariantList{} << false << 0;
+    QTest::newRow("division not allowed") << QVariantList{with(full, "division", 5)} << QVariantList{} << false << 0;
+    // 2^32 + 4 would pass as 4 if the check narrowed it first.
+    QTest::newRow("division wider than an int") << QVariantList{with(full, "division", Q_INT64_C(4294967300))}
+                                               << QVariantList{} << false << 0;
+    QTest::newRow("beats out of range") << QVariantList{with(full, "count_to", 40)} << QVariantList{} << false << 0;
+    QTest::newRow("missing tempo") << QVariantList{full, with(partial, "tempo_normal", QVariant())} << QVariantList{}
+                                   << false << 0;
+    QTest::newRow("same name twice") << QVariantList{full, with(partial, "name", "Restored")} << QVariantList{}
+                                     << false << 0;
+    QTest::newRow("not a mapping") << QVariantList{full, QVariant("x")} << QVariantList{} << false << 0;
+    QTest::newRow("bad playlist spoils the songs too")
+        << QVariantList{full} << QVariantList{with(playlist, "song_order", "1,2")} << false << 0;
+    QTest::newRow("playlist with a foreign key") << QVariantList{full} << QVariantList{with(playlist, "owner", 1)}
+                                                 << false << 0;
+}
+
+void TestLibrary::restore()
+{
+    QFETCH(QVariantList, songs);
+    QFETCH(QVariantList, playlists);
+    QFETCH(bool, accepted);
+    QFETCH(int, song_count);
+    SongQueries song_queries;
+    PlaylistQueries playlist_queries;
+    playlist_queries.create_playlist({{"name", "Before"}});
+    const QString before = library_state();
+
+    // As the backups screen restores: empty both tables, then songs, then playlists.
+    bool threw = false;
+    try {
+        store_transaction([&] {
+            playlist_queries.clear_table();
+            song_queries.clear_table();
+            song_queries.restore_from_backup(songs);
+            playlist_queries.restore_from_backup(playlists);
+        });
+    } catch (const StoreError &) {
+        threw = true;
+    }
+    QCOMPARE(!threw, accepted);
+    if (!accepted) {
+        QCOMPARE(library_state(), before);
+        return;
+    }
+    QCOMPARE(song_queries.count(), song_count);
+    if (song_count == 0)
+        return;
+    const Record restored = song_queries.get_by_id(40);
+    QCOMPARE(restored.value("cdate").toString(), QStringLiteral("2020-01-02 03:04:05.678901"));
+    QCOMPARE(restored.value("division").toInt(), 8);
+    if (song_count == 2) {
+        const Record partial = song_queries.get_by_id(41);
+        QCOMPARE(partial.value("division").toInt(), 4);
+        QCOMPARE(partial.value("is_cover").toBool(), false);
+        QVERIFY(!partial.value("cdate").toString().isEmpty());
+    }
+    const QList<qint64> order = PlaylistRow::from_record(playlist_queries.get_by_id(5)).song_order;
+    QCOMPARE(song_queries.get_by_list_of_id(order).size(), song_count);
+}
+
+void TestLibrary::whole_library_restore_is_all_or_nothing()
+{
+    const QString before = library_state();
+    QVariantMap hostile = song("Evil");
+    hostile["tempo_normal"] = -1;
+    QVERIFY_THROWS_EXCEPTION(StoreError, restore_library_from_backup({song("Fine"), hostile}, {}));
+    QCOMPARE(library_state(), before);
+
+    // Ids already taken inside the same document fail at the database and roll back as well.
+    QVariantMap first = song("One"), second = song("Two");
+    first["id"] = 1;
+    second["id"] = 2;
+    QVERIFY_THROWS_EXCEPTION(StoreError,
+                             restore_library_from_backup({first, second}, {QVariantMap{{"id", 1}, {"name", "P"}},
+                                                                           QVariantMap{{"id", 1}, {"name", "Q"}}}));
+    QCOMPARE(library_state(), before);
+
+    restore_library_from_backup({first, second}, {QVariantMap{{"id", 7}, {"name", "P"}, {"song_order", QVariantList{2, 1}}}});
+    QCOMPARE(names_of(SongQueries().get_by_list_of_id({2, 1})), (QStringList{"Two", "One"}));
+    QCOMPARE(SongQueries().count(), 2);
+    QCOMPARE(PlaylistQueries().count(), 1);
+}

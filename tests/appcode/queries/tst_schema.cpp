@@ -1,0 +1,286 @@
+// Opening, creating, upgrading and repairing the database file.
+
+#include "tests/appcode/queries/tst_store.h"
+
+#include "main_app.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+using namespace store_testing;
+
+void TestSchema::init()
+{
+    token_vault::set_secret_store(std::make_shared<MemorySecretStore>());
+}
+
+void TestSchema::first_start_creates_private_file_with_default_rows()
+{
+    QTemporaryDir dir;
+    const QVariantMap settings = start_store(dir.path());
+
+    const QFileInfo file(dir.filePath(QStringLiteral("zeltamar.db")));
+    QVERIFY(file.exists());
+    QCOMPARE(file.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+             QFile::Permissions());
+
+    QCOMPARE(column_names(QStringLiteral("user")), (QStringList{"id", "username", "device_uuid", "token"}));
+    QCOMPARE(column_names(QStringLiteral("setting")),
+             (QStringList{"id", "first_run", "auto_sync", "lang", "version", "footswitch_settings", "sound_settings",
+                          "preferences"}));
+    QCOMPARE(column_names(QStringLiteral("song")),
+             (QStringList{"id", "name", "is_cover", "favorite", "tempo_normal", "tempo_concert", "count_to",
+                          "division", "click_order", "cdate", "mdate"}));
+    QCOMPARE(column_names(QStringLiteral("playlist")),
+             (QStringList{"id", "name", "description", "image", "song_order"}));
+    QCOMPARE(raw_row(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'song_name'")).value(0).toString(),
+             QStringLiteral("CREATE UNIQUE INDEX \"song_name\" ON \"song\" (\"name\")"));
+    QVERIFY(!raw_row(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'playlist_name'")).isEmpty());
+
+    // Stored forms of the default row: 0/1 booleans, "1" as text, JSON texts.
+    QCOMPARE(raw_row(QStringLiteral("SELECT * FROM setting")),
+             (QVariantList{1, 1, 0, "PL", "1", "{}", "{\"sample_name\": \"default\"}", "{}"}));
+    QCOMPARE(settings.keys().size(), 6);
+    QCOMPARE(settings.value("lang").toString(), QStringLiteral("PL"));
+    QCOMPARE(settings.value("first_run").toBool(), true);
+    QCOMPARE(settings.value("sound_settings").toMap().value("sample_name").toString(), QStringLiteral("default"));
+    QVERIFY(!settings.contains("preferences"));
+
+    const QVariantList user = raw_row(QStringLiteral("SELECT * FROM user"));
+    QCOMPARE(user.size(), 4);
+    QCOMPARE(user[0].toInt(), 1);
+    QVERIFY(user[1].isNull() && user[3].isNull());
+    QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(user[2].toString()).hasMatch());
+}
+
+void TestSchema::second_start_changes_nothing()
+{
+    QTemporaryDir dir;
+    start_store(dir.path());
+    const QString before = dump_database();
+    OutputCapture out(1);
+    start_store(dir.path());
+    QCOMPARE(dump_database(), before);
+    QCOMPARE(out.text(), QString());
+}
+
+void TestSchema::older_file_gains_columns_and_keeps_rows()
+{
+    QTemporaryDir dir;
+    QVERIFY(write_fixture(dir.path(), {QStringLiteral("store_older_schema.sql")}));
+    OutputCapture out(1);
+    const QVariantMap settings = start_store(dir.path());
+    const QString printed = out.text();
+
+    QCOMPARE(column_names(QStringLiteral("song")),
+             (QStringList{"id", "name", "is_cover", "favorite", "tempo_normal", "tempo_concert", "count_to", "cdate",
+                          "mdate", "notes", "division", "click_order"}));
+    QVERIFY(column_names(QStringLiteral("setting")).contains(QStringLiteral("preferences")));
+    QVERIFY(column_names(QStringLiteral("user")).contains(QStringLiteral("token")));
+
+    // The rebuilt columns are NOT NULL, the unique index came back, the undeclared column stayed.
+    const QVariantList notnull = raw_row(
+        QStringLiteral("SELECT \"notnull\" FROM pragma_table_info('song') WHERE name = 'click_order'"));
+    QCOMPARE(notnull.value(0).toInt(), 1);
+    QVERIFY(!raw_row(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'song_name'")).isEmpty());
+
+    QCOMPARE(raw_row(QStringLiteral("SELECT name, cdate, mdate, notes, division, click_order FROM song WHERE id = 7")),
+             (QVariantList{QStringLiteral("Żółta łódź"), "2021-03-04 05:06:07.123456", "2021-03-04 05:06:07.123457",
+                           "kept", 4, "[]"}));
+    QCOMPARE(settings.value("lang").toString(), QStringLiteral("PL"));
+    QCOMPARE(settings.value("footswitch_settings").toMap().value("midi_mapping").toMap().value("f_play").toInt(), 60);
+    QCOMPARE(settings.value("sound_settings").toMap().value("sample_name").toString(), QStringLiteral("default"));
+    QCOMPARE(SettingQueries().get_setting("preferences").toMap(), QVariantMap());
+    QVERIFY(printed.contains(QStringLiteral("fixing default click sound\n")));
+    QVERIFY(printed.contains(QStringLiteral("fixing missing songs 'division' field\n")));
+
+    const QVariantMap user = UserQueries::as_user_data(UserQueries().get_data());
+    QCOMPARE(user.value("device_uuid").toString(), QStringLiteral("0f1e2d3c-4b5a-11ee-b123-0242ac120002"));
+    QVERIFY(user.value("token").isNull());
+}
+
+void TestSchema::column_without_default_stops_start_up()
+{
+    QTemporaryDir dir;
+    QVERIFY(write_fixture(dir.path(), {QStringLiteral("store_current_schema.sql")}));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+        db.setDatabaseName(dir.filePath(QStringLiteral("zeltamar.db")));
+        QVERIFY(db.open());
+        QSqlQuery(db).exec(QStringLiteral("ALTER TABLE song DROP COLUMN tempo_concert"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("older"));
+    try {
+        start_store(dir.path());
+        QFAIL("the start-up went on");
+    } catch (const StoreError &error) {
+        QCOMPARE(error.text(), QStringLiteral("tempo_concert is not null but has no default"));
+    }
+}
+
+void TestSchema::damaged_rows_are_repaired_and_program_starts()
+{
+    QTemporaryDir dir;
+    QVERIFY(write_fixture(dir.path(), {QStringLiteral("store_current_schema.sql"), QStringLiteral("store_damaged_rows.sql")}));
+    OutputCapture out(1);
+    const QVariantMap settings = start_store(dir.path());
+    const QString printed = out.text();
+
+    QCOMPARE(settings.value("footswitch_settings").toMap(), QVariantMap());
+    QCOMPARE(settings.value("sound_settings").toMap(), (QVariantMap{{"sample_name", "default"}}));
+    QCOMPARE(SettingQueries().get_setting("preferences").toMap(), QVariantMap());
+    QCOMPARE(raw_row(QStringLiteral("SELECT footswitch_settings, sound_settings, preferences FROM setting")),
+             (QVariantList{"{}", "{\"sample_name\": \"default\"}", "{}"}));
+    QCOMPARE(printed.count(QStringLiteral("fixing missing songs 'division' field")), 1);
+    QCOMPARE(raw_row(QStringLiteral("SELECT COUNT(*) FROM song WHERE division = 4")).value(0).toInt(), 3);
+    QCOMPARE(models::User().count(), 1);  // the empty account table got its row
+}
+
+void TestSchema::missing_settings_row_is_recreated()
+{
+    QTemporaryDir dir;
+    QVERIFY(write_fixture(dir.path(), {QStringLiteral("store_current_schema.sql")}));
+    OutputCapture out(1);
+    start_store(dir.path());
+    QCOMPARE(out.text(), QStringLiteral("looks like first run, recreating setting row\n"));
+    QCOMPARE(SettingQueries().get_setting("version").toString(), QStringLiteral("1"));
+}
+
+void TestSchema::save_adds_a_missing_column_on_insert()
+{
+    QTemporaryDir dir;
+    QVERIFY(write_fixture(dir.path(), {QStringLiteral("store_current_schema.sql")}));
+    initialize_connection_to_db(dir.path());
+    store_exec(QStringLiteral("ALTER TABLE song DROP COLUMN click_order"));
+
+    Record song = models::Song().create({{"name", "Riff"}, {"tempo_normal", 100}, {"tempo_concert", 104},
+                                          {"click_order", QVariantList{2, 1, 0}}});
+    QCOMPARE(song.save(), std::optional<int>(1));
+    QVERIFY(song.has_id());
+    QCOMPARE(raw_row(QStringLiteral("SELECT click_order FROM song")).value(0).toString(), QStringLiteral("[2, 1, 0]"));
+
+    // Two columns missing: the first is added, the retry fails loudly on the second.
+    store_exec(QStringLiteral("ALTER TABLE song DROP COLUMN click_order"));
+    store_exec(QStringLiteral("ALTER TABLE song DROP COLUMN division"));
+    Record second = models::Song().create({{"name", "Other"}, {"tempo_normal", 100}, {"tempo_concert", 104},
+                                            {"division", 8}});
+    OutputCapture err(2);
+    QVERIFY_THROWS_EXCEPTION(StoreError, second.save());
+    QVERIFY(err.text().contains(QStringLiteral("has no column named")));
+    QCOMPARE(models::Song().count(), 1);
+}
+
+void TestSchema::refused_saves_are_reported_data()
+{
+    QTest::addColumn<QString>("case_name");
+    QTest::newRow("duplicate name") << QStringLiteral("duplicate");
+    QTest::newRow("update against a missing column") << QStringLiteral("missing column");
+    QTest::newRow("value the field cannot store") << QStringLiteral("bad value");
+}
+
+void TestSchema::refused_saves_are_reported()
+{
+    QFETCH(QString, case_name);
+    QTemporaryDir dir;
+    start_store(dir.path());
+    Record existing = SongQueries().create_song({{"name", "Riff"}, {"tempo_normal", 100}, {"tempo_concert", 100}});
+    QVERIFY(existing.has_id());
+
+    Record attempt = models::Song().create({{"name", "Riff"}, {"tempo_normal", 100}, {"tempo_concert", 100}});
+    if (case_name == QLatin1String("missing column")) {
+        store_exec(QStringLiteral("ALTER TABLE song DROP COLUMN mdate"));
+        attempt = SongQueries().get_by_id(existing.id());
+        attempt.set("tempo_normal", 200);
+    } else if (case_name == QLatin1String("bad value")) {
+        attempt.set("name", "Fresh");
+        attempt.set("tempo_normal", "fast");
+    }
+    OutputCapture err(2);
+    QCOMPARE(attempt.save(), std::optional<int>());
+    QVERIFY(attempt.last_save_failed());
+    QVERIFY(err.text().startsWith(QStringLiteral("store: saving a song failed: ")));
+    QCOMPARE(raw_row(QStringLiteral("SELECT COUNT(*), MAX(tempo_normal) FROM song")), (QVariantList{1, 100}));
+}
+
+void TestSchema::stored_forms_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("microseconds kept") << "2024-05-06 07:08:09.000123" << "2024-05-06 07:08:09.000123";
+    QTest::newRow("zero fraction dropped") << "2024-05-06 07:08:09.000000" << "2024-05-06 07:08:09";
+    QTest::newRow("short fraction padded") << "2024-05-06 07:08:09.5" << "2024-05-06 07:08:09.500000";
+    QTest::newRow("date alone") << "2024-05-06" << "2024-05-06 00:00:00";
+    QTest::newRow("no date-time kept as it stands") << "yesterday" << "yesterday";
+    QTest::newRow("impossible date kept") << "2024-02-30" << "2024-02-30";
+}
+
+void TestSchema::stored_forms()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, stored);
+    QTemporaryDir dir;
+    start_store(dir.path());
+    Record song = SongQueries().create_song(
+        {{"name", "x"}, {"tempo_normal", 100}, {"tempo_concert", 100}, {"cdate", input}});
+    QVERIFY(song.has_id());
+    QCOMPARE(raw_row(QStringLiteral("SELECT cdate FROM song")).value(0).toString(), stored);
+    QCOMPARE(SongQueries().get_by_id(song.id()).value("cdate").toString(), stored);
+}
+
+void TestSchema::json_texts_match_the_earlier_program()
+{
+    using store_values::dump_json;
+    QCOMPARE(dump_json(QVariantList{2, 1, 1, 1}), QStringLiteral("[2, 1, 1, 1]"));
+    QCOMPARE(dump_json(QVariantMap{{"b", true}, {"a", QVariant()}, {"c", 0.5}}),
+             QStringLiteral("{\"a\": null, \"b\": true, \"c\": 0.5}"));
+    QCOMPARE(dump_json(QStringLiteral("Zażółć \"x\"\n")), QStringLiteral("\"Za\\u017c\\u00f3\\u0142\\u0107 \\\"x\\\"\\n\""));
+    QCOMPARE(store_values::load_json(QStringLiteral("{\"a\": [1, 2.5, \"x\"]}")),
+             QVariant(QVariantMap{{"a", QVariantList{qint64(1), 2.5, "x"}}}));
+    QCOMPARE(store_values::load_json(QStringLiteral("{broken")), QVariant(QStringLiteral("{broken")));
+}
+
+void TestSchema::device_uuid_is_version_one_without_hardware_address()
+{
+    const QUuid first = store_values::new_device_uuid();
+    const QUuid second = store_values::new_device_uuid();
+    QCOMPARE(first.version(), QUuid::Time);
+    QCOMPARE(first.variant(), QUuid::DCE);
+    QVERIFY(first != second);
+    const QByteArray a = first.toRfc4122(), b = second.toRfc4122();
+    QVERIFY(a.mid(10) != b.mid(10));        // a fresh random node each time, not a network card's
+    QVERIFY(quint8(a[10]) & 0x01);           // marked as not an IEEE address
+}
+
+namespace {
+class StoreStartUp : public MainApp
+{
+public:
+    using MainApp::MainApp;
+    void run_store_steps()
+    {
+        open_database();
+        create_settings_queries();
+        init_if_empty();
+        validate_database();
+        fix_if_needed();
+        load_settings();
+        _init_online_account();
+    }
+};
+}  // namespace
+
+void TestSchema::start_up_steps_open_the_per_user_file()
+{
+    QTemporaryDir dir;
+    qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+    StoreStartUp app(false);
+    app.run_store_steps();
+    qunsetenv("XDG_CONFIG_HOME");
+    QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("main/zeltamar.db"))));
+    QVERIFY(app.queries_settings);
+    QCOMPARE(app.settings().value("sound_settings").toMap().value("sample_name").toString(), QStringLiteral("default"));
+    QCOMPARE(app.user_data.value("id").toInt(), 1);
+    QVERIFY(app.user_data.value("token").isNull());
+    QCOMPARE(app.user_data.value("device_uuid").toString().size(), 36);
+}

@@ -1,0 +1,143 @@
+#include "appcode/utils/clickers/base.h"
+#include "appcode/utils/clickers/beat_pump.h"
+#include "appcode/widgets/flashing_dots.h"
+#include "clicker_test_support.h"
+#include "support/jack_server.h"
+
+#include <QQmlContext>
+#include <QQmlEngineExtensionPlugin>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(ZeltamarPlugin)
+
+// Records each beat and what the row of dots shows right after the router handled it.
+class RowRouter : public VisualClicker
+{
+public:
+    RowRouter(PlayingState *state, QQuickItem *row) : VisualClicker(state, Mode::metronome), row_(row) {}
+    void update(int count, int strength) override
+    {
+        VisualClicker::update(count, strength);
+        beats.push_back({count, strength});
+        QList<int> lit;
+        int n = 0;
+        for (QQuickItem *child : row_->childItems())
+            if (auto *dot = qobject_cast<FlashingPointLabelBase *>(child)) {
+                ++n;
+                if (dot->lighted_up())
+                    lit << n;
+            }
+        lit_after.push_back(lit);
+    }
+    std::vector<Beat> beats;
+    std::vector<QList<int>> lit_after;
+
+private:
+    QQuickItem *row_;
+};
+
+// Stops and destroys an engine when the test leaves its scope, failing or not.
+struct StopOnExit
+{
+    std::shared_ptr<ClickEngine> engine;
+    ~StopOnExit()
+    {
+        engine->stop();
+        engine->destroy();
+    }
+};
+
+class TestClickerPa : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void beats_light_the_row_and_retune_changes_rate();
+
+private:
+    QTemporaryDir dir;
+    JackServer jack;
+    QByteArray server;
+};
+
+void TestClickerPa::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    // ALSA offers no device, so PortAudio's default output is the JACK server started here.
+    QFile alsa(dir.filePath("alsa.conf"));
+    QVERIFY(alsa.open(QIODevice::WriteOnly));
+    alsa.write("pcm.!default { type hw card 99 }\n");
+    alsa.close();
+    qputenv("ALSA_CONFIG_PATH", alsa.fileName().toLocal8Bit());
+    server = JackServer::name_for("zeltamar_clickers");
+    qputenv("JACK_DEFAULT_SERVER", server);
+    qputenv("JACK_NO_START_SERVER", "1");
+    for (const auto &[strength, file] : {std::pair{1, "click_normal"}, {2, "click_accent"}, {3, "click_strong"}})
+        QVERIFY(write_float_wave(dir.filePath(QStringLiteral("res/snd/test/%1.wav").arg(file)), 0.1f * strength));
+}
+
+void TestClickerPa::cleanupTestCase()
+{
+    jack.stop();
+}
+
+void TestClickerPa::beats_light_the_row_and_retune_changes_rate()
+{
+    if (!jack.start(server))
+        QSKIP("jackd could not be started here");
+    TestApp app;
+    const QString build_top = QDir::currentPath();  // the library sits at the build tree's top
+    QDir::setCurrent(dir.path());
+    const auto back_home = qScopeGuard([&] { QDir::setCurrent(build_top); });
+
+    PlayingState state;
+    QmlScene scene;
+    scene.engine.rootContext()->setContextProperty("playing_state", &state);
+    QVERIFY(scene.load("import QtQuick\nimport Zeltamar\n"
+                       "Item { Row { objectName: 'layout_metronome_flashing_points'\n"
+                       "  Repeater { model: playing_state.clicks_params\n"
+                       "    FlashingPointLabel { playing: playing_state; index: model.index; strength: modelData } } } }"));
+    QVERIFY(QTest::qWaitForWindowExposed(&scene.window));
+    BeatPump::instance().attach_window(&scene.window);
+    auto *row = scene.root->findChild<QQuickItem *>("layout_metronome_flashing_points");
+    QVERIFY(row);
+    auto router = std::make_shared<RowRouter>(&state, row);
+    app.visual_clicker = router;
+    BeatPump::instance().set_router(router);
+
+    ClickEngineSetup setup;
+    setup.device = QStringLiteral("linux");
+    setup.sample_name = QStringLiteral("test");
+    setup.module_folder = build_top;
+    std::shared_ptr<ZeltoClicker> engine = ZeltoClicker::create(ClickEngineKind::PortAudio, setup);
+    QVERIFY(engine->has_backend());
+    QCOMPARE(engine->name(), QStringLiteral("PortAudio Zeltoclicker"));
+    const StopOnExit stop_on_exit{engine};
+    engine->start(120, {2, 1, 1, 1}, 4);
+
+    JackProbe probe;
+    QVERIFY(probe.open(server));
+    QVERIFY(QTest::qWaitFor([&] { return probe.listen_to_others() > 0; }, 5000));
+    QTRY_VERIFY_WITH_TIMEOUT(router->beats.size() >= 5, 5000);
+    const std::vector<Beat> first(router->beats.begin(), router->beats.begin() + 5);
+    QCOMPARE(first, (std::vector<Beat>{{1, 2}, {2, 1}, {3, 1}, {4, 1}, {1, 2}}));
+    for (size_t i = 0; i < 5; ++i)
+        QCOMPARE(router->lit_after[i], QList<int>{first[i].count});
+    // The rate is judged in the frames JACK carried: 0.5 s is 24,000 frames at 48 kHz.
+    QTRY_VERIFY_WITH_TIMEOUT(probe.onsets().size() >= 3, 5000);
+    for (const std::int64_t gap : onset_gaps(probe.onsets()))
+        QCOMPARE(gap, std::int64_t(24000));
+
+    engine->set_bpm(480);  // 6,000 frames; the period under way is cut short at once
+    const std::size_t at_retune = probe.onsets().size();
+    QTRY_VERIFY_WITH_TIMEOUT(probe.onsets().size() >= at_retune + 5, 5000);
+    const std::vector<std::int64_t> fast = onset_gaps(probe.onsets(), at_retune + 1);
+    QVERIFY(fast.size() >= 3);
+    for (const std::int64_t gap : fast)
+        QCOMPARE(gap, std::int64_t(6000));
+    QCOMPARE(engine->beats_dropped(), size_t(0));
+}
+
+QTEST_MAIN(TestClickerPa)
+#include "tst_clicker_pa.moc"

@@ -1,1 +1,0 @@
-zeltamar_add_test(tst_resources res/tst_resources.cpp)

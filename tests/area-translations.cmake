@@ -1,5 +1,0 @@
-zeltamar_add_test(tst_translations kivy_translate/tst_translations.cpp)
-
-zeltamar_add_test(tst_catalogue_tool kivy_translate/tst_catalogue_tool.cpp)
-add_dependencies(tst_catalogue_tool kivy_translate)
-target_compile_definitions(tst_catalogue_tool PRIVATE KIVY_TRANSLATE_TOOL="$<TARGET_FILE:kivy_translate>")
