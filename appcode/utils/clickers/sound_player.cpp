@@ -212,7 +212,7 @@ private:
         // Until the sink has taken frames over a few ticks its clock is unknown: requests wait.
         if (readings_ >= clock_readings_to_place) {
             AudioSinkPlayer::PlayRequest request;
-            while (requests_->pop(request))
+            while (requests_->try_pop(request))
                 if (request.strength > 0 && std::size_t(request.strength) < sounds_.size() && request.due >= skip_before_)
                     place(std::size_t(request.strength), request.due + delay_);
         }
@@ -384,7 +384,7 @@ void AudioSinkPlayer::load(int strength, const QString &path)
 
 void AudioSinkPlayer::play(int strength, Clock::time_point due)
 {
-    requests_->push({strength, due});
+    requests_->try_push({strength, due});
 }
 
 bool AudioSinkPlayer::open_output()

@@ -67,31 +67,14 @@ public:
     void play_once(int strength);
     void play_file(const QString &path);
 
-    // Plays that came while the request queue was full (none in practice: the output drains it
-    // every few milliseconds).
-    std::size_t plays_dropped() const { return requests_->dropped(); }
-
     struct PlayRequest
     {
         int strength = 0;
         Clock::time_point due;
     };
-    // One producer at a time (the engine's worker, whose beats are serialised), the output as consumer.
-    class RequestQueue
-    {
-    public:
-        void push(const PlayRequest &request) noexcept
-        {
-            if (!requests_.try_push(request))
-                dropped_.fetch_add(1, std::memory_order_relaxed);
-        }
-        bool pop(PlayRequest &out) noexcept { return requests_.try_pop(out); }
-        std::size_t dropped() const noexcept { return dropped_.load(std::memory_order_relaxed); }
-
-    private:
-        SpscQueue<PlayRequest, 64> requests_;
-        std::atomic<std::size_t> dropped_{0};
-    };
+    // One producer at a time (the engine's worker, whose beats are serialised), the output as
+    // consumer. A full queue drops the play; only while no output can open does nothing take them.
+    using RequestQueue = SpscQueue<PlayRequest, 64>;
 
 private:
     // Asks the output to open on the current default device; false when there is none.
