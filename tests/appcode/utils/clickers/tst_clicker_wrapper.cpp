@@ -134,6 +134,8 @@ private slots:
     void missing_module_falls_back_with_notice_data();
     void missing_module_falls_back_with_notice();
     void legacy_preference_needs_no_module();
+    // After the notices above: each kind's module is looked for once per run.
+    void one_live_object_per_native_kind();
 
 private:
     QTemporaryDir dir;
@@ -364,6 +366,24 @@ void TestClickerWrapper::legacy_preference_needs_no_module()
     QVERIFY2(!text.contains("no zeltoclicker") && !text.contains("unavailable"), qPrintable(text));
     QVERIFY(std::dynamic_pointer_cast<LegacyClicker>(engine));
     engine->destroy();
+}
+
+void TestClickerWrapper::one_live_object_per_native_kind()
+{
+    ClickEngineSetup setup;
+    setup.module_folder = dir.path();
+    StdoutCapture quiet;
+    const auto desktop = ZeltoClicker::create(ClickEngineKind::PortAudio, setup);
+    const auto desktop_again = ZeltoClicker::create(ClickEngineKind::PortAudio, setup);
+    const auto android = ZeltoClicker::create(ClickEngineKind::AAudio, setup);
+    const auto ios = ZeltoClicker::create(ClickEngineKind::Ios, setup);
+    quiet.finish();
+    QCOMPARE(desktop_again.get(), desktop.get());
+    QVERIFY(android.get() != desktop.get() && ios.get() != desktop.get() && ios.get() != android.get());
+    QCOMPARE(desktop->name(), QStringLiteral("PortAudio Zeltoclicker"));
+    QCOMPARE(android->name(), QStringLiteral("AAUDIO Zeltoclicker"));
+    QCOMPARE(ios->name(), QStringLiteral("IOS Zeltoclicker"));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, ZeltoClicker::create(ClickEngineKind::Legacy, setup));
 }
 
 QTEST_MAIN(TestClickerWrapper)
