@@ -61,6 +61,9 @@ WaitForResponsePopupBase {
                 text: root.text
                 textFormat: Text.PlainText
                 font.pixelSize: 20
+                // A long server message shrinks to fit rather than run under the button.
+                fontSizeMode: Text.Fit
+                minimumPixelSize: 12
                 color: "#ffffff"
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
