@@ -3,13 +3,14 @@
 #include "appcode/utils/clickers/clickers.h"
 #include "appcode/utils/clickers/legacy_clicker.h"
 #include "appcode/models/models.h"
-#include "appcode/queries/base.h"
+#include "appcode/queries/setting.h"
 #include "appcode/queries/user.h"
 #include "appcode/const.h"
 #include "appcode/utils/file_tools.h"
 #include "appcode/helpers.h"
 #include "appcode/utils/footswitch/footswitch_backend.h"
 #include "appcode/utils/footswitch/init_footswitch.h"
+#include "appcode/utils/get_device_info.h"
 #include "appcode/utils/stored_settings.h"
 #include "appcode/utils/misc.h"
 #include "entry.h"
@@ -127,7 +128,7 @@ void MainApp::open_database()
 
 void MainApp::create_settings_queries()
 {
-    queries_settings = std::make_shared<SettingQueries>();
+    queries_settings = std::make_shared<SettingQueries>(get_device_language);
 }
 
 void MainApp::init_if_empty()
@@ -147,15 +148,15 @@ void MainApp::fix_if_needed()
 
 void MainApp::load_settings()
 {
-    set_settings(queries_settings->load_settings());
+    set_settings(store_values::to_variant_map(queries_settings->load_settings()));
 }
 
 void MainApp::_init_preferences()
 {
     // Preferences are a field of the settings row but not of the settings dictionary.
-    const QVariant stored = queries_settings ? queries_settings->get_setting(QStringLiteral("preferences"))
-                                             : settings_.value(QStringLiteral("preferences"));
-    const QVariantMap map = stored.toMap();
+    const QVariantMap map =
+        queries_settings ? store_values::to_variant_map(queries_settings->get_setting(QStringLiteral("preferences")))
+                         : settings_.value(QStringLiteral("preferences")).toMap();
     set_preferences(map.isEmpty() ? QVariantMap{} : map);
 }
 

@@ -1,6 +1,6 @@
 #include "appcode/utils/stored_settings.h"
 
-#include "appcode/queries/base.h"
+#include "appcode/queries/setting.h"
 #include "main_app.h"
 
 QVariantMap stored_map_setting(const QString &name)
@@ -10,7 +10,7 @@ QVariantMap stored_map_setting(const QString &name)
         return {};
     // The settings row is read afresh: callers store a new value first, then rebuild from it.
     if (app->queries_settings)
-        return app->queries_settings->get_setting(name).toMap();
+        return store_values::to_variant_map(app->queries_settings->get_setting(name));
     return app->settings().value(name).toMap();
 }
 

@@ -1,4 +1,4 @@
-#include "appcode/queries/base.h"
+#include "appcode/queries/setting.h"
 #include "appcode/utils/footswitch/footswitch_backend.h"
 #include "main_app.h"
 
@@ -94,6 +94,7 @@ private slots:
     void stored_preferences();
     void window_shows_title_size_and_font();
     void start_up_and_rebuilds_read_the_stored_settings();
+    void store_steps_open_the_per_user_file();
 
 private:
     QTemporaryDir config_;
@@ -296,8 +297,7 @@ void TestMainApp::start_up_and_rebuilds_read_the_stored_settings()
         out.finish();
         QVERIFY(first.queries_settings);
         QVERIFY(first.queries_settings->update_settings(
-            {{"preferences", QVariantMap{{"legacy_clicker_engine", true}}},
-             {"sound_settings", QVariantMap{{"sample_name", "wood"}}}}));
+            {{"preferences", {{"legacy_clicker_engine", true}}}, {"sound_settings", {{"sample_name", "wood"}}}}));
         first.on_request_close();
         first.run_exit_cleanup();
     }
@@ -308,13 +308,46 @@ void TestMainApp::start_up_and_rebuilds_read_the_stored_settings()
     QCOMPARE(app.audio_preferences.value("sample_name"), QVariant("wood"));
 
     // The sound popup stores the new set, then rebuilds the engine, which reads the stored row.
-    QVERIFY(app.queries_settings->update_settings({{"sound_settings", QVariantMap{{"sample_name", "cowbell"}}}}));
+    QVERIFY(app.queries_settings->update_settings({{"sound_settings", {{"sample_name", "cowbell"}}}}));
     app._init_clickers();
     out.finish();
     QCOMPARE(app.audio_preferences.value("sample_name"), QVariant("cowbell"));
     QVERIFY(app.AudioClickerClass);
     app.on_request_close();
     app.run_exit_cleanup();
+}
+
+namespace {
+class StoreStartUp : public MainApp
+{
+public:
+    using MainApp::MainApp;
+    void run_store_steps()
+    {
+        open_database();
+        create_settings_queries();
+        init_if_empty();
+        validate_database();
+        fix_if_needed();
+        load_settings();
+        _init_online_account();
+    }
+};
+}  // namespace
+
+void TestMainApp::store_steps_open_the_per_user_file()
+{
+    QTemporaryDir dir;
+    qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+    StoreStartUp app(false);
+    app.run_store_steps();
+    qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
+    QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("main/zeltamar.db"))));
+    QVERIFY(app.queries_settings);
+    QCOMPARE(app.settings().value("sound_settings").toMap().value("sample_name").toString(), QStringLiteral("default"));
+    QCOMPARE(app.user_data.value("id").toInt(), 1);
+    QVERIFY(app.user_data.value("token").isNull());
+    QCOMPARE(app.user_data.value("device_uuid").toString().size(), 36);
 }
 
 QTEST_MAIN(TestMainApp)

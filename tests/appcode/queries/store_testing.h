@@ -15,11 +15,22 @@
 #include <QTemporaryFile>
 #include <QTest>
 
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
 
+// A JSON value that fails a comparison is shown as its text.
+template <>
+inline char *QTest::toString(const nlohmann::ordered_json &value)
+{
+    return qstrdup(value.dump().c_str());
+}
+
 namespace store_testing {
+
+using nlohmann::ordered_json;
 
 inline QString fixture_path(const QString &name)
 {
@@ -60,8 +71,8 @@ inline bool write_fixture(const QString &folder, const QStringList &fixtures)
     return ok;
 }
 
-// The start-up steps 4 to 9 on a folder.
-inline QVariantMap start_store(const QString &folder)
+// The start-up steps 4 to 9 on a folder; the loaded settings.
+inline ordered_json start_store(const QString &folder)
 {
     initialize_connection_to_db(folder);
     SettingQueries queries([] { return QStringLiteral("PL"); });

@@ -246,7 +246,7 @@ void TestLibrary::playlists_order_and_usage()
     Record changed = playlists.update_playlist(playlists.get_playlist_by_name("A")->id(),
                                                {{"song_order", QVariantList{ids["gamma"]}}});
     QVERIFY(!changed.last_save_failed());
-    QCOMPARE(playlists.get_by_id(changed.id()).value("song_order").toList(), (QVariantList{ids["gamma"]}));
+    QCOMPARE(playlists.get_by_id(changed.id()).json("song_order"), ordered_json::array({ids["gamma"]}));
 }
 
 void TestLibrary::get_all_is_plain_rows_in_id_order()

@@ -2,8 +2,6 @@
 
 #include "tests/appcode/queries/tst_store.h"
 
-#include "main_app.h"
-
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -17,7 +15,7 @@ void TestSchema::init()
 void TestSchema::first_start_creates_private_file_with_default_rows()
 {
     QTemporaryDir dir;
-    const QVariantMap settings = start_store(dir.path());
+    const ordered_json settings = start_store(dir.path());
 
     const QFileInfo file(dir.filePath(QStringLiteral("zeltamar.db")));
     QVERIFY(file.exists());
@@ -40,10 +38,10 @@ void TestSchema::first_start_creates_private_file_with_default_rows()
     // Stored forms of the default row: 0/1 booleans, "1" as text, JSON texts.
     QCOMPARE(raw_row(QStringLiteral("SELECT * FROM setting")),
              (QVariantList{1, 1, 0, "PL", "1", "{}", "{\"sample_name\": \"default\"}", "{}"}));
-    QCOMPARE(settings.keys().size(), 6);
-    QCOMPARE(settings.value("lang").toString(), QStringLiteral("PL"));
-    QCOMPARE(settings.value("first_run").toBool(), true);
-    QCOMPARE(settings.value("sound_settings").toMap().value("sample_name").toString(), QStringLiteral("default"));
+    QCOMPARE(settings.size(), size_t(6));
+    QCOMPARE(settings.at("lang"), ordered_json("PL"));
+    QCOMPARE(settings.at("first_run"), ordered_json(true));
+    QCOMPARE(settings.at("sound_settings"), (ordered_json{{"sample_name", "default"}}));
     QVERIFY(!settings.contains("preferences"));
 
     const QVariantList user = raw_row(QStringLiteral("SELECT * FROM user"));
@@ -69,7 +67,7 @@ void TestSchema::older_file_gains_columns_and_keeps_rows()
     QTemporaryDir dir;
     QVERIFY(write_fixture(dir.path(), {QStringLiteral("store_older_schema.sql")}));
     OutputCapture out(1);
-    const QVariantMap settings = start_store(dir.path());
+    const ordered_json settings = start_store(dir.path());
     const QString printed = out.text();
 
     QCOMPARE(column_names(QStringLiteral("song")),
@@ -87,10 +85,10 @@ void TestSchema::older_file_gains_columns_and_keeps_rows()
     QCOMPARE(raw_row(QStringLiteral("SELECT name, cdate, mdate, notes, division, click_order FROM song WHERE id = 7")),
              (QVariantList{QStringLiteral("Żółta łódź"), "2021-03-04 05:06:07.123456", "2021-03-04 05:06:07.123457",
                            "kept", 4, "[]"}));
-    QCOMPARE(settings.value("lang").toString(), QStringLiteral("PL"));
-    QCOMPARE(settings.value("footswitch_settings").toMap().value("midi_mapping").toMap().value("f_play").toInt(), 60);
-    QCOMPARE(settings.value("sound_settings").toMap().value("sample_name").toString(), QStringLiteral("default"));
-    QCOMPARE(SettingQueries().get_setting("preferences").toMap(), QVariantMap());
+    QCOMPARE(settings.at("lang"), ordered_json("PL"));
+    QCOMPARE(settings.at("footswitch_settings").at("midi_mapping").at("f_play"), ordered_json(60));
+    QCOMPARE(settings.at("sound_settings"), (ordered_json{{"sample_name", "default"}}));
+    QCOMPARE(SettingQueries().get_setting("preferences"), ordered_json::object());
     QVERIFY(printed.contains(QStringLiteral("fixing default click sound\n")));
     QVERIFY(printed.contains(QStringLiteral("fixing missing songs 'division' field\n")));
 
@@ -124,12 +122,12 @@ void TestSchema::damaged_rows_are_repaired_and_program_starts()
     QTemporaryDir dir;
     QVERIFY(write_fixture(dir.path(), {QStringLiteral("store_current_schema.sql"), QStringLiteral("store_damaged_rows.sql")}));
     OutputCapture out(1);
-    const QVariantMap settings = start_store(dir.path());
+    const ordered_json settings = start_store(dir.path());
     const QString printed = out.text();
 
-    QCOMPARE(settings.value("footswitch_settings").toMap(), QVariantMap());
-    QCOMPARE(settings.value("sound_settings").toMap(), (QVariantMap{{"sample_name", "default"}}));
-    QCOMPARE(SettingQueries().get_setting("preferences").toMap(), QVariantMap());
+    QCOMPARE(settings.at("footswitch_settings"), ordered_json::object());
+    QCOMPARE(settings.at("sound_settings"), (ordered_json{{"sample_name", "default"}}));
+    QCOMPARE(SettingQueries().get_setting("preferences"), ordered_json::object());
     QCOMPARE(raw_row(QStringLiteral("SELECT footswitch_settings, sound_settings, preferences FROM setting")),
              (QVariantList{"{}", "{\"sample_name\": \"default\"}", "{}"}));
     QCOMPARE(printed.count(QStringLiteral("fixing missing songs 'division' field")), 1);
@@ -144,7 +142,7 @@ void TestSchema::missing_settings_row_is_recreated()
     OutputCapture out(1);
     start_store(dir.path());
     QCOMPARE(out.text(), QStringLiteral("looks like first run, recreating setting row\n"));
-    QCOMPARE(SettingQueries().get_setting("version").toString(), QStringLiteral("1"));
+    QCOMPARE(SettingQueries().get_setting("version"), ordered_json("1"));
 }
 
 void TestSchema::save_adds_a_missing_column_on_insert()
@@ -236,8 +234,8 @@ void TestSchema::json_texts_match_the_earlier_program()
              QStringLiteral("{\"a\": null, \"b\": true, \"c\": 0.5}"));
     QCOMPARE(dump_json(QStringLiteral("Zażółć \"x\"\n")), QStringLiteral("\"Za\\u017c\\u00f3\\u0142\\u0107 \\\"x\\\"\\n\""));
     QCOMPARE(store_values::load_json(QStringLiteral("{\"a\": [1, 2.5, \"x\"]}")),
-             QVariant(QVariantMap{{"a", QVariantList{qint64(1), 2.5, "x"}}}));
-    QCOMPARE(store_values::load_json(QStringLiteral("{broken")), QVariant(QStringLiteral("{broken")));
+             (ordered_json{{"a", {1, 2.5, "x"}}}));
+    QCOMPARE(store_values::load_json(QStringLiteral("{broken")), ordered_json("{broken"));
 }
 
 void TestSchema::device_uuid_is_version_one_without_hardware_address()
@@ -250,37 +248,4 @@ void TestSchema::device_uuid_is_version_one_without_hardware_address()
     const QByteArray a = first.toRfc4122(), b = second.toRfc4122();
     QVERIFY(a.mid(10) != b.mid(10));        // a fresh random node each time, not a network card's
     QVERIFY(quint8(a[10]) & 0x01);           // marked as not an IEEE address
-}
-
-namespace {
-class StoreStartUp : public MainApp
-{
-public:
-    using MainApp::MainApp;
-    void run_store_steps()
-    {
-        open_database();
-        create_settings_queries();
-        init_if_empty();
-        validate_database();
-        fix_if_needed();
-        load_settings();
-        _init_online_account();
-    }
-};
-}  // namespace
-
-void TestSchema::start_up_steps_open_the_per_user_file()
-{
-    QTemporaryDir dir;
-    qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
-    StoreStartUp app(false);
-    app.run_store_steps();
-    qunsetenv("XDG_CONFIG_HOME");
-    QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("main/zeltamar.db"))));
-    QVERIFY(app.queries_settings);
-    QCOMPARE(app.settings().value("sound_settings").toMap().value("sample_name").toString(), QStringLiteral("default"));
-    QCOMPARE(app.user_data.value("id").toInt(), 1);
-    QVERIFY(app.user_data.value("token").isNull());
-    QCOMPARE(app.user_data.value("device_uuid").toString().size(), 36);
 }

@@ -23,7 +23,6 @@ private slots:
     void stored_forms();
     void json_texts_match_the_earlier_program();
     void device_uuid_is_version_one_without_hardware_address();
-    void start_up_steps_open_the_per_user_file();
 };
 
 class TestSettingsAndAccount : public QObject
@@ -32,6 +31,7 @@ class TestSettingsAndAccount : public QObject
 private slots:
     void init();
     void update_settings_writes_only_declared_fields();
+    void settings_keep_field_order_and_stored_key_order();
     void sound_settings_repair_data();
     void sound_settings_repair();
     void plain_token_is_read_then_sealed();
