@@ -124,7 +124,15 @@ int Record::plain_save(bool force_insert)
 std::optional<int> Record::save(bool force_insert)
 {
     last_save_failed_ = false;
-    const auto refused = [&] { last_save_failed_ = true; };
+    const bool insert = !has_id() || force_insert;
+    // A refused insert stored nothing: an id the data carried names no row of this record.
+    const auto refused = [&] {
+        last_save_failed_ = true;
+        if (insert) {
+            values_[0] = QVariant();
+            present_[0] = false;
+        }
+    };
     const QString what = QStringLiteral("saving a ") + model_->table();
     try {
         return plain_save(force_insert);

@@ -40,7 +40,8 @@ public:
 
     // Stores the record: insert when it has no id or force_insert, else update all fields by id.
     // A missing column on insert is added and the save retried (a failure of the retry throws).
-    // Every other failure is written to standard error and gives nullopt; the record keeps no id.
+    // Every other failure is written to standard error and gives nullopt; a refused insert leaves
+    // the record without an id, even one the data carried.
     std::optional<int> save(bool force_insert = false);
     // Inserts the record as it stands, keeping a given id; throws on any failure (bulk restores).
     void insert();

@@ -120,6 +120,38 @@ void TestLibrary::names_are_exact_and_unique()
     QCOMPARE(playlists.get_by_id(set_id).value("name").toString(), QStringLiteral("Alpha"));
 }
 
+void TestLibrary::refused_create_leaves_no_id_data()
+{
+    QTest::addColumn<bool>("playlist");
+    QTest::addColumn<bool>("id_taken");  // else the name is taken and the id free
+    QTest::newRow("song whose name is taken") << false << false;
+    QTest::newRow("song whose id is taken") << false << true;
+    QTest::newRow("playlist whose name is taken") << true << false;
+    QTest::newRow("playlist whose id is taken") << true << true;
+}
+
+void TestLibrary::refused_create_leaves_no_id()
+{
+    QFETCH(bool, playlist);
+    QFETCH(bool, id_taken);
+    SongQueries songs;
+    PlaylistQueries playlists;
+    const qint64 set_id = playlists.create_playlist({{"name", "Set"}}).id();
+
+    QVariantMap data = playlist ? QVariantMap{{"name", "Set"}} : song("Alpha");
+    data["id"] = 7777;
+    if (id_taken) {
+        data["name"] = "Fresh";
+        data["id"] = playlist ? set_id : ids["gamma"];
+    }
+    OutputCapture err(2);
+    const Record created = playlist ? playlists.create_playlist(data) : songs.create_song(data);
+    QVERIFY(err.text().contains(QStringLiteral("failed")));
+    QVERIFY(created.last_save_failed());
+    QVERIFY(!created.has_id());
+    QVERIFY(created.value("id").isNull());
+}
+
 void TestLibrary::favourites()
 {
     SongQueries songs;

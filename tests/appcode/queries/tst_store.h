@@ -52,6 +52,8 @@ private slots:
     void song_lists();
     void list_of_ids_follows_play_order();
     void names_are_exact_and_unique();
+    void refused_create_leaves_no_id_data();
+    void refused_create_leaves_no_id();
     void favourites();
     void update_and_remove_need_an_existing_row();
     void details_data();
