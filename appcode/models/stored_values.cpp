@@ -15,6 +15,8 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <utility>
+#include <vector>
 
 using nlohmann::ordered_json;
 
@@ -296,13 +298,57 @@ QString dump_json(const ordered_json &value)
     return out;
 }
 
+std::optional<ordered_json> read_json(std::string_view text)
+{
+    // Brackets outside strings are the nesting; deeper text is refused before the parser sees it.
+    int depth = 0;
+    bool in_string = false, escaped = false;
+    for (const char c : text) {
+        if (in_string) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > max_json_depth)
+                return std::nullopt;
+        } else if ((c == ']' || c == '}') && --depth < 0) {
+            return std::nullopt;  // closes what never opened: no JSON
+        }
+    }
+    ordered_json parsed = ordered_json::parse(text, nullptr, false);
+    if (parsed.is_discarded())
+        return std::nullopt;
+    return parsed;
+}
+
 ordered_json load_json(const QString &text)
 {
     const std::string bytes = text.toStdString();
-    ordered_json parsed = ordered_json::parse(bytes, nullptr, false);
-    if (parsed.is_discarded())
+    std::optional<ordered_json> parsed = read_json(bytes);
+    if (!parsed)
         return bytes;  // as the earlier program did: the text itself
-    return parsed;
+    return std::move(*parsed);
+}
+
+int json_depth(const ordered_json &value)
+{
+    int deepest = 0;
+    std::vector<std::pair<const ordered_json *, int>> pending{{&value, 0}};
+    while (!pending.empty()) {
+        const auto [item, depth] = pending.back();
+        pending.pop_back();
+        if (!item->is_structured())
+            continue;
+        deepest = std::max(deepest, depth + 1);
+        for (const ordered_json &child : *item)
+            pending.emplace_back(&child, depth + 1);
+    }
+    return deepest;
 }
 
 QVariant from_json(const ordered_json &value)

@@ -14,9 +14,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
+#include <string_view>
+
 Q_DECLARE_METATYPE(nlohmann::ordered_json)
 
 namespace store_values {
+
+// Deepest nesting of arrays and objects a stored or received JSON text may have. Nothing the
+// program writes comes near it; far deeper text would exhaust the stack of any recursive reader.
+inline constexpr int max_json_depth = 64;
 
 // "YYYY-MM-DD HH:MM:SS.ffffff" in local time (no fraction when it is zero).
 QString now_text();
@@ -26,8 +33,13 @@ QString normalize_datetime(const QString &text);
 // JSON text as the earlier program wrote it: ", " and ": " separators, non-ASCII escaped.
 QString dump_json(const QVariant &value);
 QString dump_json(const nlohmann::ordered_json &value);
+// Decoded JSON text; nullopt when it is no JSON or nested deeper than max_json_depth. Never recurses
+// over the text's nesting.
+std::optional<nlohmann::ordered_json> read_json(std::string_view text);
 // A stored JSON text decoded; a damaged one reads as the text itself, a JSON string.
 nlohmann::ordered_json load_json(const QString &text);
+// Nesting depth of a value (0 for a scalar), counted without recursion.
+int json_depth(const nlohmann::ordered_json &value);
 
 // The plain Qt form of a JSON value (objects as QVariantMap, arrays as QVariantList): the QML boundary.
 QVariant from_json(const nlohmann::ordered_json &value);

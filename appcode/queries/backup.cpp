@@ -111,6 +111,17 @@ QString check_backup_value(const Model &model, const Field &field, const QVarian
     return {};
 }
 
+// The rows of one list of a backup document, in plain Qt forms.
+QVariantList backup_rows(const nlohmann::ordered_json &list, const char *what)
+{
+    if (!list.is_array())
+        throw StoreError(QStringLiteral("backup: the %1 are not a list").arg(QLatin1String(what)));
+    // The conversion recurses over the nesting: a value built elsewhere is measured first.
+    if (store_values::json_depth(list) > store_values::max_json_depth)
+        throw StoreError(QStringLiteral("backup: the %1 are nested too deeply").arg(QLatin1String(what)));
+    return store_values::from_json(list).toList();
+}
+
 }  // namespace
 
 void validate_backup_rows(const Model &model, const QVariantList &data)
@@ -148,6 +159,16 @@ void validate_backup_rows(const Model &model, const QVariantList &data)
     }
 }
 
+nlohmann::ordered_json read_backup_document(const QByteArray &text)
+{
+    std::optional<nlohmann::ordered_json> document =
+        store_values::read_json(std::string_view(text.constData(), size_t(text.size())));
+    if (!document)
+        throw StoreError(QStringLiteral("backup: the document is damaged or nested deeper than %1 levels")
+                             .arg(store_values::max_json_depth));
+    return std::move(*document);
+}
+
 void restore_library_from_backup(QVariantList songs, const QVariantList &playlists)
 {
     SongQueries song_queries;
@@ -161,4 +182,11 @@ void restore_library_from_backup(QVariantList songs, const QVariantList &playlis
         song_queries.restore_from_backup(songs);
         playlist_queries.restore_from_backup(playlists);
     });
+}
+
+void restore_library_from_json(const nlohmann::ordered_json &songs, const nlohmann::ordered_json &playlists)
+{
+    const QVariantList song_rows = backup_rows(songs, "songs");
+    const QVariantList playlist_rows = backup_rows(playlists, "playlists");
+    restore_library_from_backup(song_rows, playlist_rows);
 }

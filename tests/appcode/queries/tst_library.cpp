@@ -411,3 +411,30 @@ void TestLibrary::whole_library_restore_is_all_or_nothing()
     QCOMPARE(SongQueries().count(), 2);
     QCOMPARE(PlaylistQueries().count(), 1);
 }
+
+void TestLibrary::deeply_nested_backup_is_refused()
+{
+    const QString before = library_state();
+    const QByteArray deep = R"({"songs": [{"name": "x", "click_order": )" + QByteArray(30000, '[')
+                            + QByteArray(30000, ']') + R"(}], "playlists": []})";
+    QVERIFY_THROWS_EXCEPTION(StoreError, read_backup_document(deep));
+
+    // A value built as deep in memory is refused before any row is read.
+    ordered_json nested = ordered_json::array();
+    for (int i = 0; i < 30000; ++i) {
+        ordered_json outer = ordered_json::array();
+        outer.push_back(std::move(nested));
+        nested = std::move(outer);
+    }
+    ordered_json songs = ordered_json::array();
+    songs.push_back(std::move(nested));
+    QVERIFY_THROWS_EXCEPTION(StoreError, restore_library_from_json(songs, ordered_json::array()));
+    QCOMPARE(library_state(), before);
+
+    const ordered_json document = read_backup_document(
+        R"({"songs": [{"id": 3, "name": "Kept", "tempo_normal": 90, "tempo_concert": 92, "click_order": [2, 1]}],
+            "playlists": [{"id": 1, "name": "Set", "song_order": [3]}]})");
+    restore_library_from_json(document.at("songs"), document.at("playlists"));
+    QCOMPARE(names_of(SongQueries().get_by_list_of_id(PlaylistRow::from_record(PlaylistQueries().get_by_id(1)).song_order)),
+             QStringList{"Kept"});
+}

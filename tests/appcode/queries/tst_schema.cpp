@@ -238,6 +238,81 @@ void TestSchema::json_texts_match_the_earlier_program()
     QCOMPARE(store_values::load_json(QStringLiteral("{broken")), ordered_json("{broken"));
 }
 
+namespace {
+// A mapping nested `depth` levels deep: {"a": {"a": ... 1}}.
+std::string nested_mapping(int depth)
+{
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += "{\"a\": ";
+    return text + "1" + std::string(size_t(depth), '}');
+}
+}  // namespace
+
+void TestSchema::json_nesting_limit_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("accepted");
+    const int limit = store_values::max_json_depth;
+    const QByteArray deep_text = QByteArray(100, '[');
+    QTest::newRow("at the limit") << QByteArray::fromStdString(nested_mapping(limit)) << true;
+    QTest::newRow("one level past it") << QByteArray::fromStdString(nested_mapping(limit + 1)) << false;
+    QTest::newRow("30,000 levels of lists") << QByteArray(30000, '[') + QByteArray(30000, ']') << false;
+    QTest::newRow("brackets inside a text") << "{\"a\": \"" + deep_text + "\"}" << true;
+    QTest::newRow("escaped quote keeps the text open") << "[\"\\\"" + deep_text + "\"]" << true;
+    QTest::newRow("closes before it opens") << QByteArray("][") << false;
+    QTest::newRow("no JSON") << QByteArray("{broken") << false;
+}
+
+void TestSchema::json_nesting_limit()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, accepted);
+    const std::optional<ordered_json> read = store_values::read_json(text.toStdString());
+    QCOMPARE(read.has_value(), accepted);
+    if (read)
+        QVERIFY(store_values::json_depth(*read) <= store_values::max_json_depth);
+}
+
+void TestSchema::deeply_nested_setting_counts_as_damaged_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<QString>("repair");  // the line printed; none when the value is kept
+    QTest::addColumn<QString>("stored");  // the field's text after the start
+    const int limit = store_values::max_json_depth;
+    QTest::newRow("footswitch mapping at the limit is kept")
+        << "footswitch_settings" << limit << QString() << QString::fromStdString(nested_mapping(limit));
+    QTest::newRow("footswitch mapping past the limit")
+        << "footswitch_settings" << limit + 1 << "fixing damaged 'footswitch_settings' field" << "{}";
+    QTest::newRow("footswitch mapping 30,000 levels deep")
+        << "footswitch_settings" << 30000 << "fixing damaged 'footswitch_settings' field" << "{}";
+    QTest::newRow("preferences 30,000 levels deep")
+        << "preferences" << 30000 << "fixing damaged 'preferences' field" << "{}";
+    QTest::newRow("sound settings 30,000 levels deep")
+        << "sound_settings" << 30000 << "fixing default click sound" << "{\"sample_name\": \"default\"}";
+}
+
+void TestSchema::deeply_nested_setting_counts_as_damaged()
+{
+    QFETCH(QString, field);
+    QFETCH(int, depth);
+    QFETCH(QString, repair);
+    QFETCH(QString, stored);
+    QTemporaryDir dir;
+    start_store(dir.path());
+    // The name comes from the table above, never from outside.
+    store_exec(QStringLiteral("UPDATE setting SET %1 = ?").arg(quoted(field)),
+               {QString::fromStdString(nested_mapping(depth))});
+
+    OutputCapture out(1);
+    start_store(dir.path());
+    const QString written = out.text();
+    QCOMPARE(written, repair.isEmpty() ? QString() : repair + QLatin1Char('\n'));
+    QCOMPARE(raw_row(QStringLiteral("SELECT %1 FROM setting").arg(quoted(field))).value(0).toString(), stored);
+    QCOMPARE(store_values::dump_json(SettingQueries().get_setting(field)), stored);
+}
+
 void TestSchema::device_uuid_is_version_one_without_hardware_address()
 {
     const QUuid first = store_values::new_device_uuid();

@@ -22,6 +22,10 @@ private slots:
     void stored_forms_data();
     void stored_forms();
     void json_texts_match_the_earlier_program();
+    void json_nesting_limit_data();
+    void json_nesting_limit();
+    void deeply_nested_setting_counts_as_damaged_data();
+    void deeply_nested_setting_counts_as_damaged();
     void device_uuid_is_version_one_without_hardware_address();
 };
 
@@ -64,6 +68,7 @@ private slots:
     void restore_data();
     void restore();
     void whole_library_restore_is_all_or_nothing();
+    void deeply_nested_backup_is_refused();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
