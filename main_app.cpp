@@ -103,6 +103,9 @@ void MainApp::_init_app()
     _init_online_account();        // 12
     const QString lang = settings_.value(QStringLiteral("lang"), QStringLiteral("EN")).toString();  // 13
     _init_translations(lang);      // 14
+    // Told once, now that the texts speak the chosen language: every save would fail the same way.
+    if (queries_settings && store_read_only())
+        show_error(Trans::_("Changes will not be saved: the library file cannot be written."));
     _init_footswitch();            // 15
     _init_clickers();              // 16
     _init_disabled_features();     // 17

@@ -96,6 +96,8 @@ void Model::_verify_structure() const
 
 void validate_database()
 {
-    for (const Model *model : models::all())
-        model->_verify_structure();
+    naming_store_file([] {
+        for (const Model *model : models::all())
+            model->_verify_structure();
+    });
 }

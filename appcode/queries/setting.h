@@ -25,7 +25,8 @@ public:
 
     // Creates missing tables, the settings row and the account row.
     void init_if_empty();
-    // Repairs row 1, damaged mappings, the sound set and the songs' divisions.
+    // Repairs row 1, damaged mappings, the sound set and the songs' divisions. A repair the file
+    // refuses is kept in memory for this connection: every read of the row shows it.
     void fix_if_needed();
     void _create_default_settings();
     // The six settings of row 1 as one JSON object: keys in the order of fields(), stored mappings in

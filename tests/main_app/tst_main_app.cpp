@@ -2,6 +2,7 @@
 #include "appcode/utils/footswitch/footswitch_backend.h"
 #include "main_app.h"
 
+#include "tests/appcode/queries/store_testing.h"
 #include "support/stdout_capture.h"
 
 #include <QFontDatabase>
@@ -95,6 +96,8 @@ private slots:
     void window_shows_title_size_and_font();
     void start_up_and_rebuilds_read_the_stored_settings();
     void store_steps_open_the_per_user_file();
+    void unwritable_library_is_told_once_data();
+    void unwritable_library_is_told_once();
 
 private:
     QTemporaryDir config_;
@@ -348,6 +351,47 @@ void TestMainApp::store_steps_open_the_per_user_file()
     QCOMPARE(app.user_data.value("id").toInt(), 1);
     QVERIFY(app.user_data.value("token").isNull());
     QCOMPARE(app.user_data.value("device_uuid").toString().size(), 36);
+}
+
+void TestMainApp::unwritable_library_is_told_once_data()
+{
+    QTest::addColumn<bool>("unwritable");
+    QTest::addColumn<int>("notices");
+    QTest::newRow("writable library") << false << 0;
+    QTest::newRow("read-only library") << true << 1;
+}
+
+void TestMainApp::unwritable_library_is_told_once()
+{
+    QFETCH(bool, unwritable);
+    QFETCH(int, notices);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("main"));
+    QVERIFY(QDir().mkpath(folder));
+    // A library whose settings need a repair, which the file will refuse.
+    initialize_connection_to_db(folder);
+    SettingQueries().init_if_empty();
+    store_exec(QStringLiteral("UPDATE setting SET preferences = '[damaged'"));
+
+    std::optional<store_testing::WriteRefusal> refusal;
+    if (unwritable) {
+        refusal.emplace(folder, store_testing::WriteRefusal::File);
+        if (!refusal->active())
+            QSKIP("this machine writes the file all the same");
+    }
+    qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+    MainApp app(false, "linux");
+    StdoutCapture out;
+    app.build();  // starts either way
+    QCoreApplication::processEvents();  // the notice comes after the start-up, on the event loop
+    QCoreApplication::processEvents();
+    const QString written = out.finish();
+    qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
+    QCOMPARE(written.count(QStringLiteral("Errors: Changes will not be saved: the library file cannot be written.")),
+             notices);
+    QVERIFY(app.preferences().isEmpty());  // repaired, in memory at least
+    app.on_request_close();
+    app.run_exit_cleanup();
 }
 
 QTEST_MAIN(TestMainApp)

@@ -113,8 +113,76 @@ void TestSchema::column_without_default_stops_start_up()
         start_store(dir.path());
         QFAIL("the start-up went on");
     } catch (const StoreError &error) {
-        QCOMPARE(error.text(), QStringLiteral("tempo_concert is not null but has no default"));
+        QCOMPARE(error.text(), dir.filePath(QStringLiteral("zeltamar.db")) + ": tempo_concert is not null but has no default");
     }
+}
+
+void TestSchema::file_that_cannot_open_is_named()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("removed"));  // no folder, so no file can be made
+    try {
+        initialize_connection_to_db(folder);
+        QFAIL("a file that cannot exist was opened");
+    } catch (const SqlError &error) {
+        QVERIFY2(error.text().startsWith(folder + QStringLiteral("/zeltamar.db: ")), qPrintable(error.text()));
+    }
+}
+
+void TestSchema::unwritable_library_starts_with_repairs_in_memory_data()
+{
+    QTest::addColumn<QStringList>("fixtures");  // none: a library made by an earlier start
+    QTest::addColumn<int>("where");
+    QTest::addColumn<QStringList>("printed");
+    const QStringList damaged{"store_current_schema.sql", "store_damaged_rows.sql"};
+    const QStringList repairs{"fixing damaged 'footswitch_settings' field", "fixing damaged 'preferences' field",
+                              "fixing default click sound"};
+    QTest::newRow("damaged rows, read-only file") << damaged << int(WriteRefusal::File) << repairs;
+    QTest::newRow("damaged rows, folder without room for the journal")
+        << damaged << int(WriteRefusal::Folder) << repairs;
+    QTest::newRow("no settings row, read-only file")
+        << QStringList{"store_current_schema.sql"} << int(WriteRefusal::File)
+        << QStringList{"looks like first run, recreating setting row"};
+    QTest::newRow("nothing to repair, read-only file") << QStringList() << int(WriteRefusal::File) << QStringList();
+}
+
+void TestSchema::unwritable_library_starts_with_repairs_in_memory()
+{
+    QFETCH(QStringList, fixtures);
+    QFETCH(int, where);
+    QFETCH(QStringList, printed);
+    QTemporaryDir dir;
+    if (fixtures.isEmpty())
+        start_store(dir.path());
+    else
+        QVERIFY(write_fixture(dir.path(), fixtures));
+    const QString file = dir.filePath(QStringLiteral("zeltamar.db"));
+    const QByteArray before = file_bytes(file);
+
+    WriteRefusal refusal(dir.path(), WriteRefusal::Where(where));
+    if (!refusal.active())
+        QSKIP("this machine writes the file all the same");
+    OutputCapture out(1);
+    OutputCapture err(2);
+    const ordered_json settings = start_store(dir.path());
+    SettingQueries queries;
+    QVERIFY(!queries.update_settings({{"lang", "DE"}}));
+    const QString written = out.text();
+    const QString complaints = err.text();
+
+    QVERIFY(store_read_only());
+    QVERIFY2(complaints.contains("store: writing to " + file + " failed: " + store_write_problem()),
+             qPrintable(complaints));
+    for (const QString &line : printed)
+        QVERIFY2(written.contains(line + QLatin1Char('\n')), qPrintable(written));
+    if (printed.isEmpty())
+        QCOMPARE(written, QString());
+    // Every reader sees the repaired row, while the file stays exactly as it was.
+    QCOMPARE(settings.at("footswitch_settings"), ordered_json::object());
+    QCOMPARE(settings.at("sound_settings"), (ordered_json{{"sample_name", "default"}}));
+    QCOMPARE(queries.get_setting("preferences"), ordered_json::object());
+    QCOMPARE(queries.get_setting("sound_settings"), settings.at("sound_settings"));
+    QCOMPARE(file_bytes(file), before);
 }
 
 void TestSchema::damaged_rows_are_repaired_and_program_starts()

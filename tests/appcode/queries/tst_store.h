@@ -14,6 +14,9 @@ private slots:
     void second_start_changes_nothing();
     void older_file_gains_columns_and_keeps_rows();
     void column_without_default_stops_start_up();
+    void file_that_cannot_open_is_named();
+    void unwritable_library_starts_with_repairs_in_memory_data();
+    void unwritable_library_starts_with_repairs_in_memory();
     void damaged_rows_are_repaired_and_program_starts();
     void missing_settings_row_is_recreated();
     void save_adds_a_missing_column_on_insert();
