@@ -34,27 +34,20 @@ ApplicationWindow {
         objectName: "quit_keys"
         sequences: Qt.platform.os === "osx" ? ["Escape", StandardKey.Quit, "Ctrl+W"] : ["Escape"]
         context: Qt.ApplicationShortcut
-        onActivated: MainApp.on_quit_key()
+        onActivated: if (MainApp.on_quit_key()) window.close()
     }
 
     Item {
         id: main_root
         objectName: "main_root"
         anchors.fill: parent
-        Component.onCompleted: MainApp.root_widget = main_root
-
-        function push_screen(source, properties) {
-            return sm.push(source, properties)
-        }
-        function pop_screen() {
-            sm.pop()
-        }
 
         StackView {
             id: sm
             objectName: "sm"
             anchors.fill: parent
-            onBusyChanged: ScreenHelper.on_transition_finished()
+            onBusyChanged: ScreenHelper.on_transition_finished(currentItem, busy)
+            onDepthChanged: ScreenHelper.set_stack_depth(depth)
 
             pushEnter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 100 } }
             pushExit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 100 } }
@@ -63,6 +56,41 @@ ApplicationWindow {
 
             initialItem: HubScreen {}
         }
-        // Error overlays are added here, after the screen manager, so they lie over every screen.
+        Component.onCompleted: ScreenHelper.set_stack_depth(sm.depth)
+
+        Connections {
+            target: ScreenHelper
+            function onPush_requested(source, properties) {
+                const screen = sm.push(source, properties)
+                ScreenHelper.screen_pushed(screen, sm.busy)
+            }
+            function onPop_requested() { sm.pop() }
+        }
+
+        // Error overlays are made here, after the screen manager, so they lie over every screen.
+        Component {
+            id: error_box
+            ErrorsBoxMainScreen {}
+        }
+        Connections {
+            target: MainApp
+            function onError_requested(title, message) {
+                error_box.createObject(main_root, { text: title, errors: [["", message]] })
+            }
+        }
+    }
+
+    ScreenLock {
+        id: screen_lock
+        parent: Overlay.overlay
+    }
+    Connections {
+        target: MainApp
+        function onScreen_locked_changed() {
+            if (MainApp.screen_locked)
+                screen_lock.open()
+            else
+                screen_lock.close()
+        }
     }
 }

@@ -1,7 +1,5 @@
 #include "main_app.h"
 
-#include "appcode/utils/clickers/clickers.h"
-#include "appcode/utils/clickers/legacy_clicker.h"
 #include "appcode/models/models.h"
 #include "appcode/queries/setting.h"
 #include "appcode/queries/user.h"
@@ -9,9 +7,8 @@
 #include "appcode/utils/file_tools.h"
 #include "appcode/helpers.h"
 #include "appcode/utils/footswitch/footswitch_backend.h"
-#include "appcode/utils/footswitch/init_footswitch.h"
+#include "appcode/utils/decorators.h"
 #include "appcode/utils/get_device_info.h"
-#include "appcode/utils/stored_settings.h"
 #include "appcode/utils/misc.h"
 #include "entry.h"
 #include "kivy_translate/kvtranslate.h"
@@ -37,12 +34,16 @@
 MainApp *MainApp::instance_ = nullptr;
 
 MainApp::MainApp(bool debug, const QString &device, QObject *parent)
-    : QObject(parent), debug_(debug), device_(device)
+    : QObject(parent),
+      footswitch_host_(settings_service_),
+      clicker_host_(settings_service_, device),
+      debug_(debug),
+      device_(device)
 {
     instance_ = this;
     app_log::set_debug(debug_);
     app_log::set_running(true);
-    connect(this, &MainApp::screen_locked_changed, this, &MainApp::on_screen_locked);
+    connect_services();
     if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         connect(gui, &QGuiApplication::applicationStateChanged, this, &MainApp::on_application_state);
 }
@@ -54,6 +55,19 @@ MainApp::~MainApp()
         instance_ = nullptr;
         app_log::set_running(false);
     }
+}
+
+void MainApp::connect_services()
+{
+    connect(&settings_service_, &SettingsService::settings_changed, this, &MainApp::settings_changed);
+    connect(&settings_service_, &SettingsService::preferences_changed, this, &MainApp::preferences_changed);
+    connect(&shell_, &ShellState::screen_locked_changed, this, &MainApp::screen_locked_changed);
+    connect(&shell_, &ShellState::screen_locked_changed, this, &MainApp::on_screen_locked);
+    connect(&shell_, &ShellState::lock_caller_changed, this, &MainApp::lock_caller_changed);
+    connect(&shell_, &ShellState::current_tab_changed, this, &MainApp::current_tab_changed);
+    connect(&footswitch_host_, &FootswitchHost::backend_changed, this, &MainApp::footswitch_changed);
+    connect(&footswitch_host_, &FootswitchHost::indicator_changed, this, &MainApp::footswitch_state_changed);
+    set_logged_in_check([this] { return is_logged_user(user_data); });
 }
 
 MainApp *MainApp::instance()
@@ -101,7 +115,7 @@ void MainApp::_init_app()
     _init_preferences();           // 10
     _init_colors();                // 11
     _init_online_account();        // 12
-    const QString lang = settings_.value(QStringLiteral("lang"), QStringLiteral("EN")).toString();  // 13
+    const QString lang = settings().value(QStringLiteral("lang"), QStringLiteral("EN")).toString();  // 13
     _init_translations(lang);      // 14
     // Told once, now that the texts speak the chosen language: every save would fail the same way.
     if (queries_settings && store_read_only())
@@ -159,7 +173,7 @@ void MainApp::_init_preferences()
     // Preferences are a field of the settings row but not of the settings dictionary.
     const QVariantMap map =
         queries_settings ? store_values::to_variant_map(queries_settings->get_setting(QStringLiteral("preferences")))
-                         : settings_.value(QStringLiteral("preferences")).toMap();
+                         : settings().value(QStringLiteral("preferences")).toMap();
     set_preferences(map.isEmpty() ? QVariantMap{} : map);
 }
 
@@ -220,7 +234,7 @@ void MainApp::_init_translations(const QString &lang)
         code = QStringLiteral("EN");
     }
     // Recorded only once the switch has succeeded, so the screen and the settings agree.
-    QVariantMap s = settings_;
+    QVariantMap s = settings();
     s[QStringLiteral("lang")] = code;
     set_settings(s);
 
@@ -230,65 +244,18 @@ void MainApp::_init_translations(const QString &lang)
     emit trans_changed();
     if (previous)
         previous->deleteLater();
-    labels.removeAll(nullptr);  // widgets deleted since the last switch
-    const QList<QPointer<QObject>> current = labels;  // a relabel may register further widgets
-    for (const QPointer<QObject> &label : current)
-        if (label)
-            QMetaObject::invokeMethod(label, "reset_label");
+    shell_.relabel_all();
 }
 
 void MainApp::_init_footswitch()
 {
-    footswitch_settings = stored_map_setting(QStringLiteral("footswitch_settings"));
-    set_footswitch(init_footswitch());
-    debug_print("FOOTSWITCH SETTINGS", footswitch_settings);
-    autostart_footswitch_event_.reset();
-    if (get_preference(QStringLiteral("connect_footswitch_on_start")).toBool()
-        && is_truthy(footswitch_settings.value(QStringLiteral("label")))) {
-        debug_print("autoconnect footswitch");
-        // Repeats until an attempt finds a stored device; that attempt cancels it.
-        autostart_footswitch_event_ = std::make_unique<QTimer>();
-        autostart_footswitch_event_->setInterval(2000);
-        connect(autostart_footswitch_event_.get(), &QTimer::timeout, this, [this] {
-            try {
-                _reconnect_footswitch(true);
-            } catch (const std::exception &e) {
-                print_line(QStringLiteral("unexpected error handled: ") + QString::fromUtf8(e.what()));
-            }
-        });
-        autostart_footswitch_event_->start();
-    }
+    footswitch_host_.init();
 }
 
 void MainApp::_init_clickers()
 {
-    debug_print("initializing clickers");
-    audio_preferences = stored_map_setting(QStringLiteral("sound_settings"));
-    visual_clicker.reset();
-    const bool rebuild = AudioClickerClass != nullptr;
-    if (AudioClickerClass) {
-        // Two engines never hold the audio output at once.
-        AudioClickerClass->stop();
-        AudioClickerClass->destroy();
-        AudioClickerClass.reset();
-    }
-    QString failure;
-    try {
-        AudioClickerClass = get_best_clicker();
-    } catch (const std::exception &e) {
-        failure = QString::fromUtf8(e.what());
-    }
-    if (!AudioClickerClass) {
-        // The tabs always need an engine object to call.
-        AudioClickerClass = LegacyClicker::create();
-    } else if (choose_click_engine(device_, get_preference(QStringLiteral("legacy_clicker_engine")).toBool())
-                   != ClickEngineKind::Legacy
-               && AudioClickerClass->name() == QLatin1String(LegacyClicker::display_name)) {
-        failure = QStringLiteral("native click engine unavailable, using ") + AudioClickerClass->name();
-    }
-    // At start-up the engine layer has printed its notice; a rebuild the user asked for is answered
-    // on screen.
-    if (rebuild && !failure.isEmpty())
+    const QString failure = clicker_host_.init();
+    if (!failure.isEmpty())
         show_error(failure);
 }
 
@@ -354,63 +321,9 @@ QString MainApp::directory() const
 
 // ---- registry setters: each notifies only on a real change ----------------------------------------
 
-void MainApp::set_settings(const QVariantMap &value)
-{
-    if (value == settings_)
-        return;
-    settings_ = value;
-    emit settings_changed();
-}
-
-void MainApp::set_preferences(const QVariantMap &value)
-{
-    if (value == preferences_)
-        return;
-    preferences_ = value;
-    emit preferences_changed();
-}
-
 QObject *MainApp::footswitch_object() const
 {
-    return footswitch_.get();
-}
-
-void MainApp::set_footswitch(std::unique_ptr<FootswitchBackend> backend)
-{
-    footswitch_ = std::move(backend);
-    emit footswitch_changed();
-}
-
-void MainApp::set_footswitch_button(QObject *value)
-{
-    if (value == footswitch_button_)
-        return;
-    footswitch_button_ = value;
-    emit footswitch_button_changed();
-}
-
-void MainApp::set_screen_locked(bool value)
-{
-    if (value == screen_locked_)
-        return;
-    screen_locked_ = value;
-    emit screen_locked_changed();
-}
-
-void MainApp::set_lock_caller(QObject *value)
-{
-    if (value == lock_caller_)
-        return;
-    lock_caller_ = value;
-    emit lock_caller_changed();
-}
-
-void MainApp::set_current_tab(QObject *value)
-{
-    if (value == current_tab_)
-        return;
-    current_tab_ = value;
-    emit current_tab_changed();
+    return footswitch_host_.backend();
 }
 
 void MainApp::set_capture_midi_note_for_mapper(bool value)
@@ -431,25 +344,13 @@ void MainApp::set_last_captured_midi_message(const QVariant &value)
 
 bool MainApp::on_request_close()
 {
-    if (AudioClickerClass) {
-        AudioClickerClass->stop();
-        AudioClickerClass->destroy();  // the member keeps the released object
-    }
+    clicker_host_.release();
     return false;  // the close goes on
 }
 
 void MainApp::cleanups_on_exit()
 {
-    if (footswitch_) {
-        try {
-            debug_print("closing footswitch connection");
-            footswitch_->disconnect();
-        } catch (const std::exception &e) {
-            print_line(QString::fromUtf8(e.what()));
-        } catch (...) {
-            print_line(QStringLiteral("unknown error while closing the footswitch"));
-        }
-    }
+    footswitch_host_.close();
     try {
         clean_temp_dir(temp_dir_);
     } catch (const std::exception &e) {

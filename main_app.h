@@ -1,6 +1,12 @@
 #pragma once
-// The single application object: the registry every part of the program reads and writes, and the
-// ordered start-up that fills it.
+// The application object: the front QML and the tabs talk to, keeping the names the rest of the
+// program knows, with a few services behind it (settings and preferences, the click engine, the
+// footswitch, the shell's state), and the ordered start-up that fills them.
+
+#include "appcode/services/click_engine_host.h"
+#include "appcode/services/footswitch_host.h"
+#include "appcode/services/settings_service.h"
+#include "appcode/services/shell_state.h"
 
 #include <QObject>
 #include <QPointer>
@@ -12,7 +18,6 @@
 #include <memory>
 
 class QQmlApplicationEngine;
-class QQuickItem;
 class QQuickWindow;
 class QTimer;
 class FootswitchBackend;
@@ -31,7 +36,8 @@ class MainApp : public QObject
     Q_PROPERTY(QVariantMap settings READ settings NOTIFY settings_changed)
     Q_PROPERTY(QVariantMap preferences READ preferences WRITE set_preferences NOTIFY preferences_changed)
     Q_PROPERTY(QObject *footswitch READ footswitch_object NOTIFY footswitch_changed)
-    Q_PROPERTY(QObject *footswitch_button READ footswitch_button WRITE set_footswitch_button NOTIFY footswitch_button_changed)
+    // What the footswitch indicator shows: none (undefined) before any back-end reported, then false or true.
+    Q_PROPERTY(QVariant footswitch_state READ footswitch_state NOTIFY footswitch_state_changed)
     Q_PROPERTY(QVariantMap color_pallet READ color_pallet NOTIFY color_pallet_changed)
     Q_PROPERTY(bool screen_locked READ screen_locked WRITE set_screen_locked NOTIFY screen_locked_changed)
     Q_PROPERTY(QObject *lock_caller READ lock_caller WRITE set_lock_caller NOTIFY lock_caller_changed)
@@ -44,8 +50,13 @@ class MainApp : public QObject
     Q_PROPERTY(QString device READ device CONSTANT)
     Q_PROPERTY(QStringList disabled_features READ disabled_features NOTIFY disabled_features_changed)
     Q_PROPERTY(QString temp_dir READ temp_dir CONSTANT)
-    // The full-window root layout; the window registers it when it is built.
-    Q_PROPERTY(QQuickItem *root_widget READ root_widget WRITE set_root_widget NOTIFY root_widget_changed)
+
+    // The services, built and connected in the constructor; declared first, as the names below
+    // refer into them.
+    SettingsService settings_service_;
+    ShellState shell_;
+    FootswitchHost footswitch_host_;
+    ClickEngineHost clicker_host_;
 
 public:
     // The argument keeps the QML engine from building a second object (it uses create() instead).
@@ -69,22 +80,26 @@ public:
     QQmlApplicationEngine *qml_engine() const { return engine_.get(); }
     QQuickWindow *window() const;
 
+    SettingsService &settings_service() { return settings_service_; }
+    ShellState &shell() { return shell_; }
+    FootswitchHost &footswitch_host() { return footswitch_host_; }
+    ClickEngineHost &clicker_host() { return clicker_host_; }
+
     // Registry members.
     QObject *trans() const { return trans_; }
-    const QVariantMap &settings() const { return settings_; }
-    const QVariantMap &preferences() const { return preferences_; }
-    void set_preferences(const QVariantMap &value);
-    FootswitchBackend *footswitch() const { return footswitch_.get(); }
+    const QVariantMap &settings() const { return settings_service_.settings(); }
+    const QVariantMap &preferences() const { return settings_service_.preferences(); }
+    void set_preferences(const QVariantMap &value) { settings_service_.set_preferences(value); }
+    FootswitchBackend *footswitch() const { return footswitch_host_.backend(); }
     QObject *footswitch_object() const;
-    QObject *footswitch_button() const { return footswitch_button_; }
-    void set_footswitch_button(QObject *value);
+    QVariant footswitch_state() const { return footswitch_host_.indicator(); }
     const QVariantMap &color_pallet() const { return color_pallet_; }
-    bool screen_locked() const { return screen_locked_; }
-    void set_screen_locked(bool value);
-    QObject *lock_caller() const { return lock_caller_; }
-    void set_lock_caller(QObject *value);
-    QObject *current_tab() const { return current_tab_; }
-    void set_current_tab(QObject *value);
+    bool screen_locked() const { return shell_.screen_locked(); }
+    void set_screen_locked(bool value) { shell_.set_screen_locked(value); }
+    QObject *lock_caller() const { return shell_.lock_caller(); }
+    void set_lock_caller(QObject *value) { shell_.set_lock_caller(value); }
+    QObject *current_tab() const { return shell_.current_tab(); }
+    void set_current_tab(QObject *value) { shell_.set_current_tab(value); }
     bool capture_midi_note_for_mapper() const { return capture_midi_note_for_mapper_; }
     void set_capture_midi_note_for_mapper(bool value);
     QVariant last_captured_midi_message() const { return last_captured_midi_message_; }
@@ -98,15 +113,15 @@ public:
     QString icon;  // absolute path of the window icon, set by build()
     QVariantMap user_data;
     // Kept for later single-field reads of the settings row.
-    std::shared_ptr<SettingQueries> queries_settings;
-    QVariantMap footswitch_settings;
-    QVariantMap audio_preferences;
+    std::shared_ptr<SettingQueries> &queries_settings = settings_service_.queries;
+    QVariantMap &footswitch_settings = footswitch_host_.footswitch_settings;
+    QVariantMap &audio_preferences = clicker_host_.audio_preferences;
     // The current click engine; a tab may keep the one it took, so it is shared.
-    std::shared_ptr<ClickEngine> AudioClickerClass;
+    std::shared_ptr<ClickEngine> &AudioClickerClass = clicker_host_.AudioClickerClass;
     // The beat router of the playing-capable tab shown last, or none; read on the GUI thread only.
-    std::shared_ptr<VisualClicker> visual_clicker;
+    std::shared_ptr<VisualClicker> &visual_clicker = clicker_host_.visual_clicker;
     // Widgets rebuilt on a language change. Held weakly: a secondary screen's widgets go with it.
-    QList<QPointer<QObject>> labels;
+    QList<QPointer<QObject>> &labels = shell_.labels;
     QVariant partners_cached;
     QVariant current_request;
 
@@ -125,13 +140,9 @@ public:
     virtual void _reconnect_footswitch(bool autostart = false, bool connect_now = false);
     virtual void _disconnect_footswitch();
     // The pending auto-connect timer, null when none is pending.
-    QTimer *autostart_footswitch_event() const { return autostart_footswitch_event_.get(); }
+    QTimer *autostart_footswitch_event() const { return footswitch_host_.autostart_event(); }
 
-    QQuickItem *root_widget() const;
-    void set_root_widget(QQuickItem *value);
     ScreenHelper *screen_helper() const { return screen_helper_; }
-    // The screen-lock overlay last opened.
-    QObject *pop() const { return pop_; }
 
     // Lays an error overlay over the whole window. Safe from any thread: the work always runs
     // later on the GUI thread, also when called from it.
@@ -140,8 +151,9 @@ public:
     Q_INVOKABLE void on_resume();
     virtual void layout_fixes_after_restore();
     void on_screen_locked();
-    // Escape (and Command+Q/W on macOS).
-    Q_INVOKABLE void on_quit_key();
+    // Escape (and Command+Q/W on macOS): true when the window is to close; while the screen is
+    // locked the key unlocks instead.
+    Q_INVOKABLE bool on_quit_key();
 
     Q_INVOKABLE bool on_request_close();
     void cleanups_on_exit();
@@ -151,7 +163,7 @@ signals:
     void settings_changed();
     void preferences_changed();
     void footswitch_changed();
-    void footswitch_button_changed();
+    void footswitch_state_changed();
     void color_pallet_changed();
     void screen_locked_changed();
     void lock_caller_changed();
@@ -159,7 +171,8 @@ signals:
     void capture_midi_note_for_mapper_changed();
     void last_captured_midi_message_changed();
     void disabled_features_changed();
-    void root_widget_changed();
+    // The window shows an error overlay with this title and message.
+    void error_requested(const QString &title, const QString &message);
 
 protected:
     // The twenty start-up steps, in their fixed order. Virtual so a test can watch the order.
@@ -179,10 +192,10 @@ protected:
     virtual void _show_debug_info();
     virtual void make_screen_helper_reachable();
 
-    void set_settings(const QVariantMap &value);
-    void set_footswitch(std::unique_ptr<FootswitchBackend> backend);
+    void set_settings(const QVariantMap &value) { settings_service_.set_settings(value); }
 
 private:
+    void connect_services();
     void load_window();
     void install_signal_handlers();
     void show_error_now(const QString &message);
@@ -195,22 +208,12 @@ private:
     bool running_ = true;
     QString temp_dir_;
     QObject *trans_ = nullptr;
-    QVariantMap settings_;
-    QVariantMap preferences_;
-    std::unique_ptr<FootswitchBackend> footswitch_;
-    QPointer<QObject> footswitch_button_;
     QVariantMap color_pallet_;
-    bool screen_locked_ = false;
-    QPointer<QObject> lock_caller_;
-    QPointer<QObject> current_tab_;
     bool capture_midi_note_for_mapper_ = false;
     QVariant last_captured_midi_message_;
     QStringList disabled_features_;
     std::unique_ptr<QQmlApplicationEngine> engine_;
-    std::unique_ptr<QTimer> autostart_footswitch_event_;
-    QPointer<QQuickItem> root_widget_;
     ScreenHelper *screen_helper_ = nullptr;
-    QPointer<QObject> pop_;
     bool suspended_ = false;
 
     static MainApp *instance_;

@@ -1,7 +1,9 @@
 #include "appcode/helpers.h"
 
 #include "appcode/utils/misc.h"
-#include "main_app.h"
+#include "appcode/views/mixins.h"
+
+#include <QMetaMethod>
 
 #include <QJSEngine>
 #include <QQmlEngine>
@@ -38,13 +40,6 @@ const QList<ScreenHelper::Row> &ScreenHelper::screen_mapper()
     return rows;
 }
 
-QQuickItem *ScreenHelper::screen_manager()
-{
-    MainApp *app = MainApp::instance();
-    QQuickItem *root = app ? app->root_widget() : nullptr;
-    return root ? root->findChild<QQuickItem *>(QStringLiteral("sm")) : nullptr;
-}
-
 void ScreenHelper::open(const QString &screen_to_open, const QVariant &)
 {
     const Row *row = nullptr;
@@ -55,20 +50,18 @@ void ScreenHelper::open(const QString &screen_to_open, const QVariant &)
         debug_print("no screen for the key", screen_to_open);
         return;
     }
-    QQuickItem *sm = screen_manager();
-    if (!sm) {
+    if (!isSignalConnected(QMetaMethod::fromSignal(&ScreenHelper::push_requested))) {
         debug_print("no screen manager to open", screen_to_open);
         return;
     }
     // One secondary screen at a time, always opened from the hub: the navigator keeps a single
     // way back.
-    if (sm->property("depth").toInt() > 1) {
+    if (stack_depth_ > 1) {
         debug_print("a screen is already open, not opening", screen_to_open);
         return;
     }
-
-    QQuickItem *current = sm->property("currentItem").value<QQuickItem *>();
-    const QString current_name = current ? current->objectName() : QString();
+    // Opened from the hub, which is what lies under every secondary screen.
+    const QString current_name = QStringLiteral("hub");
     if (current_name != last_opened_screen_) {
         last_opened_screen_ = current_name;
         emit last_opened_screen_changed();
@@ -78,40 +71,39 @@ void ScreenHelper::open(const QString &screen_to_open, const QVariant &)
     QVariantMap properties{{QStringLiteral("objectName"), row->key}, {QStringLiteral("name"), row->key}};
     if (row->source == placeholder_source)
         properties.insert(QStringLiteral("title"), row->title);
-    QVariant pushed;
-    QMetaObject::invokeMethod(MainApp::instance()->root_widget(), "push_screen", Q_RETURN_ARG(QVariant, pushed),
-                              Q_ARG(QVariant, row->source), Q_ARG(QVariant, properties));
-    opened_screen_ = pushed.value<QQuickItem *>();
+    emit push_requested(row->source, properties);
+}
+
+void ScreenHelper::screen_pushed(QQuickItem *screen, bool busy)
+{
+    opened_screen_ = screen;
     emit opened_screen_changed();
-    if (!opened_screen_) {
-        debug_print("the screen could not be made", screen_to_open);
+    if (!screen) {
+        debug_print("the screen could not be made");
         return;
     }
-    if (!sm->property("busy").toBool())
-        on_transition_finished();  // no fade ran: the screen is entered at once
+    if (!busy)
+        on_transition_finished(screen, false);  // no fade ran: the screen is entered at once
 }
 
 void ScreenHelper::close()
 {
-    QQuickItem *sm = screen_manager();
-    if (!sm || sm->property("depth").toInt() < 2) {
+    if (stack_depth_ < 2) {
         debug_print("no screen to close");
         return;
     }
     transition_ = Transition::CLOSE;
     // The manager removes and releases the screen it made once the fade back has ended.
-    QMetaObject::invokeMethod(MainApp::instance()->root_widget(), "pop_screen");
+    emit pop_requested();
     transition_ = Transition::DEFAULT;
 }
 
-void ScreenHelper::on_transition_finished()
+void ScreenHelper::on_transition_finished(QQuickItem *current, bool busy)
 {
-    QQuickItem *sm = screen_manager();
-    if (!sm || sm->property("busy").toBool())
+    if (busy || !current || current != opened_screen_)
         return;
-    QQuickItem *current = sm->property("currentItem").value<QQuickItem *>();
-    if (current && current == opened_screen_ && current->metaObject()->indexOfMethod("on_enter()") >= 0)
-        QMetaObject::invokeMethod(current, "on_enter");
+    if (auto *screen = qobject_cast<ZelScreen *>(current))
+        screen->on_enter();
 }
 
 void ScreenHelper::reset()

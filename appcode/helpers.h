@@ -1,6 +1,7 @@
 #pragma once
 // The navigator: opens a secondary screen by key over the hub and closes it back to the hub.
-// There is one for the whole program; a new screen object is made for every visit.
+// There is one for the whole program; a new screen object is made for every visit. It decides;
+// the window's screen manager carries out its push and pop requests and reports back.
 
 #include <QList>
 #include <QObject>
@@ -45,8 +46,11 @@ public:
     QQuickItem *opened_screen() const { return opened_screen_; }
     Transition transition() const { return transition_; }
 
-    // The screen manager calls this when a fade has ended.
-    Q_INVOKABLE void on_transition_finished();
+    // The screen manager's reports: the item a push request made (null when none could be
+    // made), its depth and whether a fade runs, and the end of every fade.
+    Q_INVOKABLE void screen_pushed(QQuickItem *screen, bool busy);
+    Q_INVOKABLE void set_stack_depth(int depth) { stack_depth_ = depth; }
+    Q_INVOKABLE void on_transition_finished(QQuickItem *current, bool busy);
 
     // Back to the state of a fresh start (a new window).
     void reset();
@@ -54,12 +58,15 @@ public:
 signals:
     void last_opened_screen_changed();
     void opened_screen_changed();
+    // For the screen manager: push a new screen made from `source` with these properties.
+    void push_requested(const QUrl &source, const QVariantMap &properties);
+    void pop_requested();
 
 private:
     explicit ScreenHelper(QObject *parent = nullptr) : QObject(parent) {}
-    static QQuickItem *screen_manager();
 
     QString last_opened_screen_;
     QPointer<QQuickItem> opened_screen_;
     Transition transition_ = Transition::Framework;
+    int stack_depth_ = 1;  // the hub alone
 };

@@ -1,12 +1,17 @@
 #include "appcode/utils/decorators.h"
 
-#include "main_app.h"
 
 namespace {
 std::function<void()> &opener_slot()
 {
     static std::function<void()> opener;
     return opener;
+}
+
+std::function<bool()> &check_slot()
+{
+    static std::function<bool()> check;
+    return check;
 }
 
 bool is_set(const QVariant &value)
@@ -22,8 +27,12 @@ bool is_logged_user(const QVariantMap &user_data)
 
 bool app_user_logged_in()
 {
-    const MainApp *app = MainApp::instance();
-    return app && is_logged_user(app->user_data);
+    return check_slot() && check_slot()();
+}
+
+void set_logged_in_check(std::function<bool()> check)
+{
+    check_slot() = std::move(check);
 }
 
 void open_not_logged_in_box()

@@ -1,35 +1,138 @@
 #include "appcode/utils/file_tools.h"
 
-#include "appcode/utils/misc.h"
+#include "appcode/utils/log.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QMimeDatabase>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <map>
+#include <memory>
 #include <stdexcept>
 
 #include <zlib.h>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace {
+
+const QString temp_dir_prefix = QStringLiteral("zeltamar_");
+// Without a dot, so no image file "<name>.<extension>" can ever take its name.
+const QString run_lock_name = QStringLiteral("run_lock");
+
+// The locks of this process's folders, by absolute path. Never destroyed: a run that ends without
+// its clean-up must leave its lock file behind, naming a process that is gone.
+std::map<QString, std::unique_ptr<QLockFile>> &held_locks()
+{
+    static auto *locks = new std::map<QString, std::unique_ptr<QLockFile>>;
+    return *locks;
+}
+
+bool owned_by_this_user(const QFileInfo &entry)
+{
+#ifdef Q_OS_UNIX
+    return entry.ownerId() == uint(::geteuid());
+#else
+    Q_UNUSED(entry);
+    return true;  // the temporary location is the user's own there
+#endif
+}
+
+// Removes everything inside `folder` except the entry named `kept`. A symbolic link is removed
+// itself; removeRecursively does not follow links inside either.
+bool remove_contents(const QString &folder, const QString &kept)
+{
+    bool removed_all = true;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (entry.fileName() == kept)
+            continue;
+        const bool removed = entry.isDir() && !entry.isSymLink() ? QDir(entry.filePath()).removeRecursively()
+                                                                  : QFile::remove(entry.filePath());
+        removed_all = removed && removed_all;
+    }
+    return removed_all;
+}
+
+}  // namespace
+
 QString prepare_temp_dir()
 {
-    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/zeltamar_XXXXXXXX"));  // created 0700
+    const QString location = QDir::tempPath();
+    remove_ended_temp_dirs(location);
+    QTemporaryDir dir(location + QLatin1Char('/') + temp_dir_prefix + QStringLiteral("XXXXXXXX"));  // created 0700
     if (!dir.isValid())
         throw std::runtime_error("cannot create the temporary directory: " + dir.errorString().toStdString());
-    dir.setAutoRemove(false);  // removed by the exit clean-up
-    return QFileInfo(dir.path()).absoluteFilePath();
+    const QString path = QFileInfo(dir.path()).absoluteFilePath();
+    auto lock = std::make_unique<QLockFile>(path + QLatin1Char('/') + run_lock_name);
+    if (!lock->tryLock(0))
+        throw std::runtime_error("cannot lock the temporary directory: " + path.toStdString());
+    dir.setAutoRemove(false);  // removed by the exit clean-up, or by a later run once this one has ended
+    held_locks()[path] = std::move(lock);
+    return path;
+}
+
+QStringList remove_ended_temp_dirs(const QString &location)
+{
+    QStringList removed;
+    const QFileInfoList entries = QDir(location).entryInfoList(
+        {temp_dir_prefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isSymLink() || !entry.isDir() || !owned_by_this_user(entry))
+            continue;
+        const QString folder = entry.absoluteFilePath();
+        if (held_locks().count(folder))
+            continue;
+        const QFileInfo marker(folder + QLatin1Char('/') + run_lock_name);
+        if (marker.isSymLink() || !marker.isFile())
+            continue;  // nothing tells whether its run has ended
+        auto lock = std::make_unique<QLockFile>(marker.filePath());
+        lock->setStaleLockTime(0);  // age proves nothing: a run can be long; only a lock whose owner is gone is stale
+        if (!lock->tryLock(0))
+            continue;  // a live run holds it
+        if (!remove_contents(folder, run_lock_name)) {
+            held_locks()[folder] = std::move(lock);  // held to our end, so the next run tries again
+            continue;
+        }
+        lock->unlock();
+        if (QDir().rmdir(folder))
+            removed << folder;
+    }
+    return removed;
 }
 
 void clean_temp_dir(const QString &folder)
 {
     debug_print("cleaning cache");
-    if (folder.isEmpty() || !QFileInfo::exists(folder))
+    if (folder.isEmpty())
         return;
-    QDir dir(folder);
-    if (!dir.removeRecursively() || QFileInfo::exists(folder))
-        throw std::runtime_error("cannot remove the temporary directory: " + folder.toStdString());
+    const QFileInfo info(folder);
+    if (!info.exists() && !info.isSymLink())
+        return;
+    if (info.isSymLink()) {
+        // Only the link goes: what it points to is not this run's to delete.
+        if (!QFile::remove(folder))
+            throw std::runtime_error("cannot remove the temporary directory link: " + folder.toStdString());
+    } else {
+        auto &locks = held_locks();
+        const auto held = locks.find(info.absoluteFilePath());
+        const bool ours = held != locks.end();
+        // The lock goes last, so no other run takes the folder for an ended one while it empties.
+        if (!remove_contents(folder, ours ? run_lock_name : QString()))
+            throw std::runtime_error("cannot remove the temporary directory: " + folder.toStdString());
+        if (ours)
+            locks.erase(held);  // unlocking removes the lock file
+        if (!QDir().rmdir(folder) || QFileInfo::exists(folder))
+            throw std::runtime_error("cannot remove the temporary directory: " + folder.toStdString());
+    }
     debug_print(QStringLiteral("Temporary directory and all its contents removed: ") + folder);
 }
 
@@ -137,11 +240,14 @@ QString decompress_base64(const QByteArray &b64_string)
     stream.avail_in = uInt(b64_string.size());
     QByteArray out;
     int rc = Z_OK;
-    while (rc == Z_OK) {
+    while (rc == Z_OK && out.size() <= max_decompressed_size) {
         const qsizetype done = out.size();
-        out.resize(done + std::max<qsizetype>(16384, b64_string.size() * 4));  // grows until it fits
+        // Grows until it fits, but never past one byte over the limit: that byte shows the excess.
+        const qsizetype room = std::min<qsizetype>(std::max<qsizetype>(16384, b64_string.size() * 4),
+                                                   max_decompressed_size + 1 - done);
+        out.resize(done + room);
         stream.next_out = reinterpret_cast<Bytef *>(out.data() + done);
-        stream.avail_out = uInt(out.size() - done);
+        stream.avail_out = uInt(room);
         rc = inflate(&stream, Z_NO_FLUSH);
         out.resize(out.size() - qsizetype(stream.avail_out));
         if (rc == Z_BUF_ERROR && stream.avail_in > 0)
@@ -149,6 +255,9 @@ QString decompress_base64(const QByteArray &b64_string)
     }
     const std::string message = stream.msg ? stream.msg : zError(rc);
     inflateEnd(&stream);
+    if (out.size() > max_decompressed_size)
+        throw std::runtime_error("compressed stream inflates to more than " + std::to_string(max_decompressed_size)
+                                 + " bytes");
     if (rc != Z_STREAM_END)
         throw std::runtime_error("not a valid compressed stream: " + message);
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

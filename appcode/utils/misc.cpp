@@ -2,6 +2,7 @@
 
 #include "appcode/const.h"
 #include "appcode/utils/android_bridge.h"
+#include "appcode/services/settings_service.h"
 #include "main_app.h"
 
 #include <QDateTime>
@@ -10,16 +11,13 @@
 #include <QFileInfo>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <cstdio>
 
 QVariant get_preference(const QString &preference_name)
 {
-    const MainApp *app = MainApp::instance();
-    if (app) {
-        const QVariantMap &stored = app->preferences();
-        if (stored.contains(preference_name))
-            return stored.value(preference_name);
-    }
+    if (const SettingsService *settings = SettingsService::instance())
+        return settings->preference(preference_name);
     for (const auto &[name, value] : Const::DEFAULT_PREFERENCES_VALUE())
         if (name == preference_name)
             return value;
@@ -49,21 +47,22 @@ QColor get_flashing_dot_color(int strength, const QVariant &mode)
 
 QString truncate_text(const QString &text, int length)
 {
-    const int limit = length == 0 ? 60 : length;
+    const qsizetype limit = length == 0 ? 60 : length;
     const QList<uint> points = text.toUcs4();
     if (points.size() <= limit)
         return text;
-    return QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()), limit) + QStringLiteral("...");
+    // A negative limit counts from the end, as slicing text[:length] does; fromUcs4 must never get a
+    // negative size, which it reads as "up to a terminator" the list does not have.
+    const qsizetype kept = limit >= 0 ? limit : std::max<qsizetype>(0, points.size() + limit);
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()), kept) + QStringLiteral("...");
 }
 
-QString get_platform_icon()
+QString get_platform_icon(const QString &device)
 {
     static const std::pair<const char *, char16_t> platform_icons[] = {
         {"linux", u'\uf17c'}, {"android", u'\uf17b'}, {"ios", u'\uf179'},
         {"windows", u'\uf17a'}, {"raspberry", u'\u0f01'},
     };
-    const MainApp *app = MainApp::instance();
-    const QString device = app ? app->device() : QString();
     for (const auto &[name, glyph] : platform_icons)
         if (device == QLatin1String(name))
             return QString(QChar(glyph));

@@ -39,12 +39,13 @@ QList<T> &swap_list_elements(QList<T> &array, qsizetype pos1, qsizetype pos2)
     return array;
 }
 
-// The text cut to `length` characters followed by "...", when it is longer; 0 means 60.
+// The text cut to `length` characters followed by "...", when it is longer; 0 means 60, and a
+// negative length drops that many characters from the end ("abcdef", -2 gives "abcd...").
 // Characters are counted as code points, so a cut never splits one.
 QString truncate_text(const QString &text, int length = 0);
 
-// The icon-font glyph of the running platform ("x" when it has none of its own).
-QString get_platform_icon();
+// The icon-font glyph of a platform ("x" when it has none of its own).
+QString get_platform_icon(const QString &device);
 
 // A marker file: "get" answers whether it exists; "set" creates it (or renews its time) when `state`
 // is true and removes it otherwise. File-system errors throw std::runtime_error.

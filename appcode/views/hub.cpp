@@ -46,7 +46,7 @@ void HubScreen::setup()
     set_up_ = true;
     if (MainApp *app = MainApp::instance()) {
         for (QObject *tab : std::as_const(tab_items_))
-            app->labels.append(tab);
+            app->shell().register_label(tab);
     }
     QObject *tab = tab_at(current_index_);
     set_root_tab(nullptr, tab);

@@ -1,7 +1,6 @@
 #include "appcode/views/mixins.h"
 
 #include "appcode/helpers.h"
-#include "main_app.h"
 
 ZelScreen::ZelScreen(QQuickItem *parent) : QQuickItem(parent) {}
 
@@ -29,6 +28,5 @@ void ZelScreen::on_enter()
 
 void ZelScreen::back()
 {
-    ScreenHelper *helper = MainApp::instance() ? MainApp::instance()->screen_helper() : nullptr;
-    (helper ? helper : ScreenHelper::instance())->close();
+    ScreenHelper::instance()->close();
 }

@@ -4,6 +4,14 @@ import Zeltamar
 ErrorsBoxMainScreenBase {
     id: root
     anchors.fill: parent
+    close_button: panel.button
+
+    NumberAnimation on opacity {
+        running: root.closing
+        to: 0
+        duration: 200
+        onFinished: root.after_close()
+    }
 
     Rectangle {
         id: veil

@@ -7,6 +7,7 @@ Rectangle {
     id: panel
     required property Item box
     property string button_name: ""
+    readonly property alias button: ok_button
     color: Qt.rgba(0.2, 0.2, 0.2, 1)
     border.color: Qt.rgba(0.8, 0.8, 0.8, 1)
     border.width: 1
@@ -48,6 +49,7 @@ Rectangle {
             Layout.preferredHeight: 48
             spacing: 25
             Button {
+                id: ok_button
                 objectName: panel.button_name
                 Layout.fillWidth: true
                 Layout.fillHeight: true

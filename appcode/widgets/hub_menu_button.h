@@ -2,15 +2,16 @@
 // Base of the three hub tabs: the tab carries its own header text (icon glyph and caption), which
 // the hub's tab bar shows, and rebuilds the caption when the language or the preference changes.
 
+#include "appcode/services/shell_state.h"
 #include "appcode/views/hub_tab.h"
 
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
-class HubMenuButton : public QQuickItem, public HubTab
+class HubMenuButton : public QQuickItem, public HubTab, public Relabelling
 {
     Q_OBJECT
-    Q_INTERFACES(HubTab)
+    Q_INTERFACES(HubTab Relabelling)
     QML_ANONYMOUS
     Q_PROPERTY(QString icon READ icon WRITE set_icon NOTIFY icon_changed)
     Q_PROPERTY(QString label READ label WRITE set_label NOTIFY label_changed)

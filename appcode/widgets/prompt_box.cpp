@@ -2,9 +2,7 @@
 
 #include "kivy_translate/kvtranslate.h"
 
-#include <QEasingCurve>
 #include <QMouseEvent>
-#include <QPropertyAnimation>
 #include <QTouchEvent>
 
 #include <cmath>
@@ -120,13 +118,10 @@ void ErrorsBox::ok()
 
 void ErrorsBox::close()
 {
-    // Every press starts its own fade; the first to end removes the box, the others find it gone.
-    auto *fade = new QPropertyAnimation(this, "opacity", this);
-    fade->setDuration(200);
-    fade->setEndValue(0.0);
-    fade->setEasingCurve(QEasingCurve::Linear);
-    connect(fade, &QAbstractAnimation::finished, this, &ErrorsBox::after_close);
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    if (closing_)
+        return;  // one fade; later presses find it running
+    closing_ = true;
+    emit closing_changed();
 }
 
 void ErrorsBox::after_close()
@@ -147,9 +142,17 @@ ErrorsBoxMainScreen::ErrorsBoxMainScreen(QQuickItem *parent) : ErrorsBox(parent)
     setFiltersChildMouseEvents(true);
 }
 
+void ErrorsBoxMainScreen::set_close_button(QQuickItem *value)
+{
+    if (value == close_button_)
+        return;
+    close_button_ = value;
+    emit close_button_changed();
+}
+
 void ErrorsBoxMainScreen::touch_down(const QPointF &position)
 {
-    auto *button = findChild<QQuickItem *>(QStringLiteral("close_error_main_button"));
+    QQuickItem *button = close_button_;
     if (button && button->contains(button->mapFromItem(this, position)))
         close();
 }

@@ -3,6 +3,7 @@
 // ErrorsBoxMainScreen lies over the whole window and takes every touch.
 
 #include <QList>
+#include <QPointer>
 #include <QQuickItem>
 #include <QString>
 #include <QVariant>
@@ -27,6 +28,8 @@ class ErrorsBox : public QQuickItem
     Q_PROPERTY(QString ok_text READ ok_text WRITE set_ok_text NOTIFY ok_text_changed)
     Q_PROPERTY(QVariant errors READ errors WRITE set_errors NOTIFY errors_changed)
     Q_PROPERTY(QString message READ message NOTIFY message_changed)
+    // True from the first close on: the layout fades the box out, then calls after_close.
+    Q_PROPERTY(bool closing READ closing NOTIFY closing_changed)
 
 public:
     explicit ErrorsBox(QQuickItem *parent = nullptr);
@@ -39,17 +42,19 @@ public:
     void set_errors(const QVariant &value);
     void set_errors(const ErrorDict &value) { set_errors(error_dict_to_variant(value)); }
     QString message() const { return message_; }
+    bool closing() const { return closing_; }
 
     Q_INVOKABLE void ok();
-    // Fades to nothing in 0.2 s, then leaves its parent.
+    // Fades to nothing in 0.2 s (the layout's animation), then leaves its parent.
     Q_INVOKABLE void close();
-    void after_close();
+    Q_INVOKABLE void after_close();
 
 signals:
     void text_changed();
     void ok_text_changed();
     void errors_changed();
     void message_changed();
+    void closing_changed();
 
 private:
     void on_errors();
@@ -58,14 +63,23 @@ private:
     QString ok_text_;
     QVariant errors_;
     QString message_;
+    bool closing_ = false;
 };
 
 class ErrorsBoxMainScreen : public ErrorsBox
 {
     Q_OBJECT
     QML_NAMED_ELEMENT(ErrorsBoxMainScreenBase)
+    // The one control a press reaches; the layout names it.
+    Q_PROPERTY(QQuickItem *close_button READ close_button WRITE set_close_button NOTIFY close_button_changed)
 public:
     explicit ErrorsBoxMainScreen(QQuickItem *parent = nullptr);
+
+    QQuickItem *close_button() const { return close_button_; }
+    void set_close_button(QQuickItem *value);
+
+signals:
+    void close_button_changed();
 
 protected:
     // Nothing beneath the overlay, nor its own controls, receives a touch: a press inside the close
@@ -80,4 +94,6 @@ protected:
 
 private:
     void touch_down(const QPointF &position);
+
+    QPointer<QQuickItem> close_button_;
 };

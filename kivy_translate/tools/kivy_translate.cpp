@@ -1,6 +1,7 @@
 #include "kivy_translate/tools/kivy_translate.h"
 
 #include "kivy_translate/language_code.h"
+#include "kivy_translate/tools/qml_texts.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QTemporaryFile>
 
 #include <QRegularExpression>
 
@@ -115,8 +117,15 @@ Tool::Tool(const QString &cwd_) : cwd(cwd_), pot_path(cwd_ + QStringLiteral("/lo
 
 const QMap<QString, QString> &Tool::exts()
 {
-    static const QMap<QString, QString> table{{QStringLiteral("cpp"), QStringLiteral("C++")}};
+    // QML has no xgettext mode: the tool reads a layout's texts itself and hands them over as PO.
+    static const QMap<QString, QString> table{{QStringLiteral("cpp"), QStringLiteral("C++")},
+                                              {QStringLiteral("qml"), QStringLiteral("PO")}};
     return table;
+}
+
+bool Tool::is_key_table(const QString &file)
+{
+    return file.startsWith(QStringLiteral("translations/"));
 }
 
 void Tool::print_colored(const QString &text, const QString &color) const
@@ -308,10 +317,24 @@ void Tool::collect_po()
             continue;
         }
         print_verbose(file);
+        QStringList command{QStringLiteral("xgettext"), QStringLiteral("-L") + exts().value(extension),
+                            QStringLiteral("-j"), QStringLiteral("--from-code=UTF-8")};
+        QTemporaryFile layout_texts(QDir::tempPath() + QStringLiteral("/kivy_translate_XXXXXX.po"));
+        QString input = file;
+        if (extension == QLatin1String("qml")) {
+            if (!write_layout_texts(file, layout_texts))
+                continue;
+            input = layout_texts.fileName();
+        } else {
+            command << QStringLiteral("--keyword=_");
+            // The table's keys are what layouts look up: each literal in it is a message, whether
+            // or not a translate call repeats it.
+            if (is_key_table(file))
+                command << QStringLiteral("--extract-all");
+        }
         // "--" before every file operand: a file name is never read as an option.
-        subprocess_wrapper({QStringLiteral("xgettext"), QStringLiteral("-L") + exts().value(extension),
-                            QStringLiteral("-j"), QStringLiteral("--from-code=UTF-8"), QStringLiteral("--keyword=_"),
-                            QStringLiteral("--output=") + pot_path, QStringLiteral("--"), file});
+        command << QStringLiteral("--output=") + pot_path << QStringLiteral("--") << input;
+        subprocess_wrapper(command);
         subprocess_wrapper({QStringLiteral("sed"), QStringLiteral("-i"), QStringLiteral("-e"),
                             QStringLiteral("s/charset=CHARSET/charset=UTF-8/g"), QStringLiteral("--"), pot_path});
     }
@@ -321,6 +344,24 @@ void Tool::collect_po()
         subprocess_wrapper({QStringLiteral("msgmerge"), QStringLiteral("--update"), QStringLiteral("--no-fuzzy-matching"),
                             QStringLiteral("--backup=off"), QStringLiteral("--"), po, pot_path});
     }
+}
+
+bool Tool::write_layout_texts(const QString &file, QTemporaryFile &out)
+{
+    QFile layout(cwd + QLatin1Char('/') + file);
+    if (!layout.open(QIODevice::ReadOnly)) {
+        print_colored(QStringLiteral("cannot read %1: %2").arg(file, layout.errorString()), QStringLiteral("error"));
+        failed_ = true;
+        return false;
+    }
+    const QByteArray po = po_of_texts(file, qml_texts(QString::fromUtf8(layout.readAll())));
+    if (!out.open() || out.write(po) != po.size() || !out.flush()) {
+        print_colored(QStringLiteral("cannot write the texts of %1: %2").arg(file, out.errorString()),
+                      QStringLiteral("error"));
+        failed_ = true;
+        return false;
+    }
+    return true;
 }
 
 void Tool::get_messages()

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+class QTemporaryFile;
+
 namespace kivy_translate {
 
 struct Settings
@@ -15,7 +17,7 @@ struct Settings
     QString translator_email = QStringLiteral("Not provided");
     QStringList suppoted_languages;  // each code once, in the order first configured
     QString main_file = QStringLiteral("main.cpp");
-    QStringList filter_extensions{QStringLiteral(".cpp")};
+    QStringList filter_extensions{QStringLiteral(".cpp"), QStringLiteral(".qml")};
     QStringList excluded_folders{QStringLiteral(".git"), QStringLiteral(".buildozer"),
                                  QStringLiteral("__pycache__"), QStringLiteral("bin")};
 };
@@ -43,8 +45,10 @@ public:
     void collect_po();
     void compile_po();
 
-    // Source extension -> the extraction program's name for its language.
+    // Source extension -> the extraction program's name for the language it is handed.
     static const QMap<QString, QString> &exts();
+    // Whether a file (relative to cwd) belongs to the message-key table in translations/.
+    static bool is_key_table(const QString &file);
 
     const QString cwd;
     const QString pot_path;
@@ -54,6 +58,8 @@ public:
 private:
     QString catalogue_path(const QString &code, const QString &suffix) const;
     void walk(const QString &relative, QStringList &found) const;
+    // Writes the layout's texts as PO into `out`; false (and the run fails) when it cannot.
+    bool write_layout_texts(const QString &file, QTemporaryFile &out);
     bool failed_ = false;
 };
 

@@ -1,4 +1,5 @@
 #include "kivy_translate/mo_catalogue.h"
+#include "translations/translations.h"
 
 #include <QtTest>
 
@@ -35,6 +36,8 @@ class TestCatalogueTool : public QObject
 private slots:
     void init();
     void get_then_make_builds_catalogues();
+    void get_reads_layouts_and_the_key_table();
+    void real_tree_keeps_every_key_translation();
     void second_get_keeps_translations();
     void failing_msgfmt_fails_the_run();
     void programs_that_cannot_start_fail_the_run();
@@ -119,6 +122,108 @@ void TestCatalogueTool::get_then_make_builds_catalogues()
     QCOMPARE(make.out.count("processed"), 2);
     QCOMPARE(MoCatalogue::load(at("locale/pl/LC_MESSAGES/kivyapp.mo")).value("Close"), QStringLiteral("Zamknij"));
     QVERIFY(QFileInfo::exists(at("locale/de/LC_MESSAGES/kivyapp.mo")));
+}
+
+void TestCatalogueTool::get_reads_layouts_and_the_key_table()
+{
+    // No filter_extensions: the default endings take C++ and QML.
+    write_file(at(".kivy_translate.cfg"), "[settings]\nsupported_languages = [\"pl\"]\n\n[files]\nexcluded_folders = []\n");
+    write_file(at("translations/translations.cpp"),
+               "const KvTable table{\n"
+               "    {QStringLiteral(\"Table key\"), Trans::_(\"Table key\")},\n"
+               "    {QStringLiteral(\"Key without a call\"), QString()},\n"
+               "};\n");
+    write_file(at("views/Screen.qml"),
+               "import QtQuick\n"
+               "// MainApp.trans.get(\"In a line comment\")\n"
+               "Item {\n"
+               "    property string a: MainApp.trans.get(\"Layout key\")\n"
+               "    property string b: root.trans.get('Single quoted') + \"trans.get(\\\"In a string\\\")\"\n"
+               "    property string c: MainApp.trans\n"
+               "        .get(\"Split \\\"over\\\" lines\")\n"
+               "    property string d: _(\"Translate \" + \"call\")\n"
+               "    property string e: model.get(\"Not a translation\")\n"
+               "    property var pattern: /[\"/]x\"/g\n"
+               "    property string f: MainApp.trans.get(\"After a regex\")\n"
+               "    property string g: `${MainApp.trans.get(\"In a template\")} trans.get(\"Template text\")`\n"
+               "    property string h: MainApp.trans.get(name) + MainApp.trans.get(\"Name\" + name)\n"
+               "    /* MainApp.trans.get(\"In a block comment\") */\n"
+               "    property string i: MainApp.trans.get(\"Za\\u017c\\u00f3\\u0142\\u0107\")\n"
+               "    property string j: MainApp.trans.get(\"Layout key\")\n"
+               "}\n");
+    // Translations written before the screens: kept while a source uses them, obsolete after.
+    write_file(at("locale/pl/LC_MESSAGES/kivyapp.po"),
+               "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+               "msgid \"Layout key\"\nmsgstr \"Klucz układu\"\n\n"
+               "msgid \"Key without a call\"\nmsgstr \"Klucz bez wywołania\"\n\n"
+               "msgid \"Close\"\nmsgstr \"Zamknij\"\n\n"
+               "msgid \"Gone\"\nmsgstr \"Nie ma\"\n\n");
+
+    QCOMPARE(run({"--mode", "get", "--verbose"}).status, 0);
+    const QByteArray po = read_file(at("locale/pl/LC_MESSAGES/kivyapp.po"));
+    for (const char *text : {"Close", "Set language", "Table key", "Key without a call", "Layout key", "Single quoted",
+                             "Split \\\"over\\\" lines", "Translate call", "After a regex", "In a template",
+                             "Zażółć"})
+        QVERIFY2(po.contains(QByteArray("\nmsgid \"") + text + '"'), text);
+    for (const char *text : {"In a line comment", "In a string", "Not a translation", "Template text", "Name",
+                             "In a block comment"})
+        QVERIFY2(!po.contains(QByteArray("msgid \"") + text), text);
+    QVERIFY2(po.contains("#: views/Screen.qml:4 views/Screen.qml:16\n"), po.constData());
+    QVERIFY(po.contains("#: views/Screen.qml:7\n"));  // a literal's own line
+    QVERIFY(po.contains("#~ msgid \"Gone\""));
+    QVERIFY(!QFileInfo::exists(at("locale/kivyapp.pot")));
+
+    QCOMPARE(run({"--mode", "make"}).status, 0);
+    const MoCatalogue polish = MoCatalogue::load(at("locale/pl/LC_MESSAGES/kivyapp.mo"));
+    QCOMPARE(polish.value("Layout key"), QStringLiteral("Klucz układu"));
+    QCOMPARE(polish.value("Key without a call"), QStringLiteral("Klucz bez wywołania"));
+    QCOMPARE(polish.value("Close"), QStringLiteral("Zamknij"));
+    QVERIFY(!polish.contains("Gone"));
+}
+
+void TestCatalogueTool::real_tree_keeps_every_key_translation()
+{
+    // A copy of the project's sources and catalogues, without build trees or the repository,
+    // in a tree of its own (not the fixture's).
+    tree = std::make_unique<QTemporaryDir>();
+    const QDir source(QStringLiteral(ZELTAMAR_SOURCE_DIR));
+    const QString binary = QFileInfo(QStringLiteral(ZELTAMAR_BINARY_DIR)).canonicalFilePath();
+    QDirIterator walk(source.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                      QDirIterator::Subdirectories);
+    QStringList skipped{source.filePath(".git")};
+    while (walk.hasNext()) {
+        const QFileInfo entry(walk.next());
+        const QString path = entry.filePath();
+        const bool inside_skipped = std::any_of(skipped.cbegin(), skipped.cend(), [&](const QString &folder) {
+            return path == folder || path.startsWith(folder + '/');
+        });
+        if (inside_skipped || entry.isSymLink())
+            continue;
+        if (entry.isDir() && (entry.canonicalFilePath() == binary || QFileInfo::exists(path + "/CMakeCache.txt"))) {
+            skipped << path;
+            continue;
+        }
+        const QString copy = at(source.relativeFilePath(path));
+        if (entry.isDir())
+            QVERIFY(QDir().mkpath(copy));
+        else
+            QVERIFY2(QFile::copy(path, copy), qPrintable(path));
+    }
+
+    const Run get = run({"--mode", "get"});
+    QVERIFY2(get.status == 0, qPrintable(get.out + get.err));
+    QCOMPARE(run({"--mode", "make"}).status, 0);
+    const QStringList languages = QDir(at("locale")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(languages, (QStringList{"de", "en", "pl"}));
+    for (const QString &language : languages) {
+        const QString catalogue = "/locale/" + language + "/LC_MESSAGES/kivyapp.mo";
+        const MoCatalogue committed = MoCatalogue::load(QStringLiteral(ZELTAMAR_BINARY_DIR) + catalogue);
+        const MoCatalogue after_run = MoCatalogue::load(tree->path() + catalogue);
+        for (const auto &[key, text] : translations::kv_translations()) {
+            QVERIFY2(committed.contains(key), qPrintable(language + ": " + key));
+            QVERIFY2(after_run.value(key) == committed.value(key), qPrintable(language + ": " + key));
+        }
+    }
 }
 
 void TestCatalogueTool::second_get_keeps_translations()

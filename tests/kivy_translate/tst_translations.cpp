@@ -1,5 +1,6 @@
 #include "kivy_translate/kvtranslate.h"
 #include "kivy_translate/mo_catalogue.h"
+#include "appcode/services/shell_state.h"
 #include "main_app.h"
 #include "translations/translations.h"
 
@@ -297,11 +298,12 @@ void TestLanguageLookup::failed_switch_keeps_the_previous_language()
 
 // ---- the application's switch, the table and the catalogues ----------------------------------
 
-class ResetCounter : public QObject
+class ResetCounter : public QObject, public Relabelling
 {
     Q_OBJECT
+    Q_INTERFACES(Relabelling)
 public:
-    Q_INVOKABLE void reset_label() { ++resets; }
+    void reset_label() override { ++resets; }
     int resets = 0;
 };
 

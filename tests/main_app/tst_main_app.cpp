@@ -28,7 +28,6 @@ public:
     QString fail_at;          // the step that throws, if any
     QVariantMap loaded_settings;
 
-    using MainApp::set_footswitch;
     using MainApp::set_settings;
 
     // Public here, so the tests can run single steps.
@@ -194,7 +193,7 @@ void TestMainApp::exit_clean_up_survives_a_failing_footswitch()
     out.finish();
     auto footswitch = std::make_unique<FailingFootswitch>();
     FailingFootswitch *backend = footswitch.get();
-    app.set_footswitch(std::move(footswitch));
+    app.footswitch_host().set_backend(std::move(footswitch));
 
     StdoutCapture at_exit;
     app.run_exit_cleanup();

@@ -10,6 +10,7 @@
 #include "appcode/views/hub_tab.h"
 #include "appcode/views/metronome/metronome.h"
 #include "support/stdout_capture.h"
+#include "appcode/services/shell_state.h"
 #include "main_app.h"
 
 #include <QQuickItem>
@@ -80,11 +81,12 @@ private:
 };
 
 // A captioned widget as the language switch sees it.
-class RelabelCounter : public QObject
+class RelabelCounter : public QObject, public Relabelling
 {
     Q_OBJECT
+    Q_INTERFACES(Relabelling)
 public:
-    Q_INVOKABLE void reset_label() { ++resets; }
+    void reset_label() override { ++resets; }
     int resets = 0;
 };
 

@@ -2,6 +2,7 @@
 // What the shell uses of a footswitch back-end; the back-ends themselves live beside this file.
 
 #include <QObject>
+#include <QVariant>
 
 class FootswitchBackend : public QObject
 {
@@ -16,4 +17,8 @@ public:
     virtual void start() = 0;
     // Closes the connection; an error while closing reaches the caller as an exception.
     virtual void disconnect() = 0;
+
+signals:
+    // What the hub's indicator shows: true connected, false not connected.
+    void indicator_changed(const QVariant &state);
 };

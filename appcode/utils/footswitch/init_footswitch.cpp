@@ -1,20 +1,12 @@
 #include "appcode/utils/footswitch/init_footswitch.h"
 
-#include "appcode/utils/misc.h"
-#include "main_app.h"
+#include "appcode/utils/log.h"
 
 namespace {
 FootswitchFactory &factory_slot()
 {
     static FootswitchFactory factory;
     return factory;
-}
-
-void set_indicator_connected(const QVariant &state)
-{
-    MainApp *app = MainApp::instance();
-    if (QObject *button = app ? app->footswitch_button() : nullptr)
-        button->setProperty("connected", state);
 }
 }  // namespace
 
@@ -40,5 +32,5 @@ void DummyFootswitch::disconnect()
 {
     debug_print("no footswitch connected");
     connected = false;
-    set_indicator_connected(false);
+    emit indicator_changed(false);
 }

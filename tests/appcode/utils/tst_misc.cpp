@@ -115,6 +115,13 @@ void TestMisc::truncate_text_data()
     QTest::newRow("short") << "abc" << 3 << "abc";
     QTest::newRow("emoji counts once") << QString::fromUtf8("ab\xF0\x9F\x8E\xB5" "cd") << 3
                                        << QString::fromUtf8("ab\xF0\x9F\x8E\xB5...");
+    // A negative limit cuts that many characters off the end, and never reads past the text.
+    QTest::newRow("negative drops from the end") << "abcdef" << -2 << "abcd...";
+    QTest::newRow("negative as long as the text") << "ab" << -2 << "...";
+    QTest::newRow("negative beyond the text") << "abc" << -7 << "...";
+    QTest::newRow("negative keeps an emoji whole") << QString::fromUtf8("ab\xF0\x9F\x8E\xB5" "cd") << -2
+                                                   << QString::fromUtf8("ab\xF0\x9F\x8E\xB5...");
+    QTest::newRow("negative on empty text") << "" << -1 << "...";
 }
 
 void TestMisc::truncate_text()
@@ -141,8 +148,7 @@ void TestMisc::platform_icon()
 {
     QFETCH(QString, device);
     QFETCH(QString, glyph);
-    MainApp app(false, device);
-    QCOMPARE(get_platform_icon(), glyph);
+    QCOMPARE(get_platform_icon(device), glyph);
 }
 
 void TestMisc::keeper_file_set_get_and_clear()

@@ -243,7 +243,7 @@ void TestShellView::lock_round_trip_through_corner_square()
     QVERIFY(app->screen_locked());
     QVERIFY(tab->locked());
     QCOMPARE(app->lock_caller(), tab);
-    QPointer<QObject> pop = app->pop();
+    QPointer<QObject> pop = find<QObject>("screen_lock");
     QVERIFY(pop);
     QTRY_VERIFY(pop->property("opened").toBool());
 
@@ -260,7 +260,7 @@ void TestShellView::lock_round_trip_through_corner_square()
     QCOMPARE(app->lock_caller(), nullptr);
     QCOMPARE(locked_changed.count(), 2);
     QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(10, window->height() - 10));
-    QTRY_VERIFY(pop.isNull());
+    QTRY_VERIFY(!pop->property("visible").toBool());
 
     click(find("header_tab_settings"));  // the hub answers again
     QCOMPARE(app->current_tab(), find<QObject>("tab_settings"));
@@ -270,20 +270,19 @@ void TestShellView::escape_while_locked_unlocks_cleanly()
 {
     auto *tab = find<HubPlayingTab>("tab_concert");
     tab->lock_toggle();
-    QPointer<QObject> pop = app->pop();
+    QPointer<QObject> pop = find<QObject>("screen_lock");
     QTRY_VERIFY(pop && pop->property("opened").toBool());
 
     QTest::keyClick(window, Qt::Key_Escape);
     QVERIFY(!app->screen_locked());
     QVERIFY(!tab->locked());
     QCOMPARE(app->lock_caller(), nullptr);
-    QTRY_VERIFY(pop.isNull());
+    QTRY_VERIFY(!pop->property("visible").toBool());
     QVERIFY(window->isVisible());
 
-    tab->lock_toggle();  // locks again with a new overlay
+    tab->lock_toggle();  // locks again
     QVERIFY(app->screen_locked() && tab->locked());
-    QVERIFY(app->pop() && app->pop() != pop.data());
-    QTRY_VERIFY(app->pop()->property("opened").toBool());
+    QTRY_VERIFY(pop->property("opened").toBool());
 }
 
 void TestShellView::escape_without_lock_closes_window()

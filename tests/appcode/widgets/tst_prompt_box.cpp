@@ -4,7 +4,11 @@
 #include "main_app.h"
 
 #include <QQuickItem>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QtTest>
+
+#include <memory>
 
 class TestPromptBox : public QObject
 {
@@ -58,15 +62,24 @@ void TestPromptBox::equal_errors_leave_message_alone()
 void TestPromptBox::second_press_during_fade_removes_once()
 {
     MainApp app(false);
-    QQuickItem parent;
-    QPointer<ErrorsBox> box = new ErrorsBox;
-    box->setParentItem(&parent);
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Zeltamar\nItem { width: 400; height: 300; ErrorsBox { objectName: \"box\" } }",
+                      QUrl());
+    std::unique_ptr<QObject> root(component.create());
+    auto *parent = qobject_cast<QQuickItem *>(root.get());
+    QVERIFY2(parent, qPrintable(component.errorString()));
+    QPointer<ErrorsBox> box = parent->findChild<ErrorsBox *>("box");
+    QVERIFY(box);
+    QSignalSpy closing(box.data(), &ErrorsBox::closing_changed);
     box->ok();
-    QTest::qWait(50);
-    QVERIFY(box && box->opacity() < 1.0 && box->parentItem() == &parent);  // still fading
+    QTRY_VERIFY(box && box->opacity() < 1.0);
+    QVERIFY(box->parentItem() == parent);  // still fading
     box->ok();
+    QCOMPARE(closing.count(), 1);  // the second press starts no fade of its own
     QTRY_VERIFY(box.isNull());
-    QVERIFY(parent.childItems().isEmpty());
+    QVERIFY(parent->childItems().isEmpty());
 }
 
 QTEST_MAIN(TestPromptBox)

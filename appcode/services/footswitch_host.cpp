@@ -1,0 +1,90 @@
+#include "appcode/services/footswitch_host.h"
+
+#include "appcode/services/settings_service.h"
+#include "appcode/utils/footswitch/init_footswitch.h"
+#include "appcode/utils/log.h"
+#include "appcode/utils/stored_settings.h"
+
+#include <exception>
+
+FootswitchHost::FootswitchHost(SettingsService &settings, QObject *parent) : QObject(parent), settings_(settings) {}
+
+FootswitchHost::~FootswitchHost() = default;
+
+void FootswitchHost::set_backend(std::unique_ptr<FootswitchBackend> backend)
+{
+    backend_ = std::move(backend);
+    if (backend_)
+        connect(backend_.get(), &FootswitchBackend::indicator_changed, this, &FootswitchHost::set_indicator);
+    emit backend_changed();
+}
+
+void FootswitchHost::set_indicator(const QVariant &state)
+{
+    if (state == indicator_ && state.isValid() == indicator_.isValid())
+        return;
+    indicator_ = state;
+    emit indicator_changed();
+}
+
+void FootswitchHost::init()
+{
+    footswitch_settings = settings_.stored_map(QStringLiteral("footswitch_settings"));
+    set_backend(init_footswitch());
+    debug_print("FOOTSWITCH SETTINGS", footswitch_settings);
+    autostart_event_.reset();
+    if (settings_.connect_footswitch_on_start() && is_truthy(footswitch_settings.value(QStringLiteral("label")))) {
+        debug_print("autoconnect footswitch");
+        // Repeats until an attempt finds a stored device; that attempt cancels it.
+        autostart_event_ = std::make_unique<QTimer>();
+        autostart_event_->setInterval(2000);
+        connect(autostart_event_.get(), &QTimer::timeout, this, [this] {
+            try {
+                reconnect(true, false);
+            } catch (const std::exception &e) {
+                print_line(QStringLiteral("unexpected error handled: ") + QString::fromUtf8(e.what()));
+            }
+        });
+        autostart_event_->start();
+    }
+}
+
+void FootswitchHost::reconnect(bool autostart, bool connect_now)
+{
+    if (!is_truthy(footswitch_settings.value(QStringLiteral("label")))) {
+        debug_print("footswitch not configured");
+        return;  // a pending auto-connect stays scheduled
+    }
+    if (backend_ && backend_->connected)
+        backend_->disconnect();
+    set_backend(init_footswitch());
+    backend_->silent = autostart;
+    if (autostart || connect_now)
+        backend_->start();
+    if (autostart && autostart_event_) {
+        // This may run inside the timer's own tick: stop it now, release it once the tick is over.
+        autostart_event_->stop();
+        autostart_event_.release()->deleteLater();
+    }
+}
+
+void FootswitchHost::disconnect_backend()
+{
+    footswitch_settings = settings_.stored_map(QStringLiteral("footswitch_settings"));
+    if (backend_)
+        backend_->disconnect();
+}
+
+void FootswitchHost::close()
+{
+    if (!backend_)
+        return;
+    try {
+        debug_print("closing footswitch connection");
+        backend_->disconnect();
+    } catch (const std::exception &e) {
+        print_line(QString::fromUtf8(e.what()));
+    } catch (...) {
+        print_line(QStringLiteral("unknown error while closing the footswitch"));
+    }
+}

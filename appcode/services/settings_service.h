@@ -1,0 +1,51 @@
+#pragma once
+// The settings row as the running program sees it: the settings dictionary, the preferences with
+// their built-in defaults, and fresh reads of single fields for the re-initialisers.
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <memory>
+
+class SettingQueries;
+
+class SettingsService : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SettingsService(QObject *parent = nullptr);
+    ~SettingsService() override;
+
+    // The one the program built; null before start-up and after it has gone.
+    static SettingsService *instance();
+
+    // The settings row's queries, once the store is open.
+    std::shared_ptr<SettingQueries> queries;
+
+    const QVariantMap &settings() const { return settings_; }
+    void set_settings(const QVariantMap &value);
+    const QVariantMap &preferences() const { return preferences_; }
+    void set_preferences(const QVariantMap &value);
+
+    // The stored value of a preference, else its built-in default; an unknown name with nothing
+    // stored gives an invalid QVariant.
+    QVariant preference(const QString &name) const;
+    bool show_labels_on_icons() const;
+    bool legacy_clicker_engine() const;
+    bool connect_footswitch_on_start() const;
+    bool android_keep_clicking() const;
+
+    // A JSON field of the settings row as a dictionary, read afresh: callers store a new value
+    // first, then rebuild from it. Empty when the field is empty or missing.
+    QVariantMap stored_map(const QString &name) const;
+
+signals:
+    void settings_changed();
+    void preferences_changed();
+
+private:
+    QVariantMap settings_;
+    QVariantMap preferences_;
+};
