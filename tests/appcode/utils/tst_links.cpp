@@ -3,7 +3,12 @@
 #include "appcode/utils/links.h"
 #include "appcode/utils/log.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlEngineExtensionPlugin>
 #include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(ZeltamarPlugin)
 
 class TestLinks : public QObject
 {
@@ -13,6 +18,7 @@ private slots:
     void cleanup();
     void open_link_data();
     void open_link();
+    void layouts_reach_the_same_helper();
 };
 
 namespace {
@@ -60,11 +66,23 @@ void TestLinks::open_link()
     QCOMPARE(opened.size(), opens ? 1 : 0);
     if (opens)
         QCOMPARE(opened.constFirst(), QUrl(address));
-    // The layouts' way in ends in the same helper.
-    Links links;
-    QCOMPARE(links.open_link(address), opens);
-    QCOMPARE(opened.size(), opens ? 2 : 0);
 }
 
-QTEST_GUILESS_MAIN(TestLinks)
+void TestLinks::layouts_reach_the_same_helper()
+{
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine);
+    component.setData("import QtQml\nimport Zeltamar\nQtObject {\n"
+                      "    property bool web: Links.open_link(\"https://example.org/a\")\n"
+                      "    property bool file: Links.open_link(\"file:///etc/passwd\")\n}",
+                      QUrl());
+    std::unique_ptr<QObject> object(component.create());
+    QVERIFY2(object, qPrintable(component.errorString()));
+    QCOMPARE(object->property("web").toBool(), true);
+    QCOMPARE(object->property("file").toBool(), false);
+    QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/a"))});
+}
+
+QTEST_MAIN(TestLinks)
 #include "tst_links.moc"
