@@ -1,12 +1,13 @@
 // The link helper: only absolute http and https addresses with a host reach the browser.
 
 #include "appcode/utils/links.h"
-#include "appcode/utils/log.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlEngineExtensionPlugin>
 #include <QtTest>
+
+#include <memory>
 
 Q_IMPORT_QML_PLUGIN(ZeltamarPlugin)
 
