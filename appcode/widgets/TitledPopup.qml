@@ -20,7 +20,11 @@ Popup {
     exit: null
     padding: 0
 
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.7) }
+    // The veil fades with the popup.
+    Overlay.modal: Rectangle {
+        color: Qt.rgba(0, 0, 0, 0.7)
+        opacity: popup.opacity
+    }
     background: Rectangle {
         color: "#1e2126"
         border.color: "#5a5f68"
