@@ -122,6 +122,8 @@ public:
     std::shared_ptr<VisualClicker> &visual_clicker = clicker_host_.visual_clicker;
     // Widgets rebuilt on a language change. Held weakly: a secondary screen's widgets go with it.
     QList<QPointer<QObject>> &labels = shell_.labels;
+    // A widget whose texts are rebuilt on a language change; its layout registers it.
+    Q_INVOKABLE void register_label(QObject *widget) { shell_.register_label(widget); }
     QVariant partners_cached;
     QVariant current_request;
 

@@ -3,7 +3,6 @@
 #include "appcode/const.h"
 #include "appcode/utils/android_bridge.h"
 #include "appcode/services/settings_service.h"
-#include "main_app.h"
 
 #include <QDateTime>
 #include <QDesktopServices>
@@ -24,17 +23,14 @@ QVariant get_preference(const QString &preference_name)
     return {};
 }
 
-QColor get_flashing_dot_color(int strength, const QVariant &mode)
+QColor get_flashing_dot_color(int strength, const QVariant &mode, const QVariantMap &pallet)
 {
     QString key;
     if (mode.typeId() == QMetaType::Bool)
         key = mode.toBool() ? QStringLiteral("light") : QStringLiteral("dark");
     else
         key = mode.toString();
-    const MainApp *app = MainApp::instance();
-    if (!app)
-        throw std::out_of_range("no running application");
-    const QVariantMap dots = app->color_pallet().value(QStringLiteral("dots")).toMap();
+    const QVariantMap dots = pallet.value(QStringLiteral("dots")).toMap();
     const auto level = dots.constFind(QString::number(strength));
     if (level == dots.constEnd())
         throw std::out_of_range("no dot colour for strength " + std::to_string(strength));

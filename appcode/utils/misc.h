@@ -21,9 +21,10 @@
 // stored gives an invalid QVariant.
 QVariant get_preference(const QString &preference_name);
 
-// The colour of a beat dot: `mode` true or "light" gives the lit colour, false or "dark" the dim one;
-// any other text is used as the key. Throws std::out_of_range for a strength or key the palette lacks.
-QColor get_flashing_dot_color(int strength, const QVariant &mode);
+// The colour of a beat dot in `pallet` (the form of MainApp's color_pallet): `mode` true or "light"
+// gives the lit colour, false or "dark" the dim one; any other text is used as the key. Throws
+// std::out_of_range for a strength or key the palette lacks.
+QColor get_flashing_dot_color(int strength, const QVariant &mode, const QVariantMap &pallet);
 
 // Swaps the items at two positions of that very list and returns it. A position outside the list
 // throws std::out_of_range before anything is changed.

@@ -9,4 +9,6 @@ class ConcertTabbedPanelItem : public HubPlayingTab
     QML_NAMED_ELEMENT(ConcertTabbedPanelItemBase)
 public:
     explicit ConcertTabbedPanelItem(QQuickItem *parent = nullptr) : HubPlayingTab(parent) {}
+    // Its beat blinks its single dot.
+    VisualClicker::Mode metronome_mode() const override { return VisualClicker::Mode::concert; }
 };

@@ -1,11 +1,10 @@
 #include "appcode/views/hub_playing_tab.h"
 
-#include "appcode/const.h"
-#include "appcode/utils/clickers/click_engine.h"
-#include "appcode/utils/clickers/visual_clicker.h"
+#include "appcode/utils/clickers/beat_pump.h"
+#include "appcode/utils/log.h"
 #include "main_app.h"
 
-HubPlayingTab::HubPlayingTab(QQuickItem *parent) : HubMenuButton(parent) {}
+HubPlayingTab::HubPlayingTab(QQuickItem *parent) : HubMenuButton(parent), state_(new PlayingState(this)) {}
 
 void HubPlayingTab::init()
 {
@@ -13,22 +12,20 @@ void HubPlayingTab::init()
     MainApp *app = MainApp::instance();
     if (!app)
         return;
-    engine_ = app->AudioClickerClass;
-    app->visual_clicker = std::make_shared<VisualClicker>(this);
+    state_->set_engine(app->AudioClickerClass);
+    auto router = std::make_shared<VisualClicker>(state_, metronome_mode());
+    app->visual_clicker = router;  // the owner: replacing the engine clears it
+    BeatPump::instance().set_router(router);
 }
 
 void HubPlayingTab::play_pause(bool force_stop)
 {
-    const bool was_playing = play_;
     set_play(force_stop ? false : !play_);
-    const std::shared_ptr<ClickEngine> engine = engine_.lock();
-    if (!engine)
-        return;
     if (play_)
-        engine->start(Const::MetronomeConst::DEFAULT_TEMPO, Const::MetronomeConst::get_initial_click_order(),
-                      Const::MetronomeConst::DEFAULT_DIVISION);
-    else if (was_playing || force_stop)
-        engine->stop();
+        state_->start_click();
+    else
+        state_->stop_click();  // also on a forced stop of a tab that was not playing
+    debug_print("play:", play_);
 }
 
 void HubPlayingTab::set_play(bool value)

@@ -1,7 +1,9 @@
 #pragma once
-// The part the metronome and concert tabs share as hub tabs: the playing flag, the forced stop
-// the hub sends on every switch, and the screen-lock toggle.
+// The part the metronome and concert tabs share as hub tabs: the playing state, the playing flag,
+// the forced stop the hub sends on every switch, and the screen-lock toggle.
 
+#include "appcode/playing/playing_state.h"
+#include "appcode/utils/clickers/visual_clicker.h"
 #include "appcode/widgets/hub_menu_button.h"
 
 #include <memory>
@@ -14,9 +16,16 @@ class HubPlayingTab : public HubMenuButton
     QML_ANONYMOUS
     Q_PROPERTY(bool play READ play NOTIFY play_changed)
     Q_PROPERTY(bool locked READ locked NOTIFY locked_changed)
+    // Takes the place of Item's state name, which no tab uses: what this tab plays.
+    Q_PROPERTY(PlayingState *playing READ state CONSTANT)
 
 public:
     explicit HubPlayingTab(QQuickItem *parent = nullptr);
+
+    // What the tab shows of the beat; the beat router of every init is made for it.
+    virtual VisualClicker::Mode metronome_mode() const = 0;
+
+    PlayingState *state() const { return state_; }
 
     bool has_init() const override { return true; }
     Q_INVOKABLE void init() override;
@@ -26,7 +35,7 @@ public:
     Q_INVOKABLE void play_pause(bool force_stop = false) override;
 
     // The engine taken by the last init; null once it has been replaced and released.
-    std::shared_ptr<ClickEngine> engine() const { return engine_.lock(); }
+    std::shared_ptr<ClickEngine> engine() const { return state_->engine(); }
 
     bool has_lock_toggle() const override { return true; }
     bool locked() const { return locked_; }
@@ -40,7 +49,7 @@ protected:
     void set_play(bool value);
 
 private:
-    std::weak_ptr<ClickEngine> engine_;  // weak: a rebuild must be able to release it
+    PlayingState *state_;  // a child: it lives as long as the tab
     bool play_ = false;
     bool locked_ = false;
 };

@@ -5,6 +5,7 @@ FlashingPointLabelBase {
     id: root
     implicitWidth: dot_glyph.implicitWidth
     implicitHeight: dot_glyph.implicitHeight
+    pallet: MainApp.color_pallet
 
     Text {
         id: dot_glyph

@@ -1,7 +1,6 @@
 #include "appcode/widgets/flashing_dots.h"
 
 #include "appcode/utils/misc.h"
-#include "main_app.h"
 
 #include <QDir>
 #include <QFontDatabase>
@@ -9,21 +8,18 @@
 
 namespace {
 // A dot is drawn whatever it is given: a strength outside the palette shows strength 0's colours,
-// and before the palette exists the dot has no colour.
-QColor dot_color(int strength, bool lit)
+// and before the palette is bound the dot has no colour.
+QColor dot_color(int strength, bool lit, const QVariantMap &pallet)
 {
     try {
-        return get_flashing_dot_color(strength >= 0 && strength <= 3 ? strength : 0, lit);
+        return get_flashing_dot_color(strength >= 0 && strength <= 3 ? strength : 0, lit, pallet);
     } catch (const std::out_of_range &) {
         return {};
     }
 }
 }  // namespace
 
-FlashingPointLabelBase::FlashingPointLabelBase(QQuickItem *parent) : QQuickItem(parent)
-{
-    color_ = dot_color(strength_, lighted_up_);
-}
+FlashingPointLabelBase::FlashingPointLabelBase(QQuickItem *parent) : QQuickItem(parent) {}
 
 QString FlashingPointLabelBase::icon_font_family()
 {
@@ -50,6 +46,7 @@ void FlashingPointLabelBase::set_index(int value)
         return;
     index_ = value;
     emit index_changed();
+    follow_beat();
 }
 
 void FlashingPointLabelBase::set_lighted_up(bool value)
@@ -69,12 +66,25 @@ void FlashingPointLabelBase::set_clickable(bool value)
     emit clickable_changed();
 }
 
-void FlashingPointLabelBase::set_handler(QObject *value)
+void FlashingPointLabelBase::set_state(PlayingState *value)
 {
-    if (value == handler_)
+    if (value == state_)
         return;
-    handler_ = value;
-    emit handler_changed();
+    disconnect(beat_connection_);
+    state_ = value;
+    if (state_)
+        beat_connection_ = connect(state_, &PlayingState::current_beat_changed, this, &FlashingPointLabelBase::follow_beat);
+    emit playing_changed();
+    follow_beat();
+}
+
+void FlashingPointLabelBase::set_pallet(const QVariantMap &value)
+{
+    if (value == pallet_)
+        return;
+    pallet_ = value;
+    emit pallet_changed();
+    recolor();
 }
 
 void FlashingPointLabelBase::set_color(const QColor &value)
@@ -87,17 +97,30 @@ void FlashingPointLabelBase::set_color(const QColor &value)
 
 void FlashingPointLabelBase::recolor()
 {
-    set_color(dot_color(strength_, lighted_up_));
+    set_color(dot_color(strength_, lighted_up_, pallet_));
+}
+
+void FlashingPointLabelBase::follow_beat()
+{
+    if (state_)
+        set_lighted_up(state_->current_beat() == index_ + 1);
 }
 
 void FlashingPointLabelBase::lit()
 {
-    QMetaObject::invokeMethod(this, [this] { lit_now(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] {
+        // Through the state, so the dot lit before goes dark in the same change.
+        if (state_)
+            state_->set_current_beat(index_ + 1);
+    }, Qt::QueuedConnection);
 }
 
 void FlashingPointLabelBase::dimm_dot()
 {
-    QMetaObject::invokeMethod(this, [this] { dimm_dot_now(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] {
+        set_lighted_up(false);
+        recolor();  // a blink's colour is not its strength's: drawn afresh even when already dark
+    }, Qt::QueuedConnection);
 }
 
 void FlashingPointLabelBase::blink(int strength)
@@ -105,39 +128,16 @@ void FlashingPointLabelBase::blink(int strength)
     QMetaObject::invokeMethod(this, [this, strength] { blink_now(strength); }, Qt::QueuedConnection);
 }
 
-void FlashingPointLabelBase::lit_now()
-{
-    if (!parentItem())
-        return;  // taken out of its row before the body ran
-    dimm_all();
-    set_lighted_up(true);
-    recolor();
-}
-
 void FlashingPointLabelBase::dimm_all()
 {
-    QQuickItem *row = parentItem();
-    if (!row)
-        return;
-    const QList<QQuickItem *> children = row->childItems();
-    for (QQuickItem *child : children) {
-        if (auto *dot = qobject_cast<FlashingPointLabelBase *>(child)) {
-            dot->set_lighted_up(false);
-            dot->recolor();
-        }
-    }
-}
-
-void FlashingPointLabelBase::dimm_dot_now()
-{
-    set_lighted_up(false);
-    recolor();
+    if (state_)
+        state_->set_current_beat(0);
 }
 
 void FlashingPointLabelBase::blink_now(int strength)
 {
     set_lighted_up(true);
-    set_color(dot_color(strength, true));
+    set_color(dot_color(strength, true, pallet_));
     // Each flash schedules its own dim; a later flash does not cancel an earlier one's.
     QTimer::singleShot(blink_ms, Qt::PreciseTimer, this, [this] { dimm_dot(); });
 }
@@ -148,21 +148,7 @@ void FlashingPointLabelBase::on_release()
         return;
     const int next = strength_ > 2 ? 0 : strength_ + 1;
     set_strength(next);
-    if (!handler_)
-        return;
-    // Written back whole, so the owner hears the change as it hears any other pattern change.
-    QVariant pattern = handler_->property("clicks_params");
-    if (pattern.metaType() == QMetaType::fromType<QList<int>>()) {
-        QList<int> list = pattern.value<QList<int>>();
-        if (index_ < 0 || index_ >= list.size())
-            return;
-        list[index_] = next;
-        handler_->setProperty("clicks_params", QVariant::fromValue(list));
-    } else {
-        QVariantList list = pattern.toList();
-        if (index_ < 0 || index_ >= list.size())
-            return;
-        list[index_] = next;
-        handler_->setProperty("clicks_params", list);
-    }
+    // Last: the row is rebuilt from the new pattern, and this dot goes with the old row.
+    if (state_)
+        state_->set_strength_at(index_, next);
 }

@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
@@ -40,7 +41,7 @@ public:
 class TimingRouter : public VisualClicker
 {
 public:
-    using VisualClicker::VisualClicker;
+    explicit TimingRouter(PlayingState *state) : VisualClicker(state, Mode::metronome) {}
     void update(int count, int beat) override
     {
         VisualClicker::update(count, beat);
@@ -55,14 +56,15 @@ int main(int argc, char **argv)
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
     const int bpm = argc > 2 ? std::atoi(argv[2]) : 480;
     TimedApp app;
+    PlayingState state;
     QQmlEngine engine;
+    engine.rootContext()->setContextProperty("playing_state", &state);
     QQuickWindow window;
     QQmlComponent component(&engine);
     component.setData("import QtQuick\nimport Zeltamar\n"
-                      "Item { property string metronome_mode: 'metronome'\n"
-                      "  Row { objectName: 'layout_metronome_flashing_points'\n"
-                      "    FlashingPointLabel { strength: 2 } FlashingPointLabel { strength: 1 }\n"
-                      "    FlashingPointLabel { strength: 1 } FlashingPointLabel { strength: 1 } } }",
+                      "Item { Row { objectName: 'layout_metronome_flashing_points'\n"
+                      "  Repeater { model: playing_state.clicks_params\n"
+                      "    FlashingPointLabel { state: playing_state; index: model.index; strength: modelData } } } }",
                       QUrl("qrc:/Zeltamar/bench_row.qml"));
     auto *root = qobject_cast<QQuickItem *>(component.create());
     if (!root) {
@@ -80,7 +82,8 @@ int main(int argc, char **argv)
                                     .count());
     }, Qt::DirectConnection);
 
-    app.visual_clicker = std::make_shared<TimingRouter>(root);
+    app.visual_clicker = std::make_shared<TimingRouter>(&state);
+    BeatPump::instance().set_router(app.visual_clicker);
     BeatPump::instance().attach_window(&window);
     auto queue = std::make_shared<BeatQueue>();
     BeatPump::instance().add_source(queue);

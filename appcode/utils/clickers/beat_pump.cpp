@@ -1,7 +1,6 @@
 #include "appcode/utils/clickers/beat_pump.h"
 
 #include "appcode/utils/clickers/visual_clicker.h"
-#include "main_app.h"
 
 #include <QQuickWindow>
 
@@ -36,6 +35,11 @@ void BeatPump::attach_window(QQuickWindow *window)
         frame_connection_ = connect(window_, &QQuickWindow::afterAnimating, this, &BeatPump::on_frame);
 }
 
+void BeatPump::set_router(const std::shared_ptr<VisualClicker> &router)
+{
+    router_ = router;
+}
+
 void BeatPump::add_source(const std::shared_ptr<BeatQueue> &queue)
 {
     if (!queue)
@@ -66,9 +70,6 @@ void BeatPump::skip_pending(BeatQueue &queue)
 
 void BeatPump::start_pumping()
 {
-    if (!window_)
-        if (MainApp *app = MainApp::instance())
-            attach_window(app->window());
     since_frame_.invalidate();
     if (!tick_.isActive())
         tick_.start();
@@ -78,15 +79,13 @@ void BeatPump::start_pumping()
 
 void BeatPump::drain()
 {
-    MainApp *app = MainApp::instance();
     BeatEvent event;
     for (std::size_t i = 0; i < sources_.size(); ++i) {
         // Copy: a router may start or stop a click while it runs.
         const std::shared_ptr<BeatQueue> queue = sources_[i];
         while (queue->pop(event)) {
             // Taken afresh per event: the router in place when the event is handed over gets it.
-            const std::shared_ptr<VisualClicker> router = app ? app->visual_clicker : nullptr;
-            if (router)
+            if (const std::shared_ptr<VisualClicker> router = router_.lock())
                 router->update(event.count, event.strength);
         }
     }

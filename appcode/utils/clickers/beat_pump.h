@@ -13,6 +13,7 @@
 #include <vector>
 
 class QQuickWindow;
+class VisualClicker;
 
 class BeatPump : public QObject
 {
@@ -27,10 +28,14 @@ public:
     bool active() const { return !sources_.empty(); }
 
     // Frames of this window drive the draining; without one (or while it shows nothing) a timer does.
-    // The program's main window is found by itself.
+    // Whoever owns the window attaches it.
     void attach_window(QQuickWindow *window);
 
-    // Delivers every queued event to MainApp's current router, in order; no router drops them.
+    // The router that gets the events from now on. Held weakly: the one who installed it owns it,
+    // and once it lets the router go the events are dropped until another is set.
+    void set_router(const std::shared_ptr<VisualClicker> &router);
+
+    // Delivers every queued event to the current router, in order; no router drops them.
     void drain();
 
 private:
@@ -41,6 +46,7 @@ private:
     void skip_pending(BeatQueue &queue);
 
     std::vector<std::shared_ptr<BeatQueue>> sources_;
+    std::weak_ptr<VisualClicker> router_;
     QPointer<QQuickWindow> window_;
     QMetaObject::Connection frame_connection_;
     QTimer tick_;

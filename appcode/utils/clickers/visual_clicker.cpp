@@ -1,21 +1,22 @@
 #include "appcode/utils/clickers/visual_clicker.h"
 
-#include "appcode/utils/misc.h"
-#include "appcode/widgets/flashing_dots.h"
+#include "appcode/utils/log.h"
 
-VisualClicker::VisualClicker(QObject *root) : root_(root)
+VisualClicker::VisualClicker(PlayingState *state, Mode mode) : state_(state), mode_(mode)
 {
-    const QString mode = root ? root->property("metronome_mode").toString() : QString();
-    if (mode == QLatin1String("metronome")) {
+    // The debug lines keep their wording as the program has always printed them.
+    switch (mode) {
+    case Mode::metronome:
         debug_print("root to metronom");
         flashing_function_ = &VisualClicker::handle_metronome_flashing_dots;
-        flashing_container_ = root->findChild<QQuickItem *>(QStringLiteral("layout_metronome_flashing_points"));
-    } else if (mode == QLatin1String("concert")) {
+        break;
+    case Mode::concert:
         debug_print("root to koncert");
         flashing_function_ = &VisualClicker::handle_concert_flashing_dot;
-        flashing_container_ = root->findChild<QQuickItem *>(QStringLiteral("layout_concert_flashing_point"));
-    } else {
+        break;
+    case Mode::none:
         debug_print("root nie ma punktów");
+        break;
     }
 }
 
@@ -27,21 +28,13 @@ void VisualClicker::update(int count, int strength)
 
 void VisualClicker::handle_metronome_flashing_dots(int count, int /*strength: a row dot keeps its own*/)
 {
-    if (!flashing_container_ || count < 1)
-        return;
-    int seen = 0;
-    const QList<QQuickItem *> children = flashing_container_->childItems();
-    for (QQuickItem *child : children) {
-        auto *dot = qobject_cast<FlashingPointLabelBase *>(child);
-        if (dot && ++seen == count) {
-            dot->lit_now();
-            return;
-        }
-    }
+    // A beat beyond the row (the pattern shrank while the click ran) is refused by the state.
+    if (state_ && count >= 1)
+        state_->set_current_beat(count);
 }
 
 void VisualClicker::handle_concert_flashing_dot(int /*count*/, int strength)
 {
-    if (auto *dot = qobject_cast<FlashingPointLabelBase *>(flashing_container_.data()))
-        dot->blink_now(strength);
+    if (state_)
+        state_->blink(strength);
 }

@@ -1,31 +1,35 @@
 #pragma once
-// The beat router of one hub tab: turns each beat into what that tab shows.
+// The beat router of one hub tab: turns each beat into what that tab shows, through the tab's
+// playing state, which the tab's dots follow.
 
-#include <QObject>
+#include "appcode/playing/playing_state.h"
+
 #include <QPointer>
-#include <QQuickItem>
 
 class VisualClicker
 {
 public:
-    // Runs on the GUI thread; reads the view's "metronome_mode" to pick the handler.
-    explicit VisualClicker(QObject *root);
+    // What a tab shows of the beat: a row with one dot per beat, or one dot that blinks.
+    enum class Mode { none, metronome, concert };
+
+    // Runs on the GUI thread. A router of Mode::none (or without a state) shows nothing.
+    explicit VisualClicker(PlayingState *state, Mode mode = Mode::none);
     virtual ~VisualClicker() = default;
 
     // One beat (number from 1, strength). Called on the GUI thread by the beat pump, which already
-    // waited for the frame: the handlers change the dots at once.
+    // waited for the frame: the state changes at once.
     virtual void update(int count, int strength);
 
     void handle_metronome_flashing_dots(int count = 1, int strength = 1);
     void handle_concert_flashing_dot(int count = 1, int strength = 1);
 
-    QObject *root() const { return root_; }
-    QQuickItem *flashing_container() const { return flashing_container_; }
+    PlayingState *state() const { return state_; }
+    Mode mode() const { return mode_; }
 
 private:
     using Handler = void (VisualClicker::*)(int, int);
 
-    QPointer<QObject> root_;
+    QPointer<PlayingState> state_;  // the tab may go before a router still held elsewhere
+    Mode mode_;
     Handler flashing_function_ = nullptr;
-    QPointer<QQuickItem> flashing_container_;
 };

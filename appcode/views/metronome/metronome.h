@@ -9,4 +9,6 @@ class MetronomeTabbedPanelItem : public HubPlayingTab
     QML_NAMED_ELEMENT(MetronomeTabbedPanelItemBase)
 public:
     explicit MetronomeTabbedPanelItem(QQuickItem *parent = nullptr) : HubPlayingTab(parent) {}
+    // Its beat lights one dot of its row.
+    VisualClicker::Mode metronome_mode() const override { return VisualClicker::Mode::metronome; }
 };

@@ -83,12 +83,14 @@ void TestMisc::dot_colour_by_flag_or_key()
 {
     PaletteApp app(false);
     app._init_colors();
-    QCOMPARE(get_flashing_dot_color(2, "light"), get_flashing_dot_color(2, true));
-    QCOMPARE(get_flashing_dot_color(2, true), QColor::fromRgbF(1, 171 / 255.0f, 0, 1));
-    QCOMPARE(get_flashing_dot_color(0, false), QColor("#000000"));
-    QCOMPARE(get_flashing_dot_color(3, "dark"), QColor("#8F4D4F"));
-    QVERIFY_THROWS_EXCEPTION(std::out_of_range, get_flashing_dot_color(4, true));
-    QVERIFY_THROWS_EXCEPTION(std::out_of_range, get_flashing_dot_color(1, "bright"));
+    const QVariantMap &pallet = app.color_pallet();
+    QCOMPARE(get_flashing_dot_color(2, "light", pallet), get_flashing_dot_color(2, true, pallet));
+    QCOMPARE(get_flashing_dot_color(2, true, pallet), QColor::fromRgbF(1, 171 / 255.0f, 0, 1));
+    QCOMPARE(get_flashing_dot_color(0, false, pallet), QColor("#000000"));
+    QCOMPARE(get_flashing_dot_color(3, "dark", pallet), QColor("#8F4D4F"));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, get_flashing_dot_color(4, true, pallet));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, get_flashing_dot_color(1, "bright", pallet));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, get_flashing_dot_color(1, true, QVariantMap{}));
 }
 
 void TestMisc::swap_list_elements_swaps_in_place()

@@ -4,6 +4,7 @@
 #include "clicker_test_support.h"
 
 #include <QProcess>
+#include <QQmlContext>
 #include <QQmlEngineExtensionPlugin>
 #include <QtTest>
 
@@ -15,14 +16,14 @@ Q_IMPORT_QML_PLUGIN(ZeltamarPlugin)
 class RowRouter : public VisualClicker
 {
 public:
-    using VisualClicker::VisualClicker;
+    RowRouter(PlayingState *state, QQuickItem *row) : VisualClicker(state, Mode::metronome), row_(row) {}
     void update(int count, int strength) override
     {
         VisualClicker::update(count, strength);
         beats.push_back({count, strength});
         QList<int> lit;
         int n = 0;
-        for (QQuickItem *child : flashing_container()->childItems())
+        for (QQuickItem *child : row_->childItems())
             if (auto *dot = qobject_cast<FlashingPointLabelBase *>(child)) {
                 ++n;
                 if (dot->lighted_up())
@@ -35,6 +36,9 @@ public:
     std::vector<QList<int>> lit_after;
     std::vector<qint64> times;
     QElapsedTimer timer;
+
+private:
+    QQuickItem *row_;
 };
 
 class TestClickerPa : public QObject
@@ -105,18 +109,21 @@ void TestClickerPa::beats_light_the_row_and_retune_changes_rate()
     const QString build_top = QDir::currentPath();  // the library sits at the build tree's top
     QDir::setCurrent(dir.path());
 
+    PlayingState state;
     QmlScene scene;
+    scene.engine.rootContext()->setContextProperty("playing_state", &state);
     QVERIFY(scene.load("import QtQuick\nimport Zeltamar\n"
-                       "Item { property string metronome_mode: 'metronome'\n"
-                       "  Row { objectName: 'layout_metronome_flashing_points'\n"
-                       "    FlashingPointLabel { strength: 2 } FlashingPointLabel { strength: 1 }\n"
-                       "    FlashingPointLabel { strength: 1 } FlashingPointLabel { strength: 1 } } }"));
+                       "Item { Row { objectName: 'layout_metronome_flashing_points'\n"
+                       "  Repeater { model: playing_state.clicks_params\n"
+                       "    FlashingPointLabel { playing: playing_state; index: model.index; strength: modelData } } } }"));
     QVERIFY(QTest::qWaitForWindowExposed(&scene.window));
     BeatPump::instance().attach_window(&scene.window);
-    auto router = std::make_shared<RowRouter>(scene.root.get());
-    QVERIFY(router->flashing_container());
+    auto *row = scene.root->findChild<QQuickItem *>("layout_metronome_flashing_points");
+    QVERIFY(row);
+    auto router = std::make_shared<RowRouter>(&state, row);
     router->timer.start();
     app.visual_clicker = router;
+    BeatPump::instance().set_router(router);
 
     std::shared_ptr<ZeltoClickerPA> engine = ZeltoClickerPA::create(build_top);
     QVERIFY(engine->has_backend());

@@ -35,6 +35,7 @@ void TestLegacyClicker::init()
     app->audio_preferences[QStringLiteral("sample_name")] = QStringLiteral("wood");
     router = std::make_shared<RecordingRouter>();
     app->visual_clicker = router;
+    BeatPump::instance().set_router(router);
     engine = make_engine();
 }
 
