@@ -18,6 +18,6 @@ FormLabelBase {
         font.pixelSize: 18
         horizontalAlignment: Text.AlignLeft
         verticalAlignment: Text.AlignVCenter
-        elide: Text.ElideRight
+        wrapMode: Text.Wrap
     }
 }

@@ -28,7 +28,7 @@ SelectRowBase {
         color: "#ffffff"
         horizontalAlignment: Text.AlignLeft
         verticalAlignment: Text.AlignVCenter
-        elide: Text.ElideRight
+        wrapMode: Text.Wrap
     }
     MouseArea {
         anchors.fill: parent
