@@ -15,8 +15,16 @@ Popup {
     padding: 0
     modal: true
     focus: true
-    closePolicy: Popup.CloseOnEscape
+    closePolicy: Popup.NoAutoClose
     background: Rectangle { color: "#111214" }
+
+    // Escape closes the form, not the window: the window's own Escape (quit) must not see it
+    // while a form holds what the user typed.
+    contentItem: FocusScope {
+        focus: true
+        Keys.onShortcutOverride: (event) => event.accepted = (event.key === Qt.Key_Escape)
+        Keys.onEscapePressed: view.close()
+    }
 
     Connections {
         target: view.form

@@ -53,6 +53,20 @@ struct Widgets {
     }
 };
 
+// A popup whose store refuses the values, as a name already taken is refused.
+class RefusingForm : public PopupFormMixin
+{
+protected:
+    void save_values(const FormValues &values) override
+    {
+        offered = values;
+        show_errors({{"", "name already used"}});
+    }
+
+public:
+    FormValues offered;
+};
+
 const std::optional<FormFieldLimits> tempo_limits = FormFieldLimits{30, 300};
 const std::optional<FormFieldLimits> no_limits;
 const QString nd_arabic = QString::fromUtf8("١٢٠");     // 120
@@ -240,6 +254,25 @@ void TestFormContract::open_draws_then_fills()
     tempo.set_text("100");
     form.open();  // already open: a second filling would overwrite the user's change
     QCOMPARE(tempo.text(), QStringLiteral("100"));
+}
+
+void TestFormContract::refused_values_reach_the_user_and_stay_in_the_form()
+{
+    FormTextInput name;
+    name.set_text("Song");
+    RefusingForm form;
+    form.set_inputs({{"name", FormFieldDescriptor{FormFieldKind::Str, &name, true, {}, {}}}});
+    form.open();
+    QSignalSpy shown(&form, &PopupFormMixin::errors_requested);
+    QSignalSpy saved(&form, &PopupFormMixin::values_saved);
+    form.save_form();
+    QCOMPARE(form.offered, (FormValues{{"name", "Song"}}));
+    QCOMPARE(shown.count(), 1);
+    QCOMPARE(shown.first().at(0).toString(), QStringLiteral("Errors"));
+    QCOMPARE(error_dict_from(shown.first().at(1)), (ErrorDict{{"", "name already used"}}));
+    QCOMPARE(saved.count(), 0);
+    QVERIFY(form.opened());
+    QCOMPARE(name.text(), QStringLiteral("Song"));
 }
 
 void TestFormContract::inputs_from_qml_keep_their_order_and_kinds()

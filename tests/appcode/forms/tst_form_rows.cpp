@@ -190,6 +190,38 @@ void TestFormRows::row_buttons_call_the_popup()
     QTRY_VERIFY(!row->isVisible());
 }
 
+void TestFormRows::escape_dismisses_the_form_before_any_window_shortcut()
+{
+    FormScene scene(R"(
+        property int quits: 0
+        Shortcut { sequences: ["Escape"]; context: Qt.ApplicationShortcut; onActivated: quits += 1 }
+        PopupFormMixinBase {
+            id: form
+            objectName: "form"
+            FormModalView { form: form; FormTextInput { objectName: "name"; width: 200 } }
+        })");
+    QVERIFY2(scene.ready(), qPrintable(scene.error()));
+    auto *form = scene.item<PopupFormMixin>("form");
+    auto *name = scene.item<FormInput>("name");
+    QVERIFY(form && name);
+    QSignalSpy dismissed(form, &PopupFormMixin::dismissed);
+    for (const bool field_focused : {false, true}) {
+        form->open();
+        QTRY_VERIFY(name->isVisible());
+        if (field_focused) {
+            scene.click(name);
+            QTRY_VERIFY(name->editor()->hasActiveFocus());
+        }
+        QTest::keyClick(scene.window(), Qt::Key_Escape);
+        QTRY_VERIFY(!form->opened());
+        QCOMPARE(scene.window()->property("quits").toInt(), 0);
+        QTRY_VERIFY(!name->isVisible());
+    }
+    QCOMPARE(dismissed.count(), 2);
+    QTest::keyClick(scene.window(), Qt::Key_Escape);  // with the form gone, the window's key works
+    QCOMPARE(scene.window()->property("quits").toInt(), 1);
+}
+
 void TestFormRows::invalid_form_shows_errors_and_a_second_save_stores()
 {
     FormScene scene(R"(

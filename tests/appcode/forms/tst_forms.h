@@ -25,6 +25,7 @@ private slots:
     void fill_writes_stored_values();
     void fill_without_data_leaves_the_inputs_alone();
     void open_draws_then_fills();
+    void refused_values_reach_the_user_and_stay_in_the_form();
     void inputs_from_qml_keep_their_order_and_kinds();
 };
 
@@ -73,5 +74,6 @@ private slots:
     void delete_button_enabled_exactly_when_obj_idx_is_set_data();
     void delete_button_enabled_exactly_when_obj_idx_is_set();
     void row_buttons_call_the_popup();
+    void escape_dismisses_the_form_before_any_window_shortcut();
     void invalid_form_shows_errors_and_a_second_save_stores();
 };
