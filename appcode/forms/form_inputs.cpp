@@ -2,7 +2,7 @@
 
 #include "appcode/const.h"
 #include "appcode/forms/form_text.h"
-#include "appcode/forms/markup.h"
+#include "appcode/utils/markup.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -276,5 +276,5 @@ void FormLabel::on_required()
 
 QString FormLabel::rich_text() const
 {
-    return markup_to_rich_text(text_);
+    return markup_to_html(text_);
 }

@@ -1,7 +1,7 @@
 #include "appcode/forms/form_rows.h"
 
 #include "appcode/forms/form_mixins.h"
-#include "appcode/forms/markup.h"
+#include "appcode/utils/markup.h"
 #include "kivy_translate/kvtranslate.h"
 
 // ---- SelectRow ------------------------------------------------------------------------------------
@@ -74,7 +74,7 @@ void SelectRow::set_markup(bool value)
 
 QString SelectRow::rich_text() const
 {
-    return markup_ ? markup_to_rich_text(text_) : text_.toHtmlEscaped();
+    return markup_ ? markup_to_html(text_) : text_.toHtmlEscaped();
 }
 
 void SelectRow::componentComplete()

@@ -270,7 +270,7 @@ void TestFormInputs::label_wraps_on_a_change_of_required_only()
     auto *optional = scene.item<FormLabel>("optional_label");
     QVERIFY(required && optional);
     QCOMPARE(required->text(), QStringLiteral("[color=#FF6666]Name[/color]"));
-    QVERIFY(required->rich_text().contains(QStringLiteral("color:#FF6666")));
+    QVERIFY(required->rich_text().contains(QStringLiteral("color:#ff6666"), Qt::CaseInsensitive));
     QCOMPARE(optional->text(), QStringLiteral("Name"));
     QCOMPARE(required->height(), 36.0);
 

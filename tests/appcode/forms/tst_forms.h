@@ -9,8 +9,6 @@ class TestFormText : public QObject
 private slots:
     void decimal_value_data();
     void decimal_value();
-    void markup_to_rich_text_data();
-    void markup_to_rich_text();
 };
 
 class TestFormContract : public QObject
