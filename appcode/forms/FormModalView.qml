@@ -22,8 +22,9 @@ Popup {
     // while a form holds what the user typed.
     contentItem: FocusScope {
         focus: true
-        Keys.onShortcutOverride: (event) => event.accepted = (event.key === Qt.Key_Escape)
+        Keys.onShortcutOverride: (event) => event.accepted = (event.key === Qt.Key_Escape || event.key === Qt.Key_Back)
         Keys.onEscapePressed: view.close()
+        Keys.onBackPressed: view.close()
     }
 
     Connections {

@@ -282,6 +282,12 @@ void PopupFormMixin::dismiss()
 void PopupFormMixin::on_view_closed()
 {
     dismiss();
+    if (gone_)
+        return;
+    gone_ = true;
+    setParentItem(nullptr);
+    setVisible(false);
+    deleteLater();
 }
 
 void PopupFormMixin::save_form()

@@ -70,7 +70,8 @@ class PopupFormMixin : public QQuickItem
     Q_PROPERTY(QVariant obj_idx READ obj_idx WRITE set_obj_idx NOTIFY obj_idx_changed)
     // A list of {name, type, input, required, limits, subtype}, in field order.
     Q_PROPERTY(QVariantList inputs READ inputs_variant WRITE set_inputs_variant NOTIFY inputs_changed)
-    // True from open to dismiss: the layout shows its modal view while it is set.
+    // True from open to dismiss: the layout shows its modal view while it is set. Once the view
+    // has closed the popup deletes itself.
     Q_PROPERTY(bool opened READ opened NOTIFY opened_changed)
 
 public:
@@ -104,7 +105,8 @@ public:
     // values to save_values.
     Q_INVOKABLE virtual void save_form();
     Q_INVOKABLE virtual void delete_me();
-    // The view closed by itself (Escape): the popup is dismissed.
+    // The layout's view has closed, by whatever way: the popup is dismissed and goes, as each
+    // popup is used once.
     Q_INVOKABLE void on_view_closed();
 
     // Lays an error box titled with the translated "Errors" over the form: validation's
@@ -137,4 +139,5 @@ private:
     QVariant obj_idx_;
     FormFieldTable inputs_;
     bool opened_ = false;
+    bool gone_ = false;
 };

@@ -173,25 +173,34 @@ void TestFormRows::row_buttons_call_the_popup()
             }
         })");
     QVERIFY2(scene.ready(), qPrintable(scene.error()));
-    auto *form = scene.item<PopupFormMixin>("form");
+    QPointer<PopupFormMixin> form = scene.item<PopupFormMixin>("form");
     QVERIFY(form);
-    QSignalSpy deleted(form, &PopupFormMixin::delete_requested);
-    QSignalSpy saved(form, &PopupFormMixin::values_saved);
+    QSignalSpy deleted(form.data(), &PopupFormMixin::delete_requested);
+    QSignalSpy saved(form.data(), &PopupFormMixin::values_saved);
     form->open();
     QVERIFY(form->opened());
-    auto *row = scene.item<QQuickItem>("row");
+    QQuickItem *row = scene.item<QQuickItem>("row");
     QTRY_VERIFY(row && row->isVisible() && row->width() > 0);
     scene.click(scene.item<QQuickItem>("delete_me_button"));
     QCOMPARE(deleted.count(), 1);
     scene.click(scene.item<QQuickItem>("save_button"));
     QCOMPARE(saved.count(), 1);  // no fields: nothing to refuse
+    QSignalSpy dismissed(form.data(), &PopupFormMixin::dismissed);
     scene.click(scene.item<QQuickItem>("close_button"));
-    QVERIFY(!form->opened());
-    QTRY_VERIFY(!row->isVisible());
+    QCOMPARE(dismissed.count(), 1);
+    QTRY_VERIFY(form.isNull());
+}
+
+void TestFormRows::escape_dismisses_the_form_before_any_window_shortcut_data()
+{
+    QTest::addColumn<bool>("field_focused");
+    QTest::newRow("nothing focused") << false;
+    QTest::newRow("typing in a field") << true;
 }
 
 void TestFormRows::escape_dismisses_the_form_before_any_window_shortcut()
 {
+    QFETCH(bool, field_focused);
     FormScene scene(R"(
         property int quits: 0
         Shortcut { sequences: ["Escape"]; context: Qt.ApplicationShortcut; onActivated: quits += 1 }
@@ -201,23 +210,20 @@ void TestFormRows::escape_dismisses_the_form_before_any_window_shortcut()
             FormModalView { form: form; FormTextInput { objectName: "name"; width: 200 } }
         })");
     QVERIFY2(scene.ready(), qPrintable(scene.error()));
-    auto *form = scene.item<PopupFormMixin>("form");
+    QPointer<PopupFormMixin> form = scene.item<PopupFormMixin>("form");
     auto *name = scene.item<FormInput>("name");
     QVERIFY(form && name);
-    QSignalSpy dismissed(form, &PopupFormMixin::dismissed);
-    for (const bool field_focused : {false, true}) {
-        form->open();
-        QTRY_VERIFY(name->isVisible());
-        if (field_focused) {
-            scene.click(name);
-            QTRY_VERIFY(name->editor()->hasActiveFocus());
-        }
-        QTest::keyClick(scene.window(), Qt::Key_Escape);
-        QTRY_VERIFY(!form->opened());
-        QCOMPARE(scene.window()->property("quits").toInt(), 0);
-        QTRY_VERIFY(!name->isVisible());
+    QSignalSpy dismissed(form.data(), &PopupFormMixin::dismissed);
+    form->open();
+    QTRY_VERIFY(name->isVisible());
+    if (field_focused) {
+        scene.click(name);
+        QTRY_VERIFY(name->editor()->hasActiveFocus());
     }
-    QCOMPARE(dismissed.count(), 2);
+    QTest::keyClick(scene.window(), Qt::Key_Escape);
+    QCOMPARE(dismissed.count(), 1);
+    QCOMPARE(scene.window()->property("quits").toInt(), 0);
+    QTRY_VERIFY(form.isNull());  // a popup is used once
     QTest::keyClick(scene.window(), Qt::Key_Escape);  // with the form gone, the window's key works
     QCOMPARE(scene.window()->property("quits").toInt(), 1);
 }

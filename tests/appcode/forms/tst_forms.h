@@ -72,6 +72,7 @@ private slots:
     void delete_button_enabled_exactly_when_obj_idx_is_set_data();
     void delete_button_enabled_exactly_when_obj_idx_is_set();
     void row_buttons_call_the_popup();
+    void escape_dismisses_the_form_before_any_window_shortcut_data();
     void escape_dismisses_the_form_before_any_window_shortcut();
     void invalid_form_shows_errors_and_a_second_save_stores();
 };
