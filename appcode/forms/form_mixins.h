@@ -37,7 +37,7 @@ struct FormFieldDescriptor {
     QPointer<QObject> input;  // the kit widget of the field
     bool required = false;
     std::optional<FormFieldLimits> limits;  // read for Int only
-    QString subtype;                    // Select: "int" when the chosen value is a whole number
+    QString subtype;                        // Select: "int" when the chosen value is a whole number
 };
 
 // Field name to descriptor; every operation visits the fields in this order.
