@@ -1,5 +1,7 @@
 #include "main_app.h"
 
+#include "appcode/forms/popups/choice_popups.h"
+
 #include "appcode/utils/clickers/beat_pump.h"
 #include "appcode/models/models.h"
 #include "appcode/queries/setting.h"
@@ -56,6 +58,7 @@ MainApp::~MainApp()
         // The guard's hooks point into this object.
         set_logged_in_check({});
         set_not_logged_in_box_opener({});
+        set_choice_popup_services({});
         instance_ = nullptr;
         app_log::set_running(false);
     }
@@ -73,6 +76,16 @@ void MainApp::connect_services()
     connect(&footswitch_host_, &FootswitchHost::indicator_changed, this, &MainApp::footswitch_state_changed);
     set_logged_in_check([this] { return is_logged_user(user_data); });
     set_not_logged_in_box_opener([this] { emit not_logged_in_box_requested(); });
+    install_choice_popup_services();
+}
+
+void MainApp::install_choice_popup_services()
+{
+    ChoicePopupServices services;
+    services.switch_language = [this](const QString &code) { _init_translations(code); };
+    services.rebuild_click_engine = [this] { _init_clickers(); };
+    services.show_error = [this](const QString &message) { show_error(message); };
+    set_choice_popup_services(std::move(services));
 }
 
 MainApp *MainApp::instance()

@@ -208,6 +208,7 @@ protected:
 
 private:
     void connect_services();
+    void install_choice_popup_services();
     void load_window();
     void install_signal_handlers();
     void show_error_now(const QString &message);

@@ -30,9 +30,9 @@ const QList<ScreenHelper::Row> &ScreenHelper::screen_mapper()
     static const QList<Row> rows{
         {QStringLiteral("screen_song_list"), placeholder_source, QStringLiteral("Songs")},
         {QStringLiteral("screen_playlist_list"), placeholder_source, QStringLiteral("Playlists")},
-        {QStringLiteral("screen_preferences"), placeholder_source, QStringLiteral("Preferences")},
-        {QStringLiteral("screen_platform"), placeholder_source, QStringLiteral("Platform")},
-        {QStringLiteral("screen_about"), placeholder_source, QStringLiteral("About")},
+        {QStringLiteral("screen_preferences"), QUrl(QStringLiteral("qrc:/Zeltamar/appcode/views/screens/ScreenPreferences.qml")), {}},
+        {QStringLiteral("screen_platform"), QUrl(QStringLiteral("qrc:/Zeltamar/appcode/views/screens/ScreenPlatform.qml")), {}},
+        {QStringLiteral("screen_about"), QUrl(QStringLiteral("qrc:/Zeltamar/appcode/views/screens/ScreenAbout.qml")), {}},
         {QStringLiteral("screen_footswitch_configuration"), placeholder_source, QStringLiteral("Footswitch")},
         {QStringLiteral("screen_partners"), placeholder_source, QStringLiteral("Partners")},
         {QStringLiteral("screen_backups"), placeholder_source, QStringLiteral("Backups")},

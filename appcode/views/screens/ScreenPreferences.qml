@@ -1,0 +1,78 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zeltamar
+
+ScreenPreferencesBase {
+    id: root
+
+    Rectangle { anchors.fill: parent; color: "#111214" }
+
+    ScreenTitleBar {
+        id: header
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        title: MainApp.trans.get("Preferences")
+        onBack_released: root.back()
+    }
+
+    ScrollView {
+        id: scroller
+        anchors { left: parent.left; right: parent.right; top: header.bottom; bottom: parent.bottom }
+        contentWidth: availableWidth
+        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+
+        ColumnLayout {
+            width: scroller.availableWidth
+            spacing: 12
+
+            Item { Layout.preferredHeight: 0 }
+            Repeater {
+                model: root.rows
+                delegate: RowLayout {
+                    id: row
+                    required property var modelData
+                    readonly property string setting_name: modelData.setting_name
+                    property bool switch_disabled: false
+                    objectName: "preferences_row_" + setting_name
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 6
+                    Layout.rightMargin: 6
+                    spacing: 8
+
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 0
+                        Label {
+                            Layout.fillWidth: true
+                            text: MainApp.trans.get(row.modelData.text)
+                            textFormat: Text.PlainText
+                            font.pixelSize: 17
+                            lineHeight: 1
+                            wrapMode: Text.Wrap
+                            color: Qt.rgba(1, 1, 1, 1)
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            text: MainApp.trans.get(row.modelData.text_help)
+                            textFormat: Text.PlainText
+                            font.pixelSize: 13
+                            lineHeight: 1
+                            wrapMode: Text.Wrap
+                            color: Qt.rgba(1, 1, 1, 0.6)
+                        }
+                    }
+                    Switch {
+                        id: preferences_switch_button
+                        objectName: "preferences_switch_button_" + row.setting_name
+                        Layout.alignment: Qt.AlignVCenter
+                        enabled: !row.switch_disabled
+                        // Only the user's own move stores: the value shown on opening is not a change.
+                        Component.onCompleted: checked = root.get_default_value(row.setting_name)
+                        onToggled: root.set_value(row.setting_name, checked, row.modelData.post_save)
+                    }
+                }
+            }
+            Item { Layout.preferredHeight: 6 }
+        }
+    }
+}

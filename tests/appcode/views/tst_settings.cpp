@@ -1,0 +1,617 @@
+// The settings tab and what it opens, in the real window over a real SQLite store: the tiles, the
+// grid's column rule, the preferences, the click-sound and language popups, the about and
+// platform screens.
+
+#include "support/main_window.h"
+#include "appcode/const.h"
+#include "appcode/forms/form_rows.h"
+#include "appcode/forms/popups/choice_popups.h"
+#include "appcode/helpers.h"
+#include "appcode/models/stored_values.h"
+#include "appcode/queries/setting.h"
+#include "appcode/queries/user.h"
+#include "appcode/utils/links.h"
+#include "appcode/utils/clickers/click_engine.h"
+#include "appcode/utils/clickers/legacy_clicker.h"
+#include "appcode/utils/misc.h"
+#include "appcode/views/screens/screen_about.h"
+#include "appcode/views/screens/screen_preferences.h"
+#include "kivy_translate/kvtranslate.h"
+#include "appcode/views/settings.h"
+#include "appcode/widgets/hub_menu_button.h"
+#include "appcode/widgets/not_logged_in_box.h"
+#include "appcode/widgets/prompt_box.h"
+#include "main_app.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QStyleHints>
+#include <QQmlApplicationEngine>
+#include <QQmlEngineExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(ZeltamarPlugin)
+
+namespace {
+
+class SettingsApp : public MainApp
+{
+public:
+    using MainApp::MainApp;
+    using MainApp::_init_disabled_features;
+};
+
+int not_double_click()
+{
+    return QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1;
+}
+
+// Searches the scene, overlays included: rows made by a Repeater are not QObject children of the
+// screen or popup that shows them.
+template <typename T>
+T *scene_item(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        if (auto *hit = qobject_cast<T *>(root))
+            return hit;
+    for (QQuickItem *child : root->childItems())
+        if (T *hit = scene_item<T>(child, name))
+            return hit;
+    return nullptr;
+}
+
+QVariantMap stored(const char *field)
+{
+    return store_values::to_variant_map(SettingQueries().get_setting(QString::fromLatin1(field)));
+}
+
+}  // namespace
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void column_rule_data();
+    void column_rule();
+    void grid_follows_the_window_width();
+
+    void tiles_open_their_screens_data();
+    void tiles_open_their_screens();
+    void guarded_tiles_need_a_login_data();
+    void guarded_tiles_need_a_login();
+    void popup_tiles_make_a_new_popup_each_press();
+    void footswitch_tile_follows_the_platform();
+
+    void preference_is_saved_and_read_back_data();
+    void preference_is_saved_and_read_back();
+    void opening_preferences_stores_nothing();
+    void captions_follow_the_labels_preference();
+    void legacy_engine_preference_rebuilds_the_engine();
+
+    void click_sound_popup_stores_previews_and_rebuilds();
+    void click_sound_that_cannot_load_keeps_the_previous_set();
+
+    void language_popup_relabels_everything();
+    void language_that_cannot_load_keeps_the_previous_code();
+
+    void about_screen_pages_and_opens_links();
+    void platform_screen_shows_the_version();
+
+private:
+    template <typename T = QQuickItem>
+    T *find(const QString &name) const { return window->findChild<T *>(name); }
+    template <typename T = QQuickItem>
+    T *item(const QString &name) const { return scene_item<T>(window->contentItem(), name); }
+    SettingsTabbedPanelItem *tab() const { return window->findChild<SettingsTabbedPanelItem *>(); }
+    void click(QQuickItem *item);
+    void show_settings_tab();
+    void make_app(const QString &device = QStringLiteral("linux"));
+    QQuickItem *opened_screen() const { return ScreenHelper::instance()->opened_screen(); }
+    void close_screen();
+
+    QTemporaryDir config_;
+    std::unique_ptr<SettingsApp> app;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow *window = nullptr;
+};
+
+void TestSettings::initTestCase()
+{
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    QVERIFY(config_.isValid());
+}
+
+void TestSettings::make_app(const QString &device)
+{
+    // Every case starts from a new store.
+    const QString folder = config_.filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    QVERIFY(QDir().mkpath(folder));
+    qputenv("XDG_CONFIG_HOME", folder.toUtf8());
+    app = std::make_unique<SettingsApp>(false, device);
+    app->build();
+    app->_init_translations(QStringLiteral("EN"));
+    ScreenHelper::instance()->reset();
+    engine = std::make_unique<QQmlApplicationEngine>();
+    window = load_main_window(*engine);
+    QVERIFY(window);
+}
+
+void TestSettings::init()
+{
+    make_app();
+}
+
+void TestSettings::cleanup()
+{
+    // A case that failed with a screen open leaves the navigator to the next window clean.
+    if (window && opened_screen())
+        close_screen();
+    set_link_opener({});
+    engine.reset();
+    window = nullptr;
+    if (app)
+        app->run_exit_cleanup();
+    app.reset();
+}
+
+void TestSettings::click(QQuickItem *item)
+{
+    QVERIFY(item);
+    QVERIFY(item->isVisible());
+    const QPointF centre = item->mapToScene({item->width() / 2, item->height() / 2});
+    // Event times step past the double-click interval: a second press in one place is a new click.
+    QTest::mouseMove(item->window(), centre.toPoint(), not_double_click());
+    QTest::mouseClick(item->window(), Qt::LeftButton, {}, centre.toPoint(), not_double_click());
+}
+
+void TestSettings::show_settings_tab()
+{
+    click(find("header_tab_settings"));
+    QTRY_VERIFY(find("tile_help") && find("tile_help")->isVisible());
+}
+
+void TestSettings::close_screen()
+{
+    ScreenHelper::instance()->close();
+    QTRY_VERIFY(!opened_screen());
+    auto *stack = find("sm");
+    QTRY_VERIFY(!stack->property("busy").toBool() && stack->property("depth").toInt() == 1);
+}
+
+// ---- the grid -------------------------------------------------------------------------------------
+
+void TestSettings::column_rule_data()
+{
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("density");
+    QTest::addColumn<int>("previous");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("desktop 800") << 800.0 << 1.0 << 7 << 6;
+    QTest::newRow("small unit 480") << 480.0 << 1.0 << 7 << 6;
+    QTest::newRow("420 gives seven") << 420.0 << 1.0 << 6 << 7;
+    QTest::newRow("1600 at 2") << 1600.0 << 2.0 << 1 << 6;
+    QTest::newRow("1080 at 2.625") << 1080.0 << 2.625 << 1 << 5;
+    QTest::newRow("4.5 goes to even 4") << 1080.0 << 2.25 << 1 << 4;
+    QTest::newRow("3.5 goes to even 4") << 1440.0 << 3.5 << 1 << 4;
+    QTest::newRow("tile width zero keeps last") << 60.0 << 1.0 << 6 << 6;
+    QTest::newRow("negative tile keeps last") << 30.0 << 1.0 << 3 << 3;
+    QTest::newRow("no window keeps last") << 0.0 << 1.0 << 5 << 5;
+    QTest::newRow("no last count gives one") << 20.0 << 1.0 << 0 << 1;
+}
+
+void TestSettings::column_rule()
+{
+    QFETCH(double, width);
+    QFETCH(double, density);
+    QFETCH(int, previous);
+    QFETCH(int, expected);
+    QCOMPARE(settings_grid_columns(width, density, previous), expected);
+}
+
+void TestSettings::grid_follows_the_window_width()
+{
+    show_settings_tab();
+    auto *grid = find("settings_grid");
+    QVERIFY(grid);
+    QCOMPARE(grid->property("cols").toInt(), 6);
+    // Six columns: tiles 1 to 6 on the first row, 7 to 10 on the second.
+    QCOMPARE(find("tile_language")->y(), find("tile_account")->y());
+    QVERIFY(find("tile_footswitch")->y() > find("tile_account")->y());
+    QCOMPARE(find("tile_footswitch")->x(), find("tile_account")->x());
+
+    const QList<std::pair<int, int>> widths{{420, 7}, {800, 6}, {480, 6}, {40, 6}, {420, 7}};
+    for (const auto &[width, cols] : widths) {
+        window->resize(width, 360);
+        QTRY_COMPARE(grid->property("cols").toInt(), cols);
+    }
+    // Tiles stay square.
+    auto *tile = find("tile_songs");
+    QTRY_VERIFY(qAbs(tile->width() - tile->height()) < 1);
+}
+
+// ---- the tiles ------------------------------------------------------------------------------------
+
+void TestSettings::tiles_open_their_screens_data()
+{
+    QTest::addColumn<QString>("tile");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("preferences") << "tile_preferences" << "screen_preferences";
+    QTest::newRow("songs") << "tile_songs" << "screen_song_list";
+    QTest::newRow("playlists") << "tile_playlists" << "screen_playlist_list";
+    QTest::newRow("footswitch") << "tile_footswitch" << "screen_footswitch_configuration";
+    QTest::newRow("partners") << "tile_partners" << "screen_partners";
+    QTest::newRow("about") << "tile_help" << "screen_about";
+}
+
+void TestSettings::tiles_open_their_screens()
+{
+    QFETCH(QString, tile);
+    QFETCH(QString, key);
+    show_settings_tab();
+    click(find(tile));
+    QTRY_VERIFY(opened_screen() && opened_screen()->property("initialized").toBool());
+    QCOMPARE(opened_screen()->objectName(), key);
+    close_screen();
+}
+
+void TestSettings::guarded_tiles_need_a_login_data()
+{
+    QTest::addColumn<QString>("tile");
+    QTest::addColumn<QString>("key");  // the screen a logged-in user reaches, empty for a popup
+    QTest::newRow("account") << "tile_account" << "";
+    QTest::newRow("backups") << "tile_backups" << "screen_backups";
+}
+
+void TestSettings::guarded_tiles_need_a_login()
+{
+    QFETCH(QString, tile);
+    QFETCH(QString, key);
+    show_settings_tab();
+    click(find(tile));
+    QTRY_COMPARE(window->findChildren<NotLoggedInBox *>().size(), 1);
+    QVERIFY(!opened_screen());
+
+    UserQueries().update_token(QStringLiteral("drummer"), QUuid::createUuid());
+    app->_init_online_account();
+    window->findChildren<NotLoggedInBox *>().first()->deleteLater();
+    QTRY_VERIFY(window->findChildren<NotLoggedInBox *>().isEmpty());
+    click(find(tile));
+    if (!key.isEmpty()) {
+        QTRY_VERIFY(opened_screen() && opened_screen()->property("initialized").toBool());
+        QCOMPARE(opened_screen()->objectName(), key);
+    }
+    QTest::qWait(50);
+    QVERIFY(window->findChildren<NotLoggedInBox *>().isEmpty());
+}
+
+void TestSettings::popup_tiles_make_a_new_popup_each_press()
+{
+    show_settings_tab();
+    for (const char *name : {"popup_select_click_sound", "popup_select_language"}) {
+        const QString tile = QString::fromLatin1(name) == "popup_select_language" ? "tile_language" : "tile_sounds";
+        click(find(tile));
+        QTRY_VERIFY(find<ChoicePopup>(name) && find<ChoicePopup>(name)->opened());
+        QPointer<ChoicePopup> first = find<ChoicePopup>(name);
+        click(item<QQuickItem>("close_button"));
+        QTRY_VERIFY(!first);  // closed and gone
+        click(find(tile));
+        QTRY_VERIFY(find<ChoicePopup>(name) && find<ChoicePopup>(name)->opened());
+        auto *second = find<ChoicePopup>(name);
+        QCOMPARE(second->title(), tile == "tile_sounds" ? QString("Click sound") : QString("Set language"));
+        click(item<QQuickItem>("close_button"));
+        QTRY_VERIFY(!find<ChoicePopup>(name));
+    }
+}
+
+void TestSettings::footswitch_tile_follows_the_platform()
+{
+    show_settings_tab();
+    QVERIFY(find("tile_footswitch")->isEnabled());
+    cleanup();
+    make_app(QStringLiteral("ios"));
+    show_settings_tab();
+    auto *tile = find("tile_footswitch");
+    QVERIFY(!tile->isEnabled());
+    click(tile);
+    QTest::qWait(50);
+    QVERIFY(!opened_screen());
+    click(find("tile_preferences"));  // the others still work
+    QTRY_VERIFY(opened_screen() && opened_screen()->property("initialized").toBool());
+}
+
+// ---- preferences ----------------------------------------------------------------------------------
+
+void TestSettings::preference_is_saved_and_read_back_data()
+{
+    QTest::addColumn<QString>("key");
+    for (const QVariant &row : ScreenPreferences::rows()) {
+        const QString key = row.toMap().value("setting_name").toString();
+        QTest::newRow(qPrintable(key)) << key;
+    }
+}
+
+void TestSettings::preference_is_saved_and_read_back()
+{
+    QFETCH(QString, key);
+    window->resize(800, 1000);  // every row on screen at once
+    show_settings_tab();
+    click(find("tile_preferences"));
+    QTRY_VERIFY(opened_screen() && opened_screen()->property("initialized").toBool());
+    const bool initial = get_preference(key).toBool();
+    const QString switch_name = "preferences_switch_button_" + key;
+    auto *toggle = item<QQuickItem>(switch_name);
+    QVERIFY(toggle);
+    QCOMPARE(toggle->property("checked").toBool(), initial);
+
+    click(toggle);
+    QTRY_COMPARE(app->preferences().value(key), QVariant(!initial));
+    QCOMPARE(stored("preferences"), (QVariantMap{{key, !initial}}));
+
+    close_screen();
+    click(find("tile_preferences"));  // a new screen reads the changed value
+    QTRY_VERIFY(opened_screen() && opened_screen()->property("initialized").toBool());
+    toggle = item<QQuickItem>(switch_name);
+    QCOMPARE(toggle->property("checked").toBool(), !initial);
+    click(toggle);
+    QTRY_COMPARE(app->preferences().value(key), QVariant(initial));
+    // Switched back, the key stays with its last value.
+    QCOMPARE(stored("preferences"), (QVariantMap{{key, initial}}));
+}
+
+void TestSettings::opening_preferences_stores_nothing()
+{
+    show_settings_tab();
+    click(find("tile_preferences"));
+    QTRY_VERIFY(opened_screen() && opened_screen()->property("initialized").toBool());
+    close_screen();
+    QVERIFY(stored("preferences").isEmpty());
+    QVERIFY(app->preferences().isEmpty());
+    QVERIFY(!stored("preferences").contains("use_simplified_division_symbols"));
+}
+
+void TestSettings::captions_follow_the_labels_preference()
+{
+    window->resize(800, 1000);
+    show_settings_tab();
+    auto *header = find<HubMenuButton>("tab_settings");
+    QVERIFY(header);
+    QVERIFY(!header->header_label().isEmpty());
+    auto *caption = scene_item<QQuickItem>(find("tile_preferences"), "tile_caption");
+    QVERIFY(caption && caption->isVisible());
+
+    click(find("tile_preferences"));
+    QTRY_VERIFY(opened_screen() && opened_screen()->property("initialized").toBool());
+    auto *toggle = item<QQuickItem>("preferences_switch_button_show_labels_on_icons");
+    click(toggle);
+    // Every registered header and every tile drops its caption at once.
+    QTRY_VERIFY(header->header_label().isEmpty());
+    QVERIFY(find<HubMenuButton>("tab_metronome")->header_label().isEmpty());
+    QVERIFY(!find("tile_preferences")->property("show_label").toBool());
+    click(toggle);
+    QTRY_VERIFY(!header->header_label().isEmpty());
+    QVERIFY(!find<HubMenuButton>("tab_concert")->header_label().isEmpty());
+    QVERIFY(find("tile_preferences")->property("show_label").toBool());
+}
+
+void TestSettings::legacy_engine_preference_rebuilds_the_engine()
+{
+    window->resize(800, 1000);
+    show_settings_tab();
+    click(find("tile_preferences"));
+    QTRY_VERIFY(opened_screen() && opened_screen()->property("initialized").toBool());
+    const std::shared_ptr<ClickEngine> before = app->AudioClickerClass;
+    click(item<QQuickItem>("preferences_switch_button_legacy_clicker_engine"));
+    QTRY_VERIFY(app->AudioClickerClass != before);
+    QVERIFY(app->AudioClickerClass);
+    QCOMPARE(app->AudioClickerClass->name(), QString::fromLatin1(LegacyClicker::display_name));
+}
+
+// ---- click sound ----------------------------------------------------------------------------------
+
+void TestSettings::click_sound_popup_stores_previews_and_rebuilds()
+{
+    SettingQueries().update_settings({{"sound_settings", {{"sample_name", "cowbell"}, {"volume", 7}}}});
+    // The popup preselects what the settings row holds.
+    QStringList played;
+    ChoicePopupServices services = choice_popup_services();
+    services.play_sound = [&](const QString &path) { played << path; };
+    set_choice_popup_services(services);
+
+    show_settings_tab();
+    click(find("tile_sounds"));
+    QTRY_VERIFY(find<ChoicePopup>("popup_select_click_sound"));
+    auto *popup = find<ChoicePopup>("popup_select_click_sound");
+    QTRY_VERIFY(item<SelectRow>("sound_row_wood"));
+    QVERIFY(item<SelectRow>("sound_row_cowbell")->selected());
+    QVERIFY(!item<SelectRow>("sound_row_default")->selected());
+    QVERIFY(!item<SelectRow>("sound_row_wood")->selected());
+
+    // A preview sounds on press and changes nothing.
+    auto *preview = item<QQuickItem>("preview_wood_3");
+    QVERIFY(preview);
+    const QPointF centre = preview->mapToScene({preview->width() / 2, preview->height() / 2});
+    QTest::mousePress(window, Qt::LeftButton, {}, centre.toPoint(), not_double_click());
+    QCOMPARE(played, QStringList{"./res/snd/wood/click_strong.wav"});
+    QTest::mouseRelease(window, Qt::LeftButton, {}, centre.toPoint());
+    click(item<QQuickItem>("preview_default_1"));
+    QCOMPARE(played.last(), QString("./res/snd/default/click_normal.wav"));
+    QCOMPARE(stored("sound_settings").value("sample_name"), QVariant("cowbell"));
+
+    click(item<SelectRow>("sound_row_wood"));
+    QVERIFY(!item<SelectRow>("sound_row_cowbell")->selected());
+    const std::shared_ptr<ClickEngine> before = app->AudioClickerClass;
+    QPointer<ChoicePopup> guard = popup;
+    click(item<QQuickItem>("save_button"));
+    QTRY_VERIFY(!guard);
+    // The rest of the record stays as it was.
+    QCOMPARE(stored("sound_settings"), (QVariantMap{{"sample_name", "wood"}, {"volume", 7}}));
+    QCOMPARE(app->audio_preferences.value("sample_name"), QVariant("wood"));
+    QVERIFY(app->AudioClickerClass && app->AudioClickerClass != before);
+}
+
+void TestSettings::click_sound_that_cannot_load_keeps_the_previous_set()
+{
+    // A working folder whose "wood" set is damaged.
+    QTemporaryDir place;
+    const QString original = QDir::currentPath();
+    for (const char *set : {"default", "cowbell", "wood"}) {
+        QVERIFY(QDir().mkpath(place.filePath(QString("res/snd/%1").arg(set))));
+        for (const char *file : {"click_normal.wav", "click_accent.wav", "click_strong.wav"}) {
+            const QString target = place.filePath(QString("res/snd/%1/%2").arg(set, file));
+            if (QString(set) == "wood" && QString(file) == "click_accent.wav") {
+                QFile broken(target);
+                QVERIFY(broken.open(QIODevice::WriteOnly));
+                broken.write("RIFF-not-really");
+            } else {
+                QVERIFY(QFile::copy(original + QString("/res/snd/%1/%2").arg(set, file), target));
+            }
+        }
+    }
+    show_settings_tab();
+    click(find("tile_sounds"));
+    QTRY_VERIFY(find<ChoicePopup>("popup_select_click_sound"));
+    auto *popup = find<ChoicePopup>("popup_select_click_sound");
+    QTRY_VERIFY(item<SelectRow>("sound_row_wood"));
+    click(item<SelectRow>("sound_row_wood"));
+    const std::shared_ptr<ClickEngine> before = app->AudioClickerClass;
+
+    QVERIFY(QDir::setCurrent(place.path()));
+    click(item<QQuickItem>("save_button"));
+    QDir::setCurrent(original);
+
+    QTRY_COMPARE(window->findChildren<ErrorsBoxMainScreen *>().size(), 1);
+    QVERIFY(popup->opened());
+    QCOMPARE(stored("sound_settings").value("sample_name"), QVariant("default"));
+    QCOMPARE(app->AudioClickerClass, before);
+    QVERIFY(PopupSelectClickSound::sound_set_problem("marimba").contains("marimba"));
+    QVERIFY(PopupSelectClickSound::sound_set_problem("wood").isEmpty());
+}
+
+// ---- language -------------------------------------------------------------------------------------
+
+void TestSettings::language_popup_relabels_everything()
+{
+    SettingQueries().update_settings({{"lang", "PL"}});
+    app->_init_translations(QStringLiteral("PL"));
+    const QVariantMap before = stored("sound_settings");
+    show_settings_tab();
+    // A screen open under the popup relabels too.
+    tab()->show_preferences();
+    QTRY_VERIFY(opened_screen() && opened_screen()->property("initialized").toBool());
+    auto *title = item<QQuickItem>("label_title");
+    QCOMPARE(title->property("text").toString(), QString("Preferencje"));
+    tab()->show_switch_language_popup();
+    QTRY_VERIFY(find<ChoicePopup>("popup_select_language"));
+    auto *popup = find<ChoicePopup>("popup_select_language");
+    QTRY_VERIFY(item<SelectRow>("language_row_DE"));
+    QVERIFY(item<SelectRow>("language_row_PL")->selected());
+    QVERIFY(!item<SelectRow>("language_row_EN")->selected());
+    QCOMPARE(item<SelectRow>("language_row_DE")->text(), QString("Deutsch"));
+
+    click(item<SelectRow>("language_row_DE"));
+    QPointer<ChoicePopup> guard = popup;
+    click(item<QQuickItem>("save_button"));
+    QTRY_VERIFY(!guard);
+    QCOMPARE(SettingQueries().get_setting("lang"), nlohmann::ordered_json("DE"));
+    QCOMPARE(stored("sound_settings"), before);
+    QCOMPARE(app->settings().value("lang"), QVariant("DE"));
+    QCOMPARE(title->property("text").toString(), QString("Optionen"));
+    QCOMPARE(find<HubMenuButton>("tab_settings")->label(), QString("Einstellungen"));
+    auto *caption = scene_item<QQuickItem>(find("tile_language"), "tile_caption");
+    QCOMPARE(caption->property("text").toString(), Trans::_("language"));
+    QVERIFY(Trans::_("language") != QString("language"));
+}
+
+void TestSettings::language_that_cannot_load_keeps_the_previous_code()
+{
+    // A working folder with an English catalogue only: German cannot be loaded there.
+    QTemporaryDir place;
+    const QString original = QDir::currentPath();
+    QVERIFY(QDir().mkpath(place.filePath("locale/en/LC_MESSAGES")));
+    QVERIFY(QFile::copy(original + "/locale/en/LC_MESSAGES/kivyapp.mo", place.filePath("locale/en/LC_MESSAGES/kivyapp.mo")));
+
+    show_settings_tab();
+    tab()->show_switch_language_popup();
+    QTRY_VERIFY(find<ChoicePopup>("popup_select_language"));
+    auto *popup = find<ChoicePopup>("popup_select_language");
+    QTRY_VERIFY(item<SelectRow>("language_row_DE"));
+    click(item<SelectRow>("language_row_DE"));
+    QVERIFY(QDir::setCurrent(place.path()));
+    click(item<QQuickItem>("save_button"));
+    QDir::setCurrent(original);
+
+    QVERIFY(popup->opened());
+    QCOMPARE(SettingQueries().get_setting("lang"), nlohmann::ordered_json("EN"));
+    QCOMPARE(app->settings().value("lang"), QVariant("EN"));
+    QCOMPARE(find<HubMenuButton>("tab_settings")->label(), QString("Settings"));
+    // A new popup still offers the language in force.
+    click(item<QQuickItem>("close_button"));
+    QTRY_VERIFY(!find<ChoicePopup>("popup_select_language"));
+    tab()->show_switch_language_popup();
+    QTRY_VERIFY(find<ChoicePopup>("popup_select_language"));
+    QTRY_VERIFY(item<SelectRow>("language_row_EN"));
+    QVERIFY(item<SelectRow>("language_row_EN")->selected());
+}
+
+// ---- about and platform ---------------------------------------------------------------------------
+
+void TestSettings::about_screen_pages_and_opens_links()
+{
+    QList<QUrl> opened;
+    set_link_opener([&](const QUrl &url) { opened << url; });
+    show_settings_tab();
+    click(find("tile_help"));
+    QTRY_VERIFY(opened_screen() && opened_screen()->property("initialized").toBool());
+    auto *about = qobject_cast<ScreenAbout *>(opened_screen());
+    QVERIFY(about);
+    QCOMPARE(item<QQuickItem>("label_title")->property("text").toString(),
+             QString("About Zeltamar (%1)").arg(app->version()));
+    QCOMPARE(about->message(), about->texts().at(0));
+
+    click(item<QQuickItem>("button_previous"));
+    QCOMPARE(about->index(), 0);
+    for (int i = 0; i < 6; ++i)
+        click(item<QQuickItem>("button_next"));
+    QCOMPARE(about->index(), 5);
+    QCOMPARE(about->message(), about->texts().at(5));
+
+    // On a desktop the rate link's slot is empty; the other two open their pages.
+    QVERIFY(!item<QQuickItem>("link_rate")->isVisible());
+    click(item<QQuickItem>("link_donation"));
+    click(item<QQuickItem>("link_report"));
+    QCOMPARE(opened, (QList<QUrl>{QUrl(Const::url("BUYMEACOFFE")), QUrl(Const::url("REPORT_BUG_OR_SUGGESTION"))}));
+
+    close_screen();  // a new visit starts at the first paragraph
+    click(find("tile_help"));
+    QTRY_VERIFY(opened_screen() && opened_screen()->property("initialized").toBool());
+    QCOMPARE(qobject_cast<ScreenAbout *>(opened_screen())->index(), 0);
+}
+
+void TestSettings::platform_screen_shows_the_version()
+{
+    show_settings_tab();
+    tab()->show_system_info_popup();
+    QTRY_VERIFY(opened_screen() && opened_screen()->property("initialized").toBool());
+    QCOMPARE(opened_screen()->objectName(), QString("screen_platform"));
+    QCOMPARE(item<QQuickItem>("value")->property("text").toString(), app->version());
+    QCOMPARE(item<QQuickItem>("row_name")->property("text").toString(), QString("Version"));
+    QCOMPARE(item<QQuickItem>("label_title")->property("text").toString(),
+             QString("Platform info"));
+    app->_init_translations(QStringLiteral("DE"));
+    QCOMPARE(item<QQuickItem>("value")->property("text").toString(), app->version());
+    QCOMPARE(item<QQuickItem>("row_name")->property("text").toString(), Trans::_("Version"));
+}
+
+QTEST_MAIN(TestSettings)
+#include "tst_settings.moc"
