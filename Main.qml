@@ -78,6 +78,15 @@ ApplicationWindow {
                 onLogin_popup_requested: (title) => MainApp.open_login_popup(title)
             }
         }
+        // Each web-service request gets a waiting popup of its own.
+        Component {
+            id: waiting_box
+            WaitForResponsePopup {}
+        }
+        Connections {
+            target: MainApp.server_api
+            function onPopup_requested(request) { request.attach_popup(waiting_box.createObject(main_root)) }
+        }
         Connections {
             target: MainApp
             function onError_requested(title, message) {

@@ -1,5 +1,7 @@
 #include "main_app.h"
 
+#include "appcode/utils/network/network.h"
+
 #include "appcode/utils/clickers/beat_pump.h"
 #include "appcode/models/models.h"
 #include "appcode/queries/setting.h"
@@ -45,6 +47,14 @@ MainApp::MainApp(bool debug, const QString &device, QObject *parent)
     app_log::set_debug(debug_);
     app_log::set_running(true);
     connect_services();
+    server_api_ = std::make_unique<ServerApi>(ServerApi::Host{
+        [this] { return user_data; },
+        [this] { _init_online_account(); },
+        [this](const QVariantList &partners) { partners_cached = partners; },
+        [this] { return is_network_enabled(device_); },
+        [this] { return debug_; },
+        &current_request,
+    });
     if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         connect(gui, &QGuiApplication::applicationStateChanged, this, &MainApp::on_application_state);
 }
@@ -52,6 +62,7 @@ MainApp::MainApp(bool debug, const QString &device, QObject *parent)
 MainApp::~MainApp()
 {
     engine_.reset();  // the QML scene goes before the registry it reads
+    server_api_.reset();  // pending requests are dropped before what their handlers use
     if (instance_ == this) {
         // The guard's hooks point into this object.
         set_logged_in_check({});

@@ -8,6 +8,7 @@
 #include "appcode/services/settings_service.h"
 #include "appcode/services/shell_state.h"
 #include "appcode/utils/current_request.h"
+#include "appcode/utils/network/server_api.h"
 
 #include <QObject>
 #include <QPointer>
@@ -52,6 +53,7 @@ class MainApp : public QObject
     Q_PROPERTY(QStringList disabled_features READ disabled_features NOTIFY disabled_features_changed)
     Q_PROPERTY(QString temp_dir READ temp_dir CONSTANT)
     Q_PROPERTY(CurrentRequest *current_request READ current_request_object CONSTANT)
+    Q_PROPERTY(ServerApi *server_api READ server_api_object CONSTANT)
 
     // The services, built and connected in the constructor; declared first, as the names below
     // refer into them.
@@ -130,6 +132,9 @@ public:
     // The web request started last; the waiting popup's Abort stops it.
     CurrentRequest current_request;
     CurrentRequest *current_request_object() { return &current_request; }
+    // The web-service client; its requests read the account row and record themselves above.
+    ServerApi &server_api() { return *server_api_; }
+    ServerApi *server_api_object() { return server_api_.get(); }
 
     // The per-user data folder ("main" under the platform's folder for it), created when first asked.
     QString user_data_dir() const;
@@ -225,6 +230,7 @@ private:
     QVariant last_captured_midi_message_;
     QStringList disabled_features_;
     std::unique_ptr<QQmlApplicationEngine> engine_;
+    std::unique_ptr<ServerApi> server_api_;
     ScreenHelper *screen_helper_ = nullptr;
     bool suspended_ = false;
 
