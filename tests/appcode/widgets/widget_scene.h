@@ -11,6 +11,19 @@
 
 #include <memory>
 
+// Items below `root` by their visual parents, which also reaches a list's row views (they have no
+// object parent for findChild to follow); in tree order.
+inline QList<QQuickItem *> items_named(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> found;
+    for (QQuickItem *child : root->childItems()) {
+        if (child->objectName() == name)
+            found << child;
+        found << items_named(child, name);
+    }
+    return found;
+}
+
 // The application as the widgets see it after start-up: palette, English, and what a test sets.
 class WidgetsApp : public MainApp
 {
