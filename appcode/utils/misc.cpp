@@ -3,7 +3,6 @@
 #include "appcode/const.h"
 #include "appcode/utils/android_bridge.h"
 #include "appcode/services/settings_service.h"
-#include "main_app.h"
 
 #include <QDateTime>
 #include <QDesktopServices>

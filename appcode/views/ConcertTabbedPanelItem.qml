@@ -23,7 +23,7 @@ ConcertTabbedPanelItemBase {
     }
 
     Connections {
-        target: root.state
+        target: root.playing
         function onBeat_blinked(strength) { layout_concert_flashing_point.blink_now(strength) }
     }
 }

@@ -17,7 +17,7 @@ class HubPlayingTab : public HubMenuButton
     Q_PROPERTY(bool play READ play NOTIFY play_changed)
     Q_PROPERTY(bool locked READ locked NOTIFY locked_changed)
     // Takes the place of Item's state name, which no tab uses: what this tab plays.
-    Q_PROPERTY(PlayingState *state READ state CONSTANT)
+    Q_PROPERTY(PlayingState *playing READ state CONSTANT)
 
 public:
     explicit HubPlayingTab(QQuickItem *parent = nullptr);

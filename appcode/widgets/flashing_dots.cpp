@@ -74,7 +74,7 @@ void FlashingPointLabelBase::set_state(PlayingState *value)
     state_ = value;
     if (state_)
         beat_connection_ = connect(state_, &PlayingState::current_beat_changed, this, &FlashingPointLabelBase::follow_beat);
-    emit state_changed();
+    emit playing_changed();
     follow_beat();
 }
 

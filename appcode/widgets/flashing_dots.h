@@ -18,8 +18,8 @@ class FlashingPointLabelBase : public QQuickItem
     Q_PROPERTY(int index READ index WRITE set_index NOTIFY index_changed)
     Q_PROPERTY(bool lighted_up READ lighted_up WRITE set_lighted_up NOTIFY lighted_up_changed)
     Q_PROPERTY(bool clickable READ clickable WRITE set_clickable NOTIFY clickable_changed)
-    // Takes the place of Item's state name, which no dot uses: a row dot's tab state.
-    Q_PROPERTY(PlayingState *state READ state WRITE set_state NOTIFY state_changed)
+    // The tab state a row dot follows (not named "state": that is Item's own).
+    Q_PROPERTY(PlayingState *playing READ state WRITE set_state NOTIFY playing_changed)
     // The dot colours come from here (MainApp's color_pallet, bound in FlashingPointLabel.qml).
     Q_PROPERTY(QVariantMap pallet READ pallet WRITE set_pallet NOTIFY pallet_changed)
     Q_PROPERTY(QColor color READ color NOTIFY color_changed)
@@ -62,7 +62,7 @@ signals:
     void index_changed();
     void lighted_up_changed();
     void clickable_changed();
-    void state_changed();
+    void playing_changed();
     void pallet_changed();
     void color_changed();
 

@@ -25,9 +25,9 @@ MetronomeTabbedPanelItemBase {
         transformOrigin: Item.Bottom
 
         Repeater {
-            model: root.state.clicks_params
+            model: root.playing.clicks_params
             FlashingPointLabel {
-                state: root.state
+                playing: root.playing
                 index: model.index
                 strength: modelData
                 clickable: true

@@ -115,7 +115,7 @@ void TestClickerPa::beats_light_the_row_and_retune_changes_rate()
     QVERIFY(scene.load("import QtQuick\nimport Zeltamar\n"
                        "Item { Row { objectName: 'layout_metronome_flashing_points'\n"
                        "  Repeater { model: playing_state.clicks_params\n"
-                       "    FlashingPointLabel { state: playing_state; index: model.index; strength: modelData } } } }"));
+                       "    FlashingPointLabel { playing: playing_state; index: model.index; strength: modelData } } } }"));
     QVERIFY(QTest::qWaitForWindowExposed(&scene.window));
     BeatPump::instance().attach_window(&scene.window);
     auto *row = scene.root->findChild<QQuickItem *>("layout_metronome_flashing_points");
