@@ -14,11 +14,11 @@ HyperlinkLabelBase {
         id: label
         objectName: "hyperlink_text"
         anchors.fill: parent
-        text: root.rich_text
+        // Rich text takes the colour of its links from a style sheet, not from linkColor.
+        text: "<style>a { color: " + color + "; }</style>" + root.rich_text
         textFormat: Text.RichText
         font.pixelSize: 16
         color: Qt.rgba(0.5, 0.5, 1, 1)
-        linkColor: color
         wrapMode: Text.WordWrap
         horizontalAlignment: Text.AlignLeft
         verticalAlignment: Text.AlignVCenter

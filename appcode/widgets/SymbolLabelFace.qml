@@ -19,6 +19,9 @@ Button {
         color: face.button.color
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
+        // A caption wider than the button (German on a 60 px button) shrinks with its icon
+        // instead of running over the edges.
+        scale: contentWidth > width ? width / contentWidth : 1
     }
     background: Rectangle {
         radius: 4
