@@ -1,123 +1,168 @@
 #include "appcode/utils/markup.h"
 
-#include <QDir>
-#include <QFontDatabase>
-#include <QHash>
 #include <QList>
 #include <QRegularExpression>
 
+#include <utility>
+
 namespace {
 
-// The family of a font file named by a path relative to the working directory, registered once.
-QString font_family(const QString &path)
+struct Token
 {
-    static QHash<QString, QString> families;
-    const auto known = families.constFind(path);
-    if (known != families.constEnd())
-        return *known;
-    const int id = QFontDatabase::addApplicationFont(QDir::current().absoluteFilePath(path));
-    const QString family = id < 0 ? path : QFontDatabase::applicationFontFamilies(id).value(0, path);
-    families.insert(path, family);
-    return family;
-}
-
-// Spaces and line feeds keep their width, as the markup means them.
-QString escape_plain(const QString &text)
-{
-    QString html = text.toHtmlEscaped();
-    html.replace(QStringLiteral("  "), QStringLiteral("&nbsp; "));
-    html.replace(QStringLiteral("  "), QStringLiteral(" &nbsp;"));
-    html.replace(QLatin1Char('\n'), QStringLiteral("<br/>"));
-    return html;
-}
-
-struct OpenTag {
-    QString name;
-    QString closing;
+    enum Kind { Text, Open, Close };
+    Kind kind = Text;
+    QString name;    // tag name, for Open and Close
+    QString source;  // as written
+    QString html;    // what an Open tag becomes once it is known to be closed
+    bool matched = false;
 };
 
-// The HTML that opens a tag, or nothing for a tag or value the converter does not take.
-bool open_html(const QString &name, const QString &value, QString &opening, QString &closing)
+// The icon font is the only font the layouts name; its file is loaded under this family.
+QString font_family(const QString &value)
 {
-    static const QRegularExpression colour(QStringLiteral("^#?[0-9A-Fa-f]{3,8}$"));
-    static const QRegularExpression size(QStringLiteral("^([0-9]+(\\.[0-9]+)?)(px|sp|dp)?$"));
-    if (name == QLatin1String("b") || name == QLatin1String("i") || name == QLatin1String("u")) {
-        if (!value.isNull())
-            return false;
-        opening = QLatin1Char('<') + name + QLatin1Char('>');
-        closing = QStringLiteral("</") + name + QLatin1Char('>');
-        return true;
+    if (value == QLatin1String("res/vevadod.otf"))
+        return QStringLiteral("vevadod");
+    return {};
+}
+
+QString decode_entities(QString text)
+{
+    text.replace(QLatin1String("&bl;"), QLatin1String("["));
+    text.replace(QLatin1String("&br;"), QLatin1String("]"));
+    text.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return text;
+}
+
+// The opening HTML of a known tag, or an empty text when `body` (between the brackets) is none.
+QString open_html(const QString &body, QString &name)
+{
+    static const QRegularExpression colour(QStringLiteral("^color=#([0-9A-Fa-f]{6})$"));
+    static const QRegularExpression size(QStringLiteral("^size=([0-9]+(?:\\.[0-9]+)?)(?:dp|px)?$"));
+    if (body == QLatin1String("b") || body == QLatin1String("i") || body == QLatin1String("u")) {
+        name = body;
+        return QLatin1Char('<') + body + QLatin1Char('>');
     }
-    if (name == QLatin1String("color") && colour.match(value).hasMatch()) {
-        const QString hex = value.startsWith(QLatin1Char('#')) ? value : QLatin1Char('#') + value;
-        opening = QStringLiteral("<font color=\"%1\">").arg(hex);
-        closing = QStringLiteral("</font>");
-        return true;
+    if (const auto m = colour.match(body); m.hasMatch()) {
+        name = QStringLiteral("color");
+        return QStringLiteral("<span style=\"color:#%1\">").arg(m.captured(1).toLower());
     }
-    if (name == QLatin1String("size")) {
-        const QRegularExpressionMatch match = size.match(value);
-        if (!match.hasMatch())
-            return false;
-        opening = QStringLiteral("<span style=\"font-size:%1px\">").arg(match.captured(1));
-        closing = QStringLiteral("</span>");
-        return true;
+    if (const auto m = size.match(body); m.hasMatch()) {
+        name = QStringLiteral("size");
+        return QStringLiteral("<span style=\"font-size:%1px\">").arg(m.captured(1));
     }
-    if (name == QLatin1String("font") && !value.isEmpty()) {
-        QString family = font_family(value).toHtmlEscaped();
-        family.remove(QLatin1Char('\''));
-        opening = QStringLiteral("<span style=\"font-family:'%1'\">").arg(family);
-        closing = QStringLiteral("</span>");
-        return true;
+    if (body.startsWith(QLatin1String("font="))) {
+        const QString family = font_family(body.mid(5));
+        if (family.isEmpty())
+            return {};
+        name = QStringLiteral("font");
+        return QStringLiteral("<span style=\"font-family:'%1'\">").arg(family);
     }
-    if (name == QLatin1String("ref") && !value.isEmpty()) {
-        opening = QStringLiteral("<a href=\"%1\">").arg(value.toHtmlEscaped());
-        closing = QStringLiteral("</a>");
-        return true;
+    if (body.startsWith(QLatin1String("ref=")) && body.size() > 4) {
+        name = QStringLiteral("ref");
+        return QStringLiteral("<a href=\"%1\" style=\"text-decoration:none\">").arg(body.mid(4).toHtmlEscaped());
     }
-    return false;
+    return {};
+}
+
+QString close_html(const QString &name)
+{
+    if (name == QLatin1String("b") || name == QLatin1String("i") || name == QLatin1String("u"))
+        return QStringLiteral("</") + name + QLatin1Char('>');
+    if (name == QLatin1String("ref"))
+        return QStringLiteral("</a>");
+    return QStringLiteral("</span>");
+}
+
+bool is_closing_name(const QString &name)
+{
+    static const QStringList names{QStringLiteral("b"),    QStringLiteral("i"),    QStringLiteral("u"),
+                                   QStringLiteral("color"), QStringLiteral("size"), QStringLiteral("font"),
+                                   QStringLiteral("ref")};
+    return names.contains(name);
+}
+
+QList<Token> tokenize(const QString &markup)
+{
+    QList<Token> tokens;
+    auto add_text = [&tokens](const QString &text) {
+        if (!tokens.isEmpty() && tokens.last().kind == Token::Text)
+            tokens.last().source += text;
+        else
+            tokens.append(Token{Token::Text, {}, text, {}, false});
+    };
+    qsizetype at = 0;
+    while (at < markup.size()) {
+        const qsizetype open = markup.indexOf(QLatin1Char('['), at);
+        if (open < 0) {
+            add_text(markup.mid(at));
+            break;
+        }
+        add_text(markup.mid(at, open - at));
+        const qsizetype end = markup.indexOf(QLatin1Char(']'), open + 1);
+        if (end < 0) {
+            add_text(markup.mid(open));
+            break;
+        }
+        const QString body = markup.mid(open + 1, end - open - 1);
+        const QString source = markup.mid(open, end - open + 1);
+        QString name;
+        if (body.startsWith(QLatin1Char('/')) && is_closing_name(body.mid(1))) {
+            tokens.append(Token{Token::Close, body.mid(1), source, {}, false});
+            at = end + 1;
+        } else if (const QString html = open_html(body, name); !html.isEmpty()) {
+            tokens.append(Token{Token::Open, name, source, html, false});
+            at = end + 1;
+        } else {
+            // Not a tag: the bracket is text, and a tag may still start inside what followed it.
+            add_text(QStringLiteral("["));
+            at = open + 1;
+        }
+    }
+    return tokens;
+}
+
+// Pairs each closing tag with the innermost open one of its name; anything else stays text, so
+// the HTML always nests.
+void match(QList<Token> &tokens)
+{
+    QList<qsizetype> open;
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        Token &token = tokens[i];
+        if (token.kind == Token::Open) {
+            open.append(i);
+        } else if (token.kind == Token::Close && !open.isEmpty() && tokens[open.last()].name == token.name) {
+            tokens[open.takeLast()].matched = true;
+            token.matched = true;
+        }
+    }
 }
 
 }  // namespace
 
 QString markup_to_html(const QString &markup)
 {
-    static const QRegularExpression tag(QStringLiteral("\\[(/?)([a-z]+)(?:=([^\\]]*))?\\]"));
-    QString html;
-    QList<OpenTag> open;
-    qsizetype position = 0;
-    QRegularExpressionMatchIterator tags = tag.globalMatch(markup);
-    while (tags.hasNext()) {
-        const QRegularExpressionMatch match = tags.next();
-        const bool is_closing = !match.captured(1).isEmpty();
-        const QString name = match.captured(2);
-        QString replacement;
-        bool taken = false;
-        if (is_closing) {
-            // Closes the innermost open tag of that name, and what was opened inside it.
-            for (qsizetype i = open.size() - 1; i >= 0; --i) {
-                if (open.at(i).name != name)
-                    continue;
-                while (open.size() > i)
-                    replacement += open.takeLast().closing;
-                taken = true;
-                break;
-            }
-        } else {
-            QString opening, closing;
-            if (open_html(name, match.hasCaptured(3) ? match.captured(3) : QString(), opening, closing)) {
-                replacement = opening;
-                open.append({name, closing});
-                taken = true;
-            }
-        }
-        if (!taken)
-            continue;  // not a tag of ours: it stays in the plain text
-        html += escape_plain(markup.mid(position, match.capturedStart() - position));
-        html += replacement;
-        position = match.capturedEnd();
+    QList<Token> tokens = tokenize(markup);
+    match(tokens);
+    QString html = QStringLiteral("<span style=\"white-space:pre-wrap\">");
+    for (const Token &token : std::as_const(tokens)) {
+        if (token.kind == Token::Text)
+            html += decode_entities(token.source).toHtmlEscaped();
+        else if (!token.matched)
+            html += token.source.toHtmlEscaped();
+        else if (token.kind == Token::Open)
+            html += token.html;
+        else
+            html += close_html(token.name);
     }
-    html += escape_plain(markup.mid(position));
-    while (!open.isEmpty())
-        html += open.takeLast().closing;
+    html += QStringLiteral("</span>");
     return html;
+}
+
+QString escape_markup(const QString &outside_text)
+{
+    QString text = outside_text;
+    text.replace(QLatin1Char('&'), QLatin1String("&amp;"));
+    text.replace(QLatin1Char('['), QLatin1String("&bl;"));
+    text.replace(QLatin1Char(']'), QLatin1String("&br;"));
+    return text;
 }

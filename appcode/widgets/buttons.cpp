@@ -56,7 +56,10 @@ bool to_colour(const QVariant &value, QColor &colour)
 
 // ---- SymbolLabelButton ---------------------------------------------------------------------------
 
-SymbolLabelButton::SymbolLabelButton(QQuickItem *parent) : QQuickItem(parent) {}
+SymbolLabelButton::SymbolLabelButton(QQuickItem *parent) : QQuickItem(parent)
+{
+    IconFont::family();  // the markup names the icon font by its family: it must be registered
+}
 
 void SymbolLabelButton::set_icon(const QString &value)
 {
