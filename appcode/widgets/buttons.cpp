@@ -1,7 +1,7 @@
 #include "appcode/widgets/buttons.h"
 
 #include "appcode/const.h"
-#include "appcode/utils/clickers/legacy_clicker.h"
+#include "appcode/utils/clickers/sound_player.h"
 #include "appcode/utils/markup.h"
 #include "appcode/utils/misc.h"
 #include "appcode/widgets/icon_font.h"
@@ -262,10 +262,6 @@ void PlaySoundButton::componentComplete()
 
 void PlaySoundButton::_play()
 {
-    if (sound_path_.isEmpty())
-        return;
-    // Each press loads the file again: a sound set replaced on disk is heard at once.
-    std::shared_ptr<ClickSoundPlayer> player = preview_player();
-    player->load(strength_, sound_path_);
-    player->play(strength_);
+    if (!sound_path_.isEmpty())
+        preview_player()->play_file(sound_path_);
 }

@@ -177,11 +177,12 @@ public:
     QColor background_color() const { return background_color_; }
     QString sound_path() const { return sound_path_; }
 
-    // Loads the file anew and plays it once; a file that does not load plays nothing, silently.
+    // Reads the file anew and plays it once, beside any click; a file that does not load plays
+    // nothing and shows nothing.
     Q_INVOKABLE void _play();
 
-    // The player every preview button plays through: its own, never the running engine's, so a
-    // preview does not change the click. Null restores the default.
+    // The player every preview button plays through: the fallback engine's kind, but an instance
+    // of its own, so a preview never touches the running engine's sounds. Null restores it.
     static void set_preview_player(std::shared_ptr<ClickSoundPlayer> player);
     static std::shared_ptr<ClickSoundPlayer> preview_player();
 

@@ -1,7 +1,7 @@
 // The icon buttons: caption texts and the caption preference, relabelling after a language
 // switch, the two toggles, the palette buttons and the sound preview button.
 
-#include "appcode/utils/clickers/legacy_clicker.h"
+#include "appcode/utils/clickers/sound_player.h"
 #include "appcode/widgets/buttons.h"
 #include "appcode/widgets/hub_menu_button.h"
 #include "widget_scene.h"
@@ -17,23 +17,17 @@ namespace {
 const QString play_icon = QString(QChar(0xF04B));
 const QString pause_icon = QString(QChar(0xF04C));
 
-// Loads what exists, as the real player does, and plays only a loaded strength.
+// Plays what exists, as the real player does; the engine's side of the player stays unused.
 class RecordingPlayer : public ClickSoundPlayer
 {
 public:
-    void load(int strength, const QString &path) override
+    void load(int strength, const QString &path) override { calls << QStringLiteral("load %1 %2").arg(strength).arg(path); }
+    void play(int strength, Clock::time_point) override { calls << QStringLiteral("play %1").arg(strength); }
+    void play_file(const QString &path) override
     {
-        const bool found = QFile::exists(path);
-        calls << QStringLiteral("load %1 %2%3").arg(strength).arg(path, found ? "" : " (missing)");
-        loaded[strength] = found;
-    }
-    void play(int strength) override
-    {
-        if (loaded.value(strength))
-            calls << QStringLiteral("play %1").arg(strength);
+        calls << QStringLiteral("play_file %1%2").arg(path, QFile::exists(path) ? "" : " (missing: silent)");
     }
     QStringList calls;
-    QHash<int, bool> loaded;
 };
 
 }  // namespace
@@ -252,16 +246,17 @@ void TestButtons::sound_button_plays_its_strengths_file_on_press_data()
     QTest::addColumn<QStringList>("calls");  // after two presses
     QTest::newRow("1: green, the normal click")
         << 1 << "default" << QColor::fromRgbF(0, 1, 0, 1)
-        << QStringList{"load 1 ./res/snd/default/click_normal.wav", "play 1", "load 1 ./res/snd/default/click_normal.wav", "play 1"};
+        << QStringList{"play_file ./res/snd/default/click_normal.wav", "play_file ./res/snd/default/click_normal.wav"};
     QTest::newRow("2: yellow, the accent")
         << 2 << "wood" << QColor::fromRgbF(0.8f, 0.8f, 0, 1)
-        << QStringList{"load 2 ./res/snd/wood/click_accent.wav", "play 2", "load 2 ./res/snd/wood/click_accent.wav", "play 2"};
+        << QStringList{"play_file ./res/snd/wood/click_accent.wav", "play_file ./res/snd/wood/click_accent.wav"};
     QTest::newRow("3: red, the strong click")
         << 3 << "cowbell" << QColor::fromRgbF(1, 0, 0, 1)
-        << QStringList{"load 3 ./res/snd/cowbell/click_strong.wav", "play 3", "load 3 ./res/snd/cowbell/click_strong.wav", "play 3"};
-    QTest::newRow("a set without the file plays nothing, and stays usable")
+        << QStringList{"play_file ./res/snd/cowbell/click_strong.wav", "play_file ./res/snd/cowbell/click_strong.wav"};
+    QTest::newRow("a set without the file: nothing, and the button stays usable")
         << 2 << "gone" << QColor::fromRgbF(0.8f, 0.8f, 0, 1)
-        << QStringList{"load 2 ./res/snd/gone/click_accent.wav (missing)", "load 2 ./res/snd/gone/click_accent.wav (missing)"};
+        << QStringList{"play_file ./res/snd/gone/click_accent.wav (missing: silent)",
+                       "play_file ./res/snd/gone/click_accent.wav (missing: silent)"};
 }
 
 void TestButtons::sound_button_plays_its_strengths_file_on_press()
