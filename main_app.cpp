@@ -51,6 +51,7 @@ MainApp::MainApp(bool debug, const QString &device, QObject *parent)
         [this] { return user_data; },
         [this] { _init_online_account(); },
         [this](const QVariantList &partners) { partners_cached = partners; },
+        [this] { return partners_cached.toList(); },
         [this] { return is_network_enabled(device_); },
         [this] { return debug_; },
         &current_request,

@@ -34,8 +34,8 @@ const QList<ScreenHelper::Row> &ScreenHelper::screen_mapper()
         {QStringLiteral("screen_platform"), placeholder_source, QStringLiteral("Platform")},
         {QStringLiteral("screen_about"), placeholder_source, QStringLiteral("About")},
         {QStringLiteral("screen_footswitch_configuration"), placeholder_source, QStringLiteral("Footswitch")},
-        {QStringLiteral("screen_partners"), placeholder_source, QStringLiteral("Partners")},
-        {QStringLiteral("screen_backups"), placeholder_source, QStringLiteral("Backups")},
+        {QStringLiteral("screen_partners"), QUrl(QStringLiteral("qrc:/Zeltamar/appcode/views/screens/ScreenPartners.qml")), QStringLiteral("Partners")},
+        {QStringLiteral("screen_backups"), QUrl(QStringLiteral("qrc:/Zeltamar/appcode/views/screens/ScreenBackups.qml")), QStringLiteral("Backups")},
     };
     return rows;
 }

@@ -62,6 +62,7 @@ public:
         std::function<QVariantMap()> user_data;       // the account row: username, device_uuid, token
         std::function<void()> reload_account;         // _init_online_account
         std::function<void(const QVariantList &)> store_partners;  // partners_cached, when not empty
+        std::function<QVariantList()> cached_partners;
         std::function<bool()> network_enabled;
         std::function<bool()> debug;
         CurrentRequest *current_request = nullptr;
@@ -93,6 +94,22 @@ public:
     // The header table for the account row, in the order it is sent.
     static std::vector<std::pair<QByteArray, QByteArray>> prepare_user_data(const QVariantMap &user_data);
     QString base_url() const { return DEV ? BASE_URL_DEV : BASE_URL_PROD; }
+
+    // The account row as the application holds it, and its reload from the store (after a logout).
+    QVariantMap user_data() const { return host_.user_data ? host_.user_data() : QVariantMap(); }
+    void reload_account()
+    {
+        if (host_.reload_account)
+            host_.reload_account();
+    }
+
+    // The partner list kept for the rest of the run; an empty one counts as none.
+    QVariantList partners_cached() const { return host_.cached_partners ? host_.cached_partners() : QVariantList(); }
+    void store_partners(const QVariantList &partners)
+    {
+        if (host_.store_partners)
+            host_.store_partners(partners);
+    }
 
     // Live requests; a test waits on these.
     int pending() const { return int(requests_.size()); }

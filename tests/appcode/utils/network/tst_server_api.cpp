@@ -102,6 +102,7 @@ ServerApi::Host TestServerApi::host()
         [] { return UserQueries::as_user_data(UserQueries().get_data()); },
         [] {},
         [this](const QVariantList &partners) { cached_partners = partners; },
+        [this] { return cached_partners; },
         [] { return true; },
         [this] { return debug; },
         &current,
