@@ -17,6 +17,7 @@ ScreenBackupsBase {
         RowLayout {
             Layout.fillWidth: true
             Layout.preferredHeight: Math.min(46, root.height * 0.2)
+            Layout.maximumHeight: 46
             spacing: 0
             SymbolButton {
                 objectName: "button_back"
@@ -80,6 +81,7 @@ ScreenBackupsBase {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     text: MainApp.trans.get("upload")
+                    font.pixelSize: root.width < 600 ? 15 : 18
                     onPressed: root.upload()
                 }
                 ButtonYellow {
@@ -87,6 +89,7 @@ ScreenBackupsBase {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     text: MainApp.trans.get("refresh")
+                    font.pixelSize: root.width < 600 ? 15 : 18
                     onPressed: root.list()
                 }
                 ButtonGreen {
@@ -94,6 +97,7 @@ ScreenBackupsBase {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     text: MainApp.trans.get("download")
+                    font.pixelSize: root.width < 600 ? 15 : 18
                     enabled: root.selected_key !== ""
                     onPressed: root.download()
                 }

@@ -19,23 +19,24 @@ ScreenPartnersBase {
         RowLayout {
             Layout.fillWidth: true
             Layout.preferredHeight: Math.min(46, root.height * 0.2)
+            Layout.maximumHeight: 46
             spacing: 0
             SymbolButton {
                 objectName: "button_back"
-                Layout.preferredWidth: parent.width * 0.2
+                Layout.preferredWidth: root.width * 0.2
                 Layout.fillHeight: true
                 text: "\uf053"
                 font.pixelSize: 32
                 onReleased: root.back()
             }
             ScreenTitle {
-                Layout.preferredWidth: parent.width * 0.6
+                Layout.preferredWidth: root.width * 0.6
                 Layout.fillHeight: true
                 text: MainApp.trans.get("Partners")
             }
             Button {
                 objectName: "toggle_show_all"
-                Layout.preferredWidth: parent.width * 0.2
+                Layout.preferredWidth: root.width * 0.2
                 Layout.fillHeight: true
                 checkable: true
                 text: MainApp.trans.get("all_2")
@@ -80,8 +81,8 @@ ScreenPartnersBase {
             Layout.fillWidth: true
             Layout.preferredHeight: 60
             IfBlock {
-                anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
-                width: parent.width / 2
+                anchors { left: parent.left; top: parent.top; bottom: parent.bottom; leftMargin: 10; topMargin: 5 }
+                width: parent.width / 2 - 10
                 should_display: !MainApp.disabled_features.includes("donations")
                 HyperlinkLabel {
                     objectName: "link_buy_me_coffe"
