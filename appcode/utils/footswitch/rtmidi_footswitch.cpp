@@ -12,8 +12,23 @@
 
 namespace footswitch_rtmidi {
 
+namespace {
+MidiInputMaker &input_maker_slot()
+{
+    static MidiInputMaker maker;
+    return maker;
+}
+}  // namespace
+
+void set_midi_input_maker(MidiInputMaker maker)
+{
+    input_maker_slot() = std::move(maker);
+}
+
 std::unique_ptr<RtMidiIn> make_midi_input()
 {
+    if (input_maker_slot())
+        return input_maker_slot()();
     try {
         return std::make_unique<RtMidiIn>();
     } catch (const RtMidiError &e) {

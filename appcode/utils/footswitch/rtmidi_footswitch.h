@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,9 @@ namespace footswitch_rtmidi {
 // default cannot start (no ALSA sequencer, as on many servers). Throws the library's error when
 // neither starts.
 std::unique_ptr<RtMidiIn> make_midi_input();
+// Replaces the maker above (tests use one the library refuses); an empty function restores it.
+using MidiInputMaker = std::function<std::unique_ptr<RtMidiIn>()>;
+void set_midi_input_maker(MidiInputMaker maker);
 // The input ports' full names, in the library's order.
 QStringList input_port_names(RtMidiIn &input);
 // The device record of one port: the label is the name up to its first ":".
@@ -51,6 +55,10 @@ public:
     void _device_connected_handler() {}
     void _device_disconnected_handler();
 
+    // The library's input callback, on its input thread: decode, stamp, post. Touches nothing of
+    // the program but this object's two flags and its queue.
+    static void _process_midi(double delta, std::vector<unsigned char> *message, void *self);
+
 protected:
     QList<FootswitchDevice> _discover_devices() override;
     void _open_connection() override;
@@ -58,10 +66,6 @@ protected:
     bool has_connection() const override { return connection_ != nullptr; }
 
 private:
-    // The library's input callback, on its input thread: decode, stamp, post. Touches nothing of
-    // the program but this object's two flags and its queue.
-    static void _process_midi(double delta, std::vector<unsigned char> *message, void *self);
-
     std::shared_ptr<RtMidiIn> midi_handler_;  // the input object of the current attempt
     std::shared_ptr<RtMidiIn> connection_;    // the opened input; kept, closed, after a close
     std::unique_ptr<QTimer> monitor_event_;
