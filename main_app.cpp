@@ -53,6 +53,9 @@ MainApp::~MainApp()
 {
     engine_.reset();  // the QML scene goes before the registry it reads
     if (instance_ == this) {
+        // The guard's hooks point into this object.
+        set_logged_in_check({});
+        set_not_logged_in_box_opener({});
         instance_ = nullptr;
         app_log::set_running(false);
     }
@@ -75,6 +78,7 @@ void MainApp::connect_services()
     footswitch_host_.set_current_tab_source([this] { return shell_.current_tab(); });
     footswitch_host_.set_error_reporter([this](const QString &message) { show_error(message); });
     set_logged_in_check([this] { return is_logged_user(user_data); });
+    set_not_logged_in_box_opener([this] { emit not_logged_in_box_requested(); });
 }
 
 MainApp *MainApp::instance()
