@@ -242,6 +242,7 @@ void FootswitchBase::hand_off(const ZeltoMidiMessage &message, Clock::time_point
     if (!takes_messages())
         return;
     handling_received_at_ = received;
+    handling_message_ = message;
     try {
         if (environment && environment->capture_armed())
             environment->capture(message);  // the mapping popup takes it; no command runs

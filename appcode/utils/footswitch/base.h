@@ -76,8 +76,9 @@ public:
     void post_message(const ZeltoMidiMessage &message, Clock::time_point received);
     // GUI thread: capture for the mapping popup, or dispatch as a command.
     void hand_off(const ZeltoMidiMessage &message, Clock::time_point received);
-    // The arrival time of the message being handed off (for measurements); the epoch otherwise.
+    // The message being handed off and its arrival time, for measurements; the epoch otherwise.
     Clock::time_point handling_received_at() const { return handling_received_at_; }
+    const ZeltoMidiMessage &handling_message() const { return handling_message_; }
 
 protected:
     virtual QList<FootswitchDevice> _discover_devices() = 0;
@@ -97,6 +98,7 @@ protected:
 
 private:
     Clock::time_point handling_received_at_{};
+    ZeltoMidiMessage handling_message_;
 };
 
 // The back-end of platforms without MIDI input: it answers the contract and opens nothing.

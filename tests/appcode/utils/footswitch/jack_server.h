@@ -24,7 +24,7 @@ public:
             return true;
         process_.setProcessChannelMode(QProcess::MergedChannels);
         process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        process_.start("jackd", {"--no-realtime", "-n", QString::fromLatin1(name_), "-d", "dummy", "-r", "48000", "-p", "128"});
+        process_.start("jackd", {"-n", QString::fromLatin1(name_), "-d", "dummy", "-r", "48000", "-p", "128"});
         if (!process_.waitForStarted(5000))
             return false;
         for (int attempt = 0; attempt < 50; ++attempt) {
