@@ -18,30 +18,33 @@ Button {
     padding: 4
     Component.onCompleted: built_connected = (connected === true)
 
-    contentItem: Column {
-        spacing: 2
-        Text {
+    contentItem: Item {
+        Column {
+            anchors.verticalCenter: parent.verticalCenter
             width: parent.width
-            text: root.caption
-            textFormat: Text.PlainText
-            font.pixelSize: 16
-            color: root.enabled ? "#ffffff" : "#c8c8c8"
-            horizontalAlignment: Text.AlignHCenter
-            fontSizeMode: Text.HorizontalFit
-            minimumPixelSize: 9
-            wrapMode: Text.Wrap
-        }
-        Text {
-            objectName: "capture_midi_subtext"
-            visible: !root.built_connected
-            width: parent.width
-            text: "(" + root.not_connected_text + ")"
-            textFormat: Text.PlainText
-            font.pixelSize: 11
-            color: "#c8c8c8"
-            horizontalAlignment: Text.AlignHCenter
-            fontSizeMode: Text.HorizontalFit
-            minimumPixelSize: 8
+            spacing: 2
+            Text {
+                width: parent.width
+                text: root.caption
+                textFormat: Text.PlainText
+                font.pixelSize: 16
+                color: root.enabled ? "#ffffff" : "#c8c8c8"
+                horizontalAlignment: Text.AlignHCenter
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 9
+            }
+            Text {
+                objectName: "capture_midi_subtext"
+                visible: !root.built_connected
+                width: parent.width
+                text: "(" + root.not_connected_text + ")"
+                textFormat: Text.PlainText
+                font.pixelSize: 11
+                color: "#c8c8c8"
+                horizontalAlignment: Text.AlignHCenter
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 8
+            }
         }
     }
     background: Rectangle {

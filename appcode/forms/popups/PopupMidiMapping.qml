@@ -41,7 +41,7 @@ PopupMidiMappingBase {
                 id: header
                 objectName: "header"
                 Layout.fillWidth: true
-                Layout.preferredHeight: 40
+                Layout.preferredHeight: popup_midi_mapping.height < 340 ? 32 : 40
                 text: root.title
                 textFormat: Text.PlainText
                 font.pixelSize: 22
@@ -88,7 +88,7 @@ PopupMidiMappingBase {
                                     f_: modelData[0]
                                     text: MainApp.trans.get(modelData[1])
                                     bar_color: root.function_colour(modelData[0])
-                                    width: Math.max(implicitWidth, functions_strip.width / 4)
+                                    width: Math.max(60, functions_strip.width / 4)
                                     height: 42
                                     ButtonGroup.group: midi_mapper_functions
                                     checked: index === 0
@@ -152,7 +152,7 @@ PopupMidiMappingBase {
                     Layout.fillWidth: true
                     Layout.maximumWidth: Math.max(90, parent.width * 0.2)
                     Layout.fillHeight: true
-                    spacing: 6
+                    spacing: popup_midi_mapping.height < 340 ? 4 : 6
 
                     Label {
                         Layout.fillWidth: true
@@ -160,14 +160,15 @@ PopupMidiMappingBase {
                         textFormat: Text.PlainText
                         color: "#c8c8c8"
                         font.pixelSize: 14
-                        wrapMode: Text.Wrap
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: 9
                         horizontalAlignment: Text.AlignHCenter
                     }
                     Label {
                         id: selected_note
                         objectName: "selected_note"
                         Layout.fillWidth: true
-                        Layout.preferredHeight: 30
+                        Layout.preferredHeight: 26
                         text: root.selected_note_text
                         textFormat: Text.PlainText
                         color: "#ffffff"
@@ -183,6 +184,8 @@ PopupMidiMappingBase {
                         objectName: "capture_midi"
                         Layout.fillWidth: true
                         Layout.fillHeight: true
+                        Layout.preferredHeight: 1
+                        Layout.minimumHeight: 34
                         Layout.maximumHeight: 80
                         connected: MainApp.footswitch_state
                         caption: MainApp.trans.get("Capture MIDI")
@@ -198,6 +201,8 @@ PopupMidiMappingBase {
                         objectName: "clear_button"
                         Layout.fillWidth: true
                         Layout.fillHeight: true
+                        Layout.preferredHeight: 1
+                        Layout.minimumHeight: 34
                         Layout.maximumHeight: 56
                         pallet_colour: "red"
                         text: MainApp.trans.get("Clear")
@@ -207,6 +212,8 @@ PopupMidiMappingBase {
                         objectName: "save_button"
                         Layout.fillWidth: true
                         Layout.fillHeight: true
+                        Layout.preferredHeight: 1
+                        Layout.minimumHeight: 34
                         Layout.maximumHeight: 56
                         pallet_colour: "green"
                         text: MainApp.trans.get("Save")
@@ -217,6 +224,8 @@ PopupMidiMappingBase {
                         objectName: "close_button"
                         Layout.fillWidth: true
                         Layout.fillHeight: true
+                        Layout.preferredHeight: 1
+                        Layout.minimumHeight: 34
                         Layout.maximumHeight: 56
                         text: MainApp.trans.get("Close")
                         font.pixelSize: 16

@@ -62,8 +62,7 @@ ScreenFootswitchConfigurationBase {
             ListView {
                 id: popup_configure_footswitch_layout
                 objectName: "popup_configure_footswitch_layout"
-                Layout.preferredWidth: 7
-                Layout.fillWidth: true
+                Layout.preferredWidth: root.width * 0.7
                 Layout.fillHeight: true
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
@@ -133,8 +132,7 @@ ScreenFootswitchConfigurationBase {
             ColumnLayout {
                 id: popup_configure_footswitch_buttons
                 objectName: "popup_configure_footswitch_buttons"
-                Layout.preferredWidth: 3
-                Layout.fillWidth: true
+                Layout.preferredWidth: root.width * 0.3 - 12
                 Layout.fillHeight: true
                 Layout.margins: 6
                 spacing: 6
