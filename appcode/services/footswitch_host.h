@@ -27,7 +27,7 @@ public:
     ~FootswitchHost() override;
 
     FootswitchBackend *backend() const { return backend_.get(); }
-    // None (invalid) until a back-end reports, then false or true.
+    // None (invalid) without a stored device and while an attempt runs, else false or true.
     QVariant indicator() const { return indicator_; }
     // What the hub's indicator shows; the device screen sets it after a choice.
     void set_indicator(const QVariant &state);

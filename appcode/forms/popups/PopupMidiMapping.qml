@@ -37,23 +37,16 @@ PopupMidiMappingBase {
             // Escape belongs to the popup while it is open, not to the window's quit key.
             Keys.onShortcutOverride: (event) => event.accepted = (event.key === Qt.Key_Escape || event.key === Qt.Key_Back)
 
-            Label {
+            LabelFormHeader {
                 id: header
                 objectName: "header"
                 Layout.fillWidth: true
                 Layout.preferredHeight: popup_midi_mapping.height < 340 ? 32 : 40
                 text: root.title
-                textFormat: Text.PlainText
-                font.pixelSize: 22
-                font.bold: true
                 color: "#ffffff"
+                wrapMode: Text.NoWrap
                 elide: Text.ElideRight
                 verticalAlignment: Text.AlignVCenter
-                Rectangle {
-                    anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-                    height: 1
-                    color: "#2FA7D4"
-                }
             }
 
             RowLayout {
@@ -197,25 +190,27 @@ PopupMidiMappingBase {
                             function onCapturing_changed() { capture_midi.checked = root.capturing }
                         }
                     }
-                    FootswitchPalletButton {
+                    ButtonRed {
                         objectName: "clear_button"
+                        padding: 4
+                        font.pixelSize: popup_midi_mapping.width < 600 ? 14 : 18
                         Layout.fillWidth: true
                         Layout.fillHeight: true
                         Layout.preferredHeight: 1
                         Layout.minimumHeight: 34
                         Layout.maximumHeight: 56
-                        pallet_colour: "red"
                         text: MainApp.trans.get("Clear")
                         onPressed: root.clear_note()
                     }
-                    FootswitchPalletButton {
+                    ButtonGreen {
                         objectName: "save_button"
+                        padding: 4
+                        font.pixelSize: popup_midi_mapping.width < 600 ? 14 : 18
                         Layout.fillWidth: true
                         Layout.fillHeight: true
                         Layout.preferredHeight: 1
                         Layout.minimumHeight: 34
                         Layout.maximumHeight: 56
-                        pallet_colour: "green"
                         text: MainApp.trans.get("Save")
                         onPressed: root.save_mapping()
                     }
@@ -228,7 +223,8 @@ PopupMidiMappingBase {
                         Layout.minimumHeight: 34
                         Layout.maximumHeight: 56
                         text: MainApp.trans.get("Close")
-                        font.pixelSize: 16
+                        padding: 4
+                        font.pixelSize: popup_midi_mapping.width < 600 ? 14 : 16
                         onPressed: root.dismiss()
                     }
                 }

@@ -144,7 +144,7 @@ void FootswitchBase::connect()
 {
     const QVariantMap settings = footswitch_settings();
     const QVariant kind = settings.value(QStringLiteral("connection"));
-    emit indicator_changed(QVariant());  // connecting: the indicator dims and ignores presses
+    report_attempt();  // connecting: the indicator dims and ignores presses
     address = settings.value(QStringLiteral("address"));
     debug_print(QStringLiteral("Called for ") + as_text(kind) + QStringLiteral(" footswitch at: ") + as_text(address));
     _open_connection();
@@ -163,11 +163,10 @@ void FootswitchBase::disconnect()
     emit indicator_changed(false);
 }
 
-void FootswitchBase::report_opened()
+void FootswitchBase::report_connected()
 {
-    emit indicator_changed(true);
-    connected = true;
-    silent = false;  // a later failure of this object is shown
+    report_opened();
+    silent = false;
 }
 
 void FootswitchBase::report_open_failure(const QString &reason)

@@ -89,8 +89,8 @@ protected:
     // Whether a message that reaches the GUI thread is still handed off.
     virtual bool takes_messages() const { return true; }
 
-    // The shared ends of an open: the indicator true, connected, and a later failure reported.
-    void report_opened();
+    // After a successful open (report_opened): a later failure of this object is shown.
+    void report_connected();
     // Unless silent, the error overlay; then the indicator false and the reason in the debug output.
     void report_open_failure(const QString &reason);
 

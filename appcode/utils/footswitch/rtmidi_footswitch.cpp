@@ -113,7 +113,7 @@ void FootswitchMidiUSB::_open_connection()
         report_open_failure(QString::fromUtf8(e.what()));
         return;
     }
-    report_opened();
+    report_connected();
     start_port_monitoring();
 }
 

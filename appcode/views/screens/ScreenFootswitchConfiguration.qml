@@ -24,33 +24,20 @@ ScreenFootswitchConfigurationBase {
             Layout.preferredHeight: Math.min(46, root.height * 0.2)
             spacing: 0
 
-            Button {
+            SymbolButton {
                 id: button_back
                 objectName: "button_back"
                 Layout.preferredWidth: Math.max(56, root.width * 0.12)
                 Layout.fillHeight: true
                 text: "\uf053"
-                font.family: "vevadod"
-                font.pixelSize: 28
-                flat: true
+                font.pixelSize: 32
                 onReleased: root.back()
             }
-            Label {
+            ScreenTitle {
                 id: screen_title
                 objectName: "screen_title"
-                Layout.fillWidth: true
                 Layout.fillHeight: true
                 text: MainApp.trans.get("Footswitch configuration")
-                textFormat: Text.PlainText
-                font.pixelSize: 28
-                fontSizeMode: Text.HorizontalFit
-                minimumPixelSize: 16
-                color: "#ffffff"
-                leftPadding: 20
-                rightPadding: 20
-                verticalAlignment: Text.AlignVCenter
-                elide: Text.ElideRight
-                background: Rectangle { color: Qt.rgba(1, 1, 1, 0.1) }
             }
         }
 
@@ -96,7 +83,7 @@ ScreenFootswitchConfigurationBase {
                             visible: row.modelData.icon !== ""
                             text: row.modelData.icon
                             textFormat: Text.PlainText
-                            font.family: "vevadod"
+                            font.family: IconFont.family
                             font.pixelSize: 20
                             color: "#ffffff"
                         }
@@ -137,32 +124,29 @@ ScreenFootswitchConfigurationBase {
                 Layout.margins: 6
                 spacing: 6
 
-                FootswitchPalletButton {
+                ButtonRed {
                     id: mapping_button
                     objectName: "mapping_button"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    pallet_colour: "red"
                     text: MainApp.trans.get("mapping")
                     font.pixelSize: 20
                     onPressed: root.open_mapping()
                 }
-                FootswitchPalletButton {
+                ButtonYellow {
                     id: scan_button
                     objectName: "scan_button"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    pallet_colour: "yellow"
                     text: MainApp.trans.get("scan")
                     font.pixelSize: 20
                     onPressed: root.scan()
                 }
-                FootswitchPalletButton {
+                ButtonGreen {
                     id: select_button
                     objectName: "select_button"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    pallet_colour: "green"
                     text: MainApp.trans.get("select")
                     font.pixelSize: 20
                     enabled: root.selected_key !== ""
