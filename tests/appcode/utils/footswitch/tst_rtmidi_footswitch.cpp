@@ -7,7 +7,7 @@
 #include "appcode/utils/footswitch/rtmidi_footswitch.h"
 #include "appcode/utils/log.h"
 #include "footswitch_testing.h"
-#include "jack_server.h"
+#include "support/jack_server.h"
 #include "support/stdout_capture.h"
 
 #include <rtmidi/RtMidi.h>
@@ -53,6 +53,8 @@ private:
     FootswitchBackend *connect_host();
     QTemporaryDir dir;
     std::unique_ptr<JackServer> jack;
+    QByteArray server;
+    bool start_jack() { return jack->running() || jack->start(server); }
     std::unique_ptr<SettingsService> settings;
     std::unique_ptr<FootswitchHost> host;
     std::unique_ptr<RtMidiOut> pedal;
@@ -69,8 +71,9 @@ void TestRtmidiFootswitch::initTestCase()
     alsa.write("pcm.!default { type hw card 99 }\n");
     alsa.close();
     qputenv("ALSA_CONFIG_PATH", alsa.fileName().toLocal8Bit());
-    jack = std::make_unique<JackServer>("zeltamar_footswitch_" + QByteArray::number(::getpid()));
-    qputenv("JACK_DEFAULT_SERVER", jack->name());
+    jack = std::make_unique<JackServer>();
+    server = JackServer::name_for("tst_rtmidi_footswitch");
+    qputenv("JACK_DEFAULT_SERVER", server);
     qputenv("JACK_NO_START_SERVER", "1");
 }
 
@@ -137,7 +140,7 @@ void TestRtmidiFootswitch::refused_discovery_lists_nothing()
 
 void TestRtmidiFootswitch::discovery_lists_input_ports()
 {
-    if (!jack->start())
+    if (!start_jack())
         QSKIP("jackd could not be started here");
     RtMidiOut second(RtMidi::UNIX_JACK, "USB Pedal");
     pedal = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "Pedal");
@@ -153,7 +156,7 @@ void TestRtmidiFootswitch::discovery_lists_input_ports()
 
 void TestRtmidiFootswitch::pedal_presses_reach_the_tab_on_gui_thread()
 {
-    if (!jack->start())
+    if (!start_jack())
         QSKIP("jackd could not be started here");
     for (int round = 0; round < 2; ++round) {  // the first message is dropped after every open
         tab.calls.clear();
@@ -176,7 +179,7 @@ void TestRtmidiFootswitch::pedal_presses_reach_the_tab_on_gui_thread()
 
 void TestRtmidiFootswitch::messages_without_time_between_still_arrive()
 {
-    if (!jack->start())
+    if (!start_jack())
         QSKIP("jackd could not be started here");
     FootswitchBackend *backend = connect_host();
     QVERIFY(backend->connected);
@@ -191,7 +194,7 @@ void TestRtmidiFootswitch::messages_without_time_between_still_arrive()
 
 void TestRtmidiFootswitch::capture_takes_the_press()
 {
-    if (!jack->start())
+    if (!start_jack())
         QSKIP("jackd could not be started here");
     connect_host();
     QTest::qWait(100);
@@ -206,7 +209,7 @@ void TestRtmidiFootswitch::capture_takes_the_press()
 
 void TestRtmidiFootswitch::vanished_port_disconnects_within_a_second()
 {
-    if (!jack->start())
+    if (!start_jack())
         QSKIP("jackd could not be started here");
     FootswitchBackend *backend = connect_host();
     QVERIFY(backend->connected);
@@ -244,7 +247,7 @@ void TestRtmidiFootswitch::failed_open_data()
 void TestRtmidiFootswitch::failed_open()
 {
     QFETCH(bool, silent);
-    if (!jack->start())
+    if (!start_jack())
         QSKIP("jackd could not be started here");
     host->footswitch_settings["address"] = "Nobody:no port";
     FootswitchMidiUSB backend;
@@ -263,7 +266,7 @@ void TestRtmidiFootswitch::failed_open()
 
 void TestRtmidiFootswitch::later_failure_of_a_connected_object_is_shown()
 {
-    if (!jack->start())
+    if (!start_jack())
         QSKIP("jackd could not be started here");
     pedal = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "Pedal");
     pedal->openVirtualPort("Pedal MIDI 1");
