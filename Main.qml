@@ -72,10 +72,19 @@ ApplicationWindow {
             id: error_box
             ErrorsBoxMainScreen {}
         }
+        Component {
+            id: not_logged_in_box
+            NotLoggedInBox {
+                onLogin_popup_requested: (title) => MainApp.open_login_popup(title)
+            }
+        }
         Connections {
             target: MainApp
             function onError_requested(title, message) {
                 error_box.createObject(main_root, { text: title, errors: [["", message]] })
+            }
+            function onNot_logged_in_box_requested() {
+                not_logged_in_box.createObject(main_root).open()
             }
         }
     }

@@ -2,13 +2,14 @@
 
 #include "appcode/utils/clickers/beat_pump.h"
 #include "appcode/models/models.h"
-#include "appcode/queries/base.h"
+#include "appcode/queries/setting.h"
 #include "appcode/queries/user.h"
 #include "appcode/const.h"
 #include "appcode/utils/file_tools.h"
 #include "appcode/helpers.h"
 #include "appcode/utils/footswitch/footswitch_backend.h"
 #include "appcode/utils/decorators.h"
+#include "appcode/utils/get_device_info.h"
 #include "appcode/utils/misc.h"
 #include "entry.h"
 #include "kivy_translate/kvtranslate.h"
@@ -52,6 +53,9 @@ MainApp::~MainApp()
 {
     engine_.reset();  // the QML scene goes before the registry it reads
     if (instance_ == this) {
+        // The guard's hooks point into this object.
+        set_logged_in_check({});
+        set_not_logged_in_box_opener({});
         instance_ = nullptr;
         app_log::set_running(false);
     }
@@ -68,6 +72,7 @@ void MainApp::connect_services()
     connect(&footswitch_host_, &FootswitchHost::backend_changed, this, &MainApp::footswitch_changed);
     connect(&footswitch_host_, &FootswitchHost::indicator_changed, this, &MainApp::footswitch_state_changed);
     set_logged_in_check([this] { return is_logged_user(user_data); });
+    set_not_logged_in_box_opener([this] { emit not_logged_in_box_requested(); });
 }
 
 MainApp *MainApp::instance()
@@ -117,6 +122,9 @@ void MainApp::_init_app()
     _init_online_account();        // 12
     const QString lang = settings().value(QStringLiteral("lang"), QStringLiteral("EN")).toString();  // 13
     _init_translations(lang);      // 14
+    // Told once, now that the texts speak the chosen language: every save would fail the same way.
+    if (queries_settings && store_read_only())
+        show_error(Trans::_("Changes will not be saved: the library file cannot be written."));
     _init_footswitch();            // 15
     _init_clickers();              // 16
     _init_disabled_features();     // 17
@@ -142,7 +150,7 @@ void MainApp::open_database()
 
 void MainApp::create_settings_queries()
 {
-    queries_settings = std::make_shared<SettingQueries>();
+    queries_settings = std::make_shared<SettingQueries>(get_device_language);
 }
 
 void MainApp::init_if_empty()
@@ -162,15 +170,15 @@ void MainApp::fix_if_needed()
 
 void MainApp::load_settings()
 {
-    set_settings(queries_settings->load_settings());
+    set_settings(store_values::to_variant_map(queries_settings->load_settings()));
 }
 
 void MainApp::_init_preferences()
 {
     // Preferences are a field of the settings row but not of the settings dictionary.
-    const QVariant stored = queries_settings ? queries_settings->get_setting(QStringLiteral("preferences"))
-                                             : settings().value(QStringLiteral("preferences"));
-    const QVariantMap map = stored.toMap();
+    const QVariantMap map =
+        queries_settings ? store_values::to_variant_map(queries_settings->get_setting(QStringLiteral("preferences")))
+                         : settings().value(QStringLiteral("preferences")).toMap();
     set_preferences(map.isEmpty() ? QVariantMap{} : map);
 }
 

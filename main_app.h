@@ -7,6 +7,7 @@
 #include "appcode/services/footswitch_host.h"
 #include "appcode/services/settings_service.h"
 #include "appcode/services/shell_state.h"
+#include "appcode/utils/current_request.h"
 
 #include <QObject>
 #include <QPointer>
@@ -50,6 +51,7 @@ class MainApp : public QObject
     Q_PROPERTY(QString device READ device CONSTANT)
     Q_PROPERTY(QStringList disabled_features READ disabled_features NOTIFY disabled_features_changed)
     Q_PROPERTY(QString temp_dir READ temp_dir CONSTANT)
+    Q_PROPERTY(CurrentRequest *current_request READ current_request_object CONSTANT)
 
     // The services, built and connected in the constructor; declared first, as the names below
     // refer into them.
@@ -125,7 +127,9 @@ public:
     // A widget whose texts are rebuilt on a language change; its layout registers it.
     Q_INVOKABLE void register_label(QObject *widget) { shell_.register_label(widget); }
     QVariant partners_cached;
-    QVariant current_request;
+    // The web request started last; the waiting popup's Abort stops it.
+    CurrentRequest current_request;
+    CurrentRequest *current_request_object() { return &current_request; }
 
     // The per-user data folder ("main" under the platform's folder for it), created when first asked.
     QString user_data_dir() const;
@@ -158,6 +162,8 @@ public:
     Q_INVOKABLE bool on_quit_key();
 
     Q_INVOKABLE bool on_request_close();
+    // The not-logged-in box's "Log in": the login form is opened on login_requested.
+    Q_INVOKABLE void open_login_popup(const QString &title);
     void cleanups_on_exit();
 
 signals:
@@ -175,6 +181,10 @@ signals:
     void disabled_features_changed();
     // The window shows an error overlay with this title and message.
     void error_requested(const QString &title, const QString &message);
+    // The login guard refused an action: the window shows a not-logged-in box.
+    void not_logged_in_box_requested();
+    // The login form, titled `title`, is to open over the window.
+    void login_requested(const QString &title);
 
 protected:
     // The twenty start-up steps, in their fixed order. Virtual so a test can watch the order.

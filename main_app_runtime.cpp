@@ -40,6 +40,12 @@ void MainApp::show_error_now(const QString &message)
     emit error_requested(Trans::_("Errors"), message);
 }
 
+void MainApp::open_login_popup(const QString &title)
+{
+    debug_print(QStringLiteral("login form requested:"), title);
+    emit login_requested(title);
+}
+
 // ---- pause and resume -----------------------------------------------------------------------------
 
 void MainApp::on_application_state(Qt::ApplicationState state)

@@ -27,15 +27,6 @@ QString url(const QString &key)
     return {};
 }
 
-const std::vector<std::pair<int, QString>> &MetronomeConst::ALLOWED_DIVISIONS()
-{
-    static const std::vector<std::pair<int, QString>> table{
-        {3, QStringLiteral("2t")}, {4, QStringLiteral("4")},   {6, QStringLiteral("4t")},
-        {8, QStringLiteral("8")},  {12, QStringLiteral("8t")}, {16, QStringLiteral("16")},
-    };
-    return table;
-}
-
 QList<int> MetronomeConst::get_initial_click_order()
 {
     return {2, 1, 1, 1};
@@ -72,14 +63,6 @@ QList<QPair<QString, int>> MetronomeConst::get_choices_division()
     QList<QPair<QString, int>> out;
     for (const auto &[division, label] : ALLOWED_DIVISIONS())
         out.append({label, division});
-    return out;
-}
-
-QList<int> MetronomeConst::get_supported_divisions()
-{
-    QList<int> out;
-    for (const auto &entry : ALLOWED_DIVISIONS())
-        out.append(entry.first);
     return out;
 }
 

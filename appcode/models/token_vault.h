@@ -31,7 +31,7 @@ public:
 class MemorySecretStore : public SecretStore
 {
 public:
-    explicit MemorySecretStore(bool available = true) : available(available) {}
+    explicit MemorySecretStore(bool keyring_available = true) : available(keyring_available) {}
     std::optional<QByteArray> read(const QString &key) override;
     bool write(const QString &key, const QByteArray &secret) override;
     bool available;

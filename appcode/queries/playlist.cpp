@@ -1,5 +1,21 @@
 #include "appcode/queries/playlist.h"
 
+namespace {
+
+// A stored song order as ids; a damaged one lists nothing.
+QList<qint64> song_ids(const nlohmann::ordered_json &order)
+{
+    QList<qint64> ids;
+    if (!order.is_array())
+        return ids;
+    ids.reserve(qsizetype(order.size()));
+    for (const nlohmann::ordered_json &id : order)
+        ids << store_values::from_json(id).toLongLong();
+    return ids;
+}
+
+}  // namespace
+
 PlaylistRow PlaylistRow::from_record(const Record &record)
 {
     PlaylistRow row;
@@ -8,17 +24,15 @@ PlaylistRow PlaylistRow::from_record(const Record &record)
     row.description = record.value(QStringLiteral("description")).toString();
     const QVariant image = record.value(QStringLiteral("image"));
     row.image = image.typeId() == QMetaType::QString ? image.toString().toLatin1() : image.toByteArray();
-    for (const QVariant &id : record.value(QStringLiteral("song_order")).toList())
-        row.song_order << id.toLongLong();
-    row.details = record.value(QStringLiteral("details")).toString();
+    row.song_order = song_ids(record.json(QStringLiteral("song_order")));
     return row;
 }
 
 QVariantMap PlaylistRow::to_map() const
 {
     QVariantList order;
-    for (qint64 id : song_order)
-        order << id;
+    for (qint64 song_id : song_order)
+        order << song_id;
     return {
         {QStringLiteral("id"), id},
         {QStringLiteral("name"), name},
@@ -64,17 +78,14 @@ QList<PlaylistRow> PlaylistQueries::get_dynamic_playlists() const
                              QStringLiteral("favorites")};
     QList<PlaylistRow> playlists;
     for (int i = 0; i < 4; ++i) {
-        QVariantList order;
-        order.reserve(sources[i].second.size());
-        for (qint64 id : sources[i].second)
-            order << id;
-        Record playlist = model().create({{QStringLiteral("id"), sources[i].first},
-                                          {QStringLiteral("name"), names[i]},
-                                          {QStringLiteral("description"), QStringLiteral("")},
-                                          {QStringLiteral("image"), QStringLiteral("")},
-                                          {QStringLiteral("song_order"), order}});
-        playlist.add_details();
-        playlists << PlaylistRow::from_record(playlist);
+        PlaylistRow playlist;
+        playlist.id = sources[i].first;
+        playlist.name = names[i];
+        playlist.description = QStringLiteral("");
+        playlist.image = QByteArray("");
+        playlist.song_order = sources[i].second;
+        playlist.details = details(playlist.song_order.size());
+        playlists << std::move(playlist);
     }
     return playlists;
 }
@@ -85,9 +96,11 @@ QList<PlaylistRow> PlaylistQueries::get_all_playlists(bool case_sensitive) const
         model().select(case_sensitive ? QStringLiteral("ORDER BY \"name\"") : QStringLiteral("ORDER BY LOWER(\"name\")"));
     QList<PlaylistRow> rows;
     rows.reserve(qsizetype(records.size()));
-    for (Record &record : records) {
-        record.add_details();
-        rows << PlaylistRow::from_record(record);
+    for (const Record &record : records) {
+        PlaylistRow row = PlaylistRow::from_record(record);
+        // A deleted song keeps its place in the order, so it counts.
+        row.details = details(row.song_order.size());
+        rows << std::move(row);
     }
     return rows;
 }
@@ -113,32 +126,26 @@ void PlaylistQueries::remove_playlist_by_id(qint64 playlist_idx) const
     get_by_id(playlist_idx).delete_instance();
 }
 
+QString PlaylistQueries::details(qsizetype song_count) const
+{
+    const QString word = songs_label_ ? songs_label_() : QStringLiteral("Songs");
+    return word + QStringLiteral(": ") + QString::number(song_count);
+}
+
 QStringList PlaylistQueries::is_song_used_in_any_playlist(qint64 song_idx) const
 {
     QStringList names;
     for (const Record &playlist : model().select()) {
-        for (const QVariant &id : playlist.value(QStringLiteral("song_order")).toList()) {
+        const nlohmann::ordered_json order = playlist.json(QStringLiteral("song_order"));
+        if (!order.is_array())
+            continue;
+        for (const nlohmann::ordered_json &item : order) {
             bool ok = false;
-            if (id.toDouble(&ok) == double(song_idx) && ok) {
+            if (store_values::from_json(item).toDouble(&ok) == double(song_idx) && ok) {
                 names << playlist.value(QStringLiteral("name")).toString();
                 break;
             }
         }
     }
     return names;
-}
-
-void restore_library_from_backup(QVariantList songs, const QVariantList &playlists)
-{
-    SongQueries song_queries;
-    PlaylistQueries playlist_queries;
-    song_queries.fix_if_needed(songs);
-    validate_backup_rows(models::Song(), songs);
-    validate_backup_rows(models::Playlist(), playlists);
-    store_transaction([&] {
-        playlist_queries.clear_table();
-        song_queries.clear_table();
-        song_queries.restore_from_backup(songs);
-        playlist_queries.restore_from_backup(playlists);
-    });
 }

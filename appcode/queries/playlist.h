@@ -5,10 +5,12 @@
 #include "appcode/queries/song.h"
 
 #include <QList>
+#include <QString>
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 
 struct PlaylistRow
@@ -20,6 +22,7 @@ struct PlaylistRow
     QList<qint64> song_order;  // song ids in play order; may name deleted songs
     QString details;
 
+    // Every stored field, read by name; the summary is left to the queries.
     static PlaylistRow from_record(const Record &record);
     QVariantMap to_map() const;
 };
@@ -34,7 +37,13 @@ public:
     static constexpr qint64 DYNAMIC_NOT_COVERS = 10002;
     static constexpr qint64 DYNAMIC_FAVORITES = 10003;
 
-    PlaylistQueries() : DBElementsBase(models::Playlist()) {}
+    // The word of the "<word>: <count>" summaries in the current language; the store knows no
+    // language of its own, so without one the summaries say "Songs".
+    using Label = std::function<QString()>;
+    explicit PlaylistQueries(Label songs_label = {})
+        : DBElementsBase(models::Playlist()), songs_label_(std::move(songs_label))
+    {
+    }
 
     std::optional<Record> get_playlist_by_name(const QString &name) const;
     // Validates every row, then stores them all in one transaction; throws and stores nothing
@@ -51,9 +60,8 @@ public:
     QStringList is_song_used_in_any_playlist(qint64 song_idx) const;
 
 private:
-    SongQueries song_queries;
-};
+    QString details(qsizetype song_count) const;
 
-// Replaces every song and playlist with a backup's: both lists are checked first and written in one
-// transaction, so a refused backup leaves the library exactly as it was. Throws StoreError.
-void restore_library_from_backup(QVariantList songs, const QVariantList &playlists);
+    SongQueries song_queries;
+    Label songs_label_;
+};

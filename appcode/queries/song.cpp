@@ -1,7 +1,7 @@
 #include "appcode/queries/song.h"
 
-#include "appcode/const.h"
-#include "appcode/utils/misc.h"
+#include "appcode/const_core.h"
+#include "appcode/utils/log.h"
 
 namespace {
 
@@ -20,28 +20,44 @@ QVariant variant_of(const std::optional<int> &value)
     return value ? QVariant(*value) : QVariant();
 }
 
+// "count_to | division label | tempo_normal | tempo_concert"; a division the table lacks reads "None".
+QString song_details(const Record &song)
+{
+    using Const::MetronomeConst;
+    qint64 key = song.value(QStringLiteral("division")).toLongLong();
+    if (key == 0)
+        key = MetronomeConst::DEFAULT_DIVISION;
+    QString label = QStringLiteral("None");
+    for (const auto &[division, text] : MetronomeConst::ALLOWED_DIVISIONS())
+        if (division == key)
+            label = text;
+    return QStringList{store_values::summary_text(song.value(QStringLiteral("count_to"))), label,
+                       store_values::summary_text(song.value(QStringLiteral("tempo_normal"))),
+                       store_values::summary_text(song.value(QStringLiteral("tempo_concert")))}
+        .join(QStringLiteral(" | "));
+}
+
 }  // namespace
 
 SongRow SongRow::from_record(const Record &record)
 {
-    // Positions of the declared columns: id, name, is_cover, favorite, tempo_normal, tempo_concert,
-    // count_to, division, click_order, cdate, mdate.
     SongRow row;
     row.id = record.id();
-    row.name = record.value_at(1).toString();
-    row.is_cover = record.value_at(2).toBool();
-    row.favorite = record.value_at(3).toBool();
-    row.tempo_normal = record.value_at(4).toInt();
-    row.tempo_concert = record.value_at(5).toInt();
-    row.count_to = optional_int(record.value_at(6));
-    row.division = optional_int(record.value_at(7));
-    const QVariantList strengths = record.value_at(8).toList();
-    row.click_order.reserve(strengths.size());
-    for (const QVariant &strength : strengths)
-        row.click_order << strength.toInt();
-    row.cdate = record.value_at(9).toString();
-    row.mdate = record.value_at(10).toString();
-    row.details = record.value(QStringLiteral("details")).toString();
+    row.name = record.value(QStringLiteral("name")).toString();
+    row.is_cover = record.value(QStringLiteral("is_cover")).toBool();
+    row.favorite = record.value(QStringLiteral("favorite")).toBool();
+    row.tempo_normal = record.value(QStringLiteral("tempo_normal")).toInt();
+    row.tempo_concert = record.value(QStringLiteral("tempo_concert")).toInt();
+    row.count_to = optional_int(record.value(QStringLiteral("count_to")));
+    row.division = optional_int(record.value(QStringLiteral("division")));
+    const nlohmann::ordered_json strengths = record.json(QStringLiteral("click_order"));
+    if (strengths.is_array()) {
+        row.click_order.reserve(qsizetype(strengths.size()));
+        for (const nlohmann::ordered_json &strength : strengths)
+            row.click_order << store_values::from_json(strength).toInt();
+    }
+    row.cdate = record.value(QStringLiteral("cdate")).toString();
+    row.mdate = record.value(QStringLiteral("mdate")).toString();
     return row;
 }
 
@@ -79,9 +95,10 @@ QList<SongRow> SongQueries::song_rows(std::vector<Record> records) const
 {
     QList<SongRow> rows;
     rows.reserve(qsizetype(records.size()));
-    for (Record &record : records) {
-        record.add_details();
-        rows << SongRow::from_record(record);
+    for (const Record &record : records) {
+        SongRow row = SongRow::from_record(record);
+        row.details = song_details(record);
+        rows << std::move(row);
     }
     return rows;
 }

@@ -26,6 +26,7 @@ struct SongRow
     QString mdate;
     QString details;
 
+    // Every stored field, read by name; the summary is left to the queries.
     static SongRow from_record(const Record &record);
     // The QML form: the same keys, none as a null value.
     QVariantMap to_map() const;

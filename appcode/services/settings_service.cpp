@@ -1,7 +1,7 @@
 #include "appcode/services/settings_service.h"
 
 #include "appcode/const.h"
-#include "appcode/queries/base.h"
+#include "appcode/queries/setting.h"
 
 namespace {
 SettingsService *current = nullptr;
@@ -73,6 +73,6 @@ bool SettingsService::android_keep_clicking() const
 QVariantMap SettingsService::stored_map(const QString &name) const
 {
     if (queries)
-        return queries->get_setting(name).toMap();
+        return store_values::to_variant_map(queries->get_setting(name));
     return settings_.value(name).toMap();
 }

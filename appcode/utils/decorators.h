@@ -14,7 +14,7 @@ bool is_logged_user(const QVariantMap &user_data);
 bool app_user_logged_in();
 // How app_user_logged_in learns the answer; the application installs it at start-up.
 void set_logged_in_check(std::function<bool()> check);
-// Shows the not-logged-in box; the widget kit installs the box here.
+// Shows the not-logged-in box; the application installs the opener, which has the window make one.
 void open_not_logged_in_box();
 void set_not_logged_in_box_opener(std::function<void()> opener);
 

@@ -2,10 +2,10 @@
 
 #include "appcode/const.h"
 #include "appcode/utils/android_bridge.h"
+#include "appcode/utils/links.h"
 #include "appcode/services/settings_service.h"
 
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrlQuery>
@@ -116,11 +116,11 @@ QUrl appstore_url()
 void open_play_store()
 {
     print_line(QStringLiteral("open ANDROID store"));
-    QDesktopServices::openUrl(play_store_url());  // the browser's answer is not examined
+    open_link(play_store_url());  // the browser's answer is not examined
 }
 
 void open_appstore()
 {
     print_line(QStringLiteral("open IOS store"));
-    QDesktopServices::openUrl(appstore_url());
+    open_link(appstore_url());
 }

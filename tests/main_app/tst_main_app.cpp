@@ -1,7 +1,8 @@
-#include "appcode/queries/base.h"
+#include "appcode/queries/setting.h"
 #include "appcode/utils/footswitch/footswitch_backend.h"
 #include "main_app.h"
 
+#include "tests/appcode/queries/store_testing.h"
 #include "support/stdout_capture.h"
 
 #include <QFontDatabase>
@@ -93,6 +94,9 @@ private slots:
     void stored_preferences();
     void window_shows_title_size_and_font();
     void start_up_and_rebuilds_read_the_stored_settings();
+    void store_steps_open_the_per_user_file();
+    void unwritable_library_is_told_once_data();
+    void unwritable_library_is_told_once();
 
 private:
     QTemporaryDir config_;
@@ -295,8 +299,7 @@ void TestMainApp::start_up_and_rebuilds_read_the_stored_settings()
         out.finish();
         QVERIFY(first.queries_settings);
         QVERIFY(first.queries_settings->update_settings(
-            {{"preferences", QVariantMap{{"legacy_clicker_engine", true}}},
-             {"sound_settings", QVariantMap{{"sample_name", "wood"}}}}));
+            {{"preferences", {{"legacy_clicker_engine", true}}}, {"sound_settings", {{"sample_name", "wood"}}}}));
         first.on_request_close();
         first.run_exit_cleanup();
     }
@@ -307,11 +310,85 @@ void TestMainApp::start_up_and_rebuilds_read_the_stored_settings()
     QCOMPARE(app.audio_preferences.value("sample_name"), QVariant("wood"));
 
     // The sound popup stores the new set, then rebuilds the engine, which reads the stored row.
-    QVERIFY(app.queries_settings->update_settings({{"sound_settings", QVariantMap{{"sample_name", "cowbell"}}}}));
+    QVERIFY(app.queries_settings->update_settings({{"sound_settings", {{"sample_name", "cowbell"}}}}));
     app._init_clickers();
     out.finish();
     QCOMPARE(app.audio_preferences.value("sample_name"), QVariant("cowbell"));
     QVERIFY(app.AudioClickerClass);
+    app.on_request_close();
+    app.run_exit_cleanup();
+}
+
+namespace {
+class StoreStartUp : public MainApp
+{
+public:
+    using MainApp::MainApp;
+    void run_store_steps()
+    {
+        open_database();
+        create_settings_queries();
+        init_if_empty();
+        validate_database();
+        fix_if_needed();
+        load_settings();
+        _init_online_account();
+    }
+};
+}  // namespace
+
+void TestMainApp::store_steps_open_the_per_user_file()
+{
+    QTemporaryDir dir;
+    qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+    StoreStartUp app(false);
+    app.run_store_steps();
+    qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
+    QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("main/zeltamar.db"))));
+    QVERIFY(app.queries_settings);
+    QCOMPARE(app.settings().value("sound_settings").toMap().value("sample_name").toString(), QStringLiteral("default"));
+    QCOMPARE(app.user_data.value("id").toInt(), 1);
+    QVERIFY(app.user_data.value("token").isNull());
+    QCOMPARE(app.user_data.value("device_uuid").toString().size(), 36);
+}
+
+void TestMainApp::unwritable_library_is_told_once_data()
+{
+    QTest::addColumn<bool>("unwritable");
+    QTest::addColumn<int>("notices");
+    QTest::newRow("writable library") << false << 0;
+    QTest::newRow("read-only library") << true << 1;
+}
+
+void TestMainApp::unwritable_library_is_told_once()
+{
+    QFETCH(bool, unwritable);
+    QFETCH(int, notices);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("main"));
+    QVERIFY(QDir().mkpath(folder));
+    // A library whose settings need a repair, which the file will refuse.
+    initialize_connection_to_db(folder);
+    SettingQueries().init_if_empty();
+    store_exec(QStringLiteral("UPDATE setting SET preferences = '[damaged'"));
+
+    std::optional<store_testing::WriteRefusal> refusal;
+    if (unwritable) {
+        refusal.emplace(folder, store_testing::WriteRefusal::File);
+        if (!refusal->active())
+            QSKIP("this machine writes the file all the same");
+    }
+    qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+    MainApp app(false, "linux");
+    StdoutCapture out;
+    app.build();  // starts either way
+    QCoreApplication::processEvents();  // the notice comes after the start-up, on the event loop
+    QCoreApplication::processEvents();
+    const QString written = out.finish();
+    qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
+    QCOMPARE(written.count(QStringLiteral("Errors: Changes will not be saved: the library file cannot be written.")),
+             notices);
+    QVERIFY(app.preferences().isEmpty());  // repaired, in memory at least
     app.on_request_close();
     app.run_exit_cleanup();
 }

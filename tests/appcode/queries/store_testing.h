@@ -15,11 +15,28 @@
 #include <QTemporaryFile>
 #include <QTest>
 
-#include <cstdio>
-#include <memory>
+#include <nlohmann/json.hpp>
+
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <memory>
+
+// A JSON value that fails a comparison is shown as its text.
+template <>
+inline char *QTest::toString(const nlohmann::ordered_json &value)
+{
+    return qstrdup(value.dump().c_str());
+}
+
 namespace store_testing {
+
+using nlohmann::ordered_json;
 
 inline QString fixture_path(const QString &name)
 {
@@ -60,8 +77,8 @@ inline bool write_fixture(const QString &folder, const QStringList &fixtures)
     return ok;
 }
 
-// The start-up steps 4 to 9 on a folder.
-inline QVariantMap start_store(const QString &folder)
+// The start-up steps 4 to 9 on a folder; the loaded settings.
+inline ordered_json start_store(const QString &folder)
 {
     initialize_connection_to_db(folder);
     SettingQueries queries([] { return QStringLiteral("PL"); });
@@ -70,6 +87,68 @@ inline QVariantMap start_store(const QString &folder)
     queries.fix_if_needed();
     return queries.load_settings();
 }
+
+inline QByteArray file_bytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Makes a folder's library file, or the folder itself, refuse writes while it lives, as a file copied
+// from a read-only medium or a folder without room for SQLite's journal would. Root writes through
+// any permission, so the capability that lets it is dropped for the calling thread (SQLite runs on it)
+// and taken back at the end.
+class WriteRefusal
+{
+public:
+    enum Where { File, Folder };
+
+    WriteRefusal(const QString &folder, Where where)
+        : path_(where == File ? folder + QStringLiteral("/zeltamar.db") : folder), where_(where)
+    {
+        struct stat status {};
+        if (::stat(QFile::encodeName(path_).constData(), &status) != 0)
+            return;
+        mode_ = status.st_mode & 07777;
+        ::chmod(QFile::encodeName(path_).constData(), where == File ? 0444 : 0555);
+        if (::syscall(SYS_capget, &header_, data_) == 0 && (data_[0].effective & (1u << CAP_DAC_OVERRIDE))) {
+            data_[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+            dropped_ = ::syscall(SYS_capset, &header_, data_) == 0;
+        }
+    }
+    ~WriteRefusal()
+    {
+        if (dropped_) {
+            data_[0].effective |= 1u << CAP_DAC_OVERRIDE;
+            ::syscall(SYS_capset, &header_, data_);
+        }
+        if (mode_)
+            ::chmod(QFile::encodeName(path_).constData(), mode_);
+    }
+    WriteRefusal(const WriteRefusal &) = delete;
+    WriteRefusal &operator=(const WriteRefusal &) = delete;
+
+    // Whether writes really are refused on this machine now.
+    bool active() const
+    {
+        const QByteArray target = QFile::encodeName(where_ == File ? path_ : path_ + QStringLiteral("/probe"));
+        const int fd = ::open(target.constData(), where_ == File ? O_WRONLY : O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (fd < 0)
+            return true;
+        ::close(fd);
+        if (where_ == Folder)
+            ::unlink(target.constData());
+        return false;
+    }
+
+private:
+    QString path_;
+    Where where_;
+    mode_t mode_ = 0;
+    bool dropped_ = false;
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data_[2]{};
+};
 
 // One row of a table as raw stored values, for checking stored forms.
 inline QVariantList raw_row(const QString &sql, const QVariantList &binds = {})

@@ -26,21 +26,54 @@ void TestSettingsAndAccount::update_settings_writes_only_declared_fields()
 {
     start_store(dir->path());
     SettingQueries queries;
-    const QVariantMap before = queries.load_settings();
+    const ordered_json before = queries.load_settings();
     QVERIFY(queries.update_settings({{"lang", "DE"}, {"lang\" = 'x'; --", "EN"}, {"no_such_field", 1}}));
-    QCOMPARE(queries.get_setting("lang").toString(), QStringLiteral("DE"));
-    QCOMPARE(before.value("lang").toString(), QStringLiteral("PL"));  // handed-out copies stay as they were
+    QCOMPARE(queries.get_setting("lang"), ordered_json("DE"));
+    QCOMPARE(before.at("lang"), ordered_json("PL"));  // handed-out copies stay as they were
     QCOMPARE(raw_row(QStringLiteral("SELECT COUNT(*) FROM setting")).value(0).toInt(), 1);
 
-    const QVariantMap preferences{{"show_labels_on_icons", false}, {"precise_tap_tempo", true}};
+    const ordered_json preferences{{"show_labels_on_icons", false}, {"precise_tap_tempo", true}};
     QVERIFY(queries.update_settings({{"preferences", preferences}}));
-    QCOMPARE(queries.get_setting("preferences").toMap(), preferences);
+    QCOMPARE(queries.get_setting("preferences"), preferences);
     QVERIFY(!queries.load_settings().contains("preferences"));
     QVERIFY_THROWS_EXCEPTION(StoreError, queries.get_setting("no_such_field"));
 
     store_exec(QStringLiteral("DELETE FROM setting"));
     QVERIFY_THROWS_EXCEPTION(DoesNotExist, queries.load_settings());
     QVERIFY_THROWS_EXCEPTION(DoesNotExist, queries.update_settings({{"lang", "EN"}}));
+}
+
+void TestSettingsAndAccount::settings_keep_field_order_and_stored_key_order()
+{
+    QVERIFY(write_fixture(dir->path(), {QStringLiteral("store_older_schema.sql")}));
+    OutputCapture out(1);
+    start_store(dir->path());
+    out.text();
+    const auto keys = [](const ordered_json &object) {
+        QStringList names;
+        for (auto it = object.begin(); it != object.end(); ++it)
+            names << QString::fromStdString(it.key());
+        return names;
+    };
+    const auto stored_footswitch = [] {
+        return raw_row(QStringLiteral("SELECT footswitch_settings FROM setting")).value(0).toString();
+    };
+    const QString as_written = R"({"label": "FS-1", "connection": "midi", "address": "1", "midi_mapping": {"f_play": 60}})";
+
+    SettingQueries queries;
+    const ordered_json settings = queries.load_settings();
+    QCOMPARE(keys(settings), SettingQueries::fields());
+    QCOMPARE(keys(settings.at("footswitch_settings")), (QStringList{"label", "connection", "address", "midi_mapping"}));
+
+    // Saving another field writes the whole row: the mapping's text must come back as it was.
+    QVERIFY(queries.update_settings({{"lang", "DE"}}));
+    QCOMPARE(stored_footswitch(), as_written);
+
+    // Read, change one entry, write back: the entries keep their places.
+    ordered_json footswitch = queries.get_setting("footswitch_settings");
+    footswitch["label"] = "FS-2";
+    QVERIFY(queries.update_settings({{"footswitch_settings", footswitch}}));
+    QCOMPARE(stored_footswitch(), QString(as_written).replace("FS-1", "FS-2"));
 }
 
 void TestSettingsAndAccount::sound_settings_repair_data()
@@ -64,11 +97,11 @@ void TestSettingsAndAccount::sound_settings_repair()
     QFETCH(QVariantMap, repaired);
     QFETCH(bool, message);
     start_store(dir->path());
-    QVERIFY(SettingQueries().update_settings({{"sound_settings", stored}}));
+    QVERIFY(SettingQueries().update_settings({{"sound_settings", store_values::to_json(stored)}}));
     OutputCapture out(1);
-    const QVariantMap settings = start_store(dir->path());
+    const ordered_json settings = start_store(dir->path());
     QCOMPARE(out.text().contains(QStringLiteral("fixing default click sound\n")), message);
-    QCOMPARE(settings.value("sound_settings").toMap(), repaired);
+    QCOMPARE(settings.at("sound_settings"), store_values::to_json(repaired));
 }
 
 void TestSettingsAndAccount::plain_token_is_read_then_sealed()
@@ -91,7 +124,7 @@ void TestSettingsAndAccount::plain_token_is_read_then_sealed()
     QCOMPARE(UserQueries().get_data()->value("token").toUuid(), token_a);
 
     // The other settings of that installation came through untouched.
-    QCOMPARE(SettingQueries().get_setting("sound_settings").toMap().value("sample_name").toString(), QStringLiteral("wood"));
+    QCOMPARE(SettingQueries().get_setting("sound_settings").at("sample_name"), ordered_json("wood"));
 }
 
 void TestSettingsAndAccount::token_key_falls_back_to_owner_only_file()

@@ -120,6 +120,38 @@ void TestLibrary::names_are_exact_and_unique()
     QCOMPARE(playlists.get_by_id(set_id).value("name").toString(), QStringLiteral("Alpha"));
 }
 
+void TestLibrary::refused_create_leaves_no_id_data()
+{
+    QTest::addColumn<bool>("playlist");
+    QTest::addColumn<bool>("id_taken");  // else the name is taken and the id free
+    QTest::newRow("song whose name is taken") << false << false;
+    QTest::newRow("song whose id is taken") << false << true;
+    QTest::newRow("playlist whose name is taken") << true << false;
+    QTest::newRow("playlist whose id is taken") << true << true;
+}
+
+void TestLibrary::refused_create_leaves_no_id()
+{
+    QFETCH(bool, playlist);
+    QFETCH(bool, id_taken);
+    SongQueries songs;
+    PlaylistQueries playlists;
+    const qint64 set_id = playlists.create_playlist({{"name", "Set"}}).id();
+
+    QVariantMap data = playlist ? QVariantMap{{"name", "Set"}} : song("Alpha");
+    data["id"] = 7777;
+    if (id_taken) {
+        data["name"] = "Fresh";
+        data["id"] = playlist ? set_id : ids["gamma"];
+    }
+    OutputCapture err(2);
+    const Record created = playlist ? playlists.create_playlist(data) : songs.create_song(data);
+    QVERIFY(err.text().contains(QStringLiteral("failed")));
+    QVERIFY(created.last_save_failed());
+    QVERIFY(!created.has_id());
+    QVERIFY(created.value("id").isNull());
+}
+
 void TestLibrary::favourites()
 {
     SongQueries songs;
@@ -246,7 +278,7 @@ void TestLibrary::playlists_order_and_usage()
     Record changed = playlists.update_playlist(playlists.get_playlist_by_name("A")->id(),
                                                {{"song_order", QVariantList{ids["gamma"]}}});
     QVERIFY(!changed.last_save_failed());
-    QCOMPARE(playlists.get_by_id(changed.id()).value("song_order").toList(), (QVariantList{ids["gamma"]}));
+    QCOMPARE(playlists.get_by_id(changed.id()).json("song_order"), ordered_json::array({ids["gamma"]}));
 }
 
 void TestLibrary::get_all_is_plain_rows_in_id_order()
@@ -378,4 +410,31 @@ void TestLibrary::whole_library_restore_is_all_or_nothing()
     QCOMPARE(names_of(SongQueries().get_by_list_of_id({2, 1})), (QStringList{"Two", "One"}));
     QCOMPARE(SongQueries().count(), 2);
     QCOMPARE(PlaylistQueries().count(), 1);
+}
+
+void TestLibrary::deeply_nested_backup_is_refused()
+{
+    const QString before = library_state();
+    const QByteArray deep = R"({"songs": [{"name": "x", "click_order": )" + QByteArray(30000, '[')
+                            + QByteArray(30000, ']') + R"(}], "playlists": []})";
+    QVERIFY_THROWS_EXCEPTION(StoreError, read_backup_document(deep));
+
+    // A value built as deep in memory is refused before any row is read.
+    ordered_json nested = ordered_json::array();
+    for (int i = 0; i < 30000; ++i) {
+        ordered_json outer = ordered_json::array();
+        outer.push_back(std::move(nested));
+        nested = std::move(outer);
+    }
+    ordered_json songs = ordered_json::array();
+    songs.push_back(std::move(nested));
+    QVERIFY_THROWS_EXCEPTION(StoreError, restore_library_from_json(songs, ordered_json::array()));
+    QCOMPARE(library_state(), before);
+
+    const ordered_json document = read_backup_document(
+        R"({"songs": [{"id": 3, "name": "Kept", "tempo_normal": 90, "tempo_concert": 92, "click_order": [2, 1]}],
+            "playlists": [{"id": 1, "name": "Set", "song_order": [3]}]})");
+    restore_library_from_json(document.at("songs"), document.at("playlists"));
+    QCOMPARE(names_of(SongQueries().get_by_list_of_id(PlaylistRow::from_record(PlaylistQueries().get_by_id(1)).song_order)),
+             QStringList{"Kept"});
 }

@@ -2,8 +2,6 @@
 
 #include "tests/appcode/queries/tst_store.h"
 
-#include "main_app.h"
-
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -17,7 +15,7 @@ void TestSchema::init()
 void TestSchema::first_start_creates_private_file_with_default_rows()
 {
     QTemporaryDir dir;
-    const QVariantMap settings = start_store(dir.path());
+    const ordered_json settings = start_store(dir.path());
 
     const QFileInfo file(dir.filePath(QStringLiteral("zeltamar.db")));
     QVERIFY(file.exists());
@@ -40,10 +38,10 @@ void TestSchema::first_start_creates_private_file_with_default_rows()
     // Stored forms of the default row: 0/1 booleans, "1" as text, JSON texts.
     QCOMPARE(raw_row(QStringLiteral("SELECT * FROM setting")),
              (QVariantList{1, 1, 0, "PL", "1", "{}", "{\"sample_name\": \"default\"}", "{}"}));
-    QCOMPARE(settings.keys().size(), 6);
-    QCOMPARE(settings.value("lang").toString(), QStringLiteral("PL"));
-    QCOMPARE(settings.value("first_run").toBool(), true);
-    QCOMPARE(settings.value("sound_settings").toMap().value("sample_name").toString(), QStringLiteral("default"));
+    QCOMPARE(settings.size(), size_t(6));
+    QCOMPARE(settings.at("lang"), ordered_json("PL"));
+    QCOMPARE(settings.at("first_run"), ordered_json(true));
+    QCOMPARE(settings.at("sound_settings"), (ordered_json{{"sample_name", "default"}}));
     QVERIFY(!settings.contains("preferences"));
 
     const QVariantList user = raw_row(QStringLiteral("SELECT * FROM user"));
@@ -69,7 +67,7 @@ void TestSchema::older_file_gains_columns_and_keeps_rows()
     QTemporaryDir dir;
     QVERIFY(write_fixture(dir.path(), {QStringLiteral("store_older_schema.sql")}));
     OutputCapture out(1);
-    const QVariantMap settings = start_store(dir.path());
+    const ordered_json settings = start_store(dir.path());
     const QString printed = out.text();
 
     QCOMPARE(column_names(QStringLiteral("song")),
@@ -87,10 +85,10 @@ void TestSchema::older_file_gains_columns_and_keeps_rows()
     QCOMPARE(raw_row(QStringLiteral("SELECT name, cdate, mdate, notes, division, click_order FROM song WHERE id = 7")),
              (QVariantList{QStringLiteral("Żółta łódź"), "2021-03-04 05:06:07.123456", "2021-03-04 05:06:07.123457",
                            "kept", 4, "[]"}));
-    QCOMPARE(settings.value("lang").toString(), QStringLiteral("PL"));
-    QCOMPARE(settings.value("footswitch_settings").toMap().value("midi_mapping").toMap().value("f_play").toInt(), 60);
-    QCOMPARE(settings.value("sound_settings").toMap().value("sample_name").toString(), QStringLiteral("default"));
-    QCOMPARE(SettingQueries().get_setting("preferences").toMap(), QVariantMap());
+    QCOMPARE(settings.at("lang"), ordered_json("PL"));
+    QCOMPARE(settings.at("footswitch_settings").at("midi_mapping").at("f_play"), ordered_json(60));
+    QCOMPARE(settings.at("sound_settings"), (ordered_json{{"sample_name", "default"}}));
+    QCOMPARE(SettingQueries().get_setting("preferences"), ordered_json::object());
     QVERIFY(printed.contains(QStringLiteral("fixing default click sound\n")));
     QVERIFY(printed.contains(QStringLiteral("fixing missing songs 'division' field\n")));
 
@@ -115,8 +113,76 @@ void TestSchema::column_without_default_stops_start_up()
         start_store(dir.path());
         QFAIL("the start-up went on");
     } catch (const StoreError &error) {
-        QCOMPARE(error.text(), QStringLiteral("tempo_concert is not null but has no default"));
+        QCOMPARE(error.text(), dir.filePath(QStringLiteral("zeltamar.db")) + ": tempo_concert is not null but has no default");
     }
+}
+
+void TestSchema::file_that_cannot_open_is_named()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("removed"));  // no folder, so no file can be made
+    try {
+        initialize_connection_to_db(folder);
+        QFAIL("a file that cannot exist was opened");
+    } catch (const SqlError &error) {
+        QVERIFY2(error.text().startsWith(folder + QStringLiteral("/zeltamar.db: ")), qPrintable(error.text()));
+    }
+}
+
+void TestSchema::unwritable_library_starts_with_repairs_in_memory_data()
+{
+    QTest::addColumn<QStringList>("fixtures");  // none: a library made by an earlier start
+    QTest::addColumn<int>("where");
+    QTest::addColumn<QStringList>("printed");
+    const QStringList damaged{"store_current_schema.sql", "store_damaged_rows.sql"};
+    const QStringList repairs{"fixing damaged 'footswitch_settings' field", "fixing damaged 'preferences' field",
+                              "fixing default click sound"};
+    QTest::newRow("damaged rows, read-only file") << damaged << int(WriteRefusal::File) << repairs;
+    QTest::newRow("damaged rows, folder without room for the journal")
+        << damaged << int(WriteRefusal::Folder) << repairs;
+    QTest::newRow("no settings row, read-only file")
+        << QStringList{"store_current_schema.sql"} << int(WriteRefusal::File)
+        << QStringList{"looks like first run, recreating setting row"};
+    QTest::newRow("nothing to repair, read-only file") << QStringList() << int(WriteRefusal::File) << QStringList();
+}
+
+void TestSchema::unwritable_library_starts_with_repairs_in_memory()
+{
+    QFETCH(QStringList, fixtures);
+    QFETCH(int, where);
+    QFETCH(QStringList, printed);
+    QTemporaryDir dir;
+    if (fixtures.isEmpty())
+        start_store(dir.path());
+    else
+        QVERIFY(write_fixture(dir.path(), fixtures));
+    const QString file = dir.filePath(QStringLiteral("zeltamar.db"));
+    const QByteArray before = file_bytes(file);
+
+    WriteRefusal refusal(dir.path(), WriteRefusal::Where(where));
+    if (!refusal.active())
+        QSKIP("this machine writes the file all the same");
+    OutputCapture out(1);
+    OutputCapture err(2);
+    const ordered_json settings = start_store(dir.path());
+    SettingQueries queries;
+    QVERIFY(!queries.update_settings({{"lang", "DE"}}));
+    const QString written = out.text();
+    const QString complaints = err.text();
+
+    QVERIFY(store_read_only());
+    QVERIFY2(complaints.contains("store: writing to " + file + " failed: " + store_write_problem()),
+             qPrintable(complaints));
+    for (const QString &line : printed)
+        QVERIFY2(written.contains(line + QLatin1Char('\n')), qPrintable(written));
+    if (printed.isEmpty())
+        QCOMPARE(written, QString());
+    // Every reader sees the repaired row, while the file stays exactly as it was.
+    QCOMPARE(settings.at("footswitch_settings"), ordered_json::object());
+    QCOMPARE(settings.at("sound_settings"), (ordered_json{{"sample_name", "default"}}));
+    QCOMPARE(queries.get_setting("preferences"), ordered_json::object());
+    QCOMPARE(queries.get_setting("sound_settings"), settings.at("sound_settings"));
+    QCOMPARE(file_bytes(file), before);
 }
 
 void TestSchema::damaged_rows_are_repaired_and_program_starts()
@@ -124,12 +190,12 @@ void TestSchema::damaged_rows_are_repaired_and_program_starts()
     QTemporaryDir dir;
     QVERIFY(write_fixture(dir.path(), {QStringLiteral("store_current_schema.sql"), QStringLiteral("store_damaged_rows.sql")}));
     OutputCapture out(1);
-    const QVariantMap settings = start_store(dir.path());
+    const ordered_json settings = start_store(dir.path());
     const QString printed = out.text();
 
-    QCOMPARE(settings.value("footswitch_settings").toMap(), QVariantMap());
-    QCOMPARE(settings.value("sound_settings").toMap(), (QVariantMap{{"sample_name", "default"}}));
-    QCOMPARE(SettingQueries().get_setting("preferences").toMap(), QVariantMap());
+    QCOMPARE(settings.at("footswitch_settings"), ordered_json::object());
+    QCOMPARE(settings.at("sound_settings"), (ordered_json{{"sample_name", "default"}}));
+    QCOMPARE(SettingQueries().get_setting("preferences"), ordered_json::object());
     QCOMPARE(raw_row(QStringLiteral("SELECT footswitch_settings, sound_settings, preferences FROM setting")),
              (QVariantList{"{}", "{\"sample_name\": \"default\"}", "{}"}));
     QCOMPARE(printed.count(QStringLiteral("fixing missing songs 'division' field")), 1);
@@ -144,7 +210,7 @@ void TestSchema::missing_settings_row_is_recreated()
     OutputCapture out(1);
     start_store(dir.path());
     QCOMPARE(out.text(), QStringLiteral("looks like first run, recreating setting row\n"));
-    QCOMPARE(SettingQueries().get_setting("version").toString(), QStringLiteral("1"));
+    QCOMPARE(SettingQueries().get_setting("version"), ordered_json("1"));
 }
 
 void TestSchema::save_adds_a_missing_column_on_insert()
@@ -236,8 +302,83 @@ void TestSchema::json_texts_match_the_earlier_program()
              QStringLiteral("{\"a\": null, \"b\": true, \"c\": 0.5}"));
     QCOMPARE(dump_json(QStringLiteral("Zażółć \"x\"\n")), QStringLiteral("\"Za\\u017c\\u00f3\\u0142\\u0107 \\\"x\\\"\\n\""));
     QCOMPARE(store_values::load_json(QStringLiteral("{\"a\": [1, 2.5, \"x\"]}")),
-             QVariant(QVariantMap{{"a", QVariantList{qint64(1), 2.5, "x"}}}));
-    QCOMPARE(store_values::load_json(QStringLiteral("{broken")), QVariant(QStringLiteral("{broken")));
+             (ordered_json{{"a", {1, 2.5, "x"}}}));
+    QCOMPARE(store_values::load_json(QStringLiteral("{broken")), ordered_json("{broken"));
+}
+
+namespace {
+// A mapping nested `depth` levels deep: {"a": {"a": ... 1}}.
+std::string nested_mapping(int depth)
+{
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += "{\"a\": ";
+    return text + "1" + std::string(size_t(depth), '}');
+}
+}  // namespace
+
+void TestSchema::json_nesting_limit_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("accepted");
+    const int limit = store_values::max_json_depth;
+    const QByteArray deep_text = QByteArray(100, '[');
+    QTest::newRow("at the limit") << QByteArray::fromStdString(nested_mapping(limit)) << true;
+    QTest::newRow("one level past it") << QByteArray::fromStdString(nested_mapping(limit + 1)) << false;
+    QTest::newRow("30,000 levels of lists") << QByteArray(30000, '[') + QByteArray(30000, ']') << false;
+    QTest::newRow("brackets inside a text") << "{\"a\": \"" + deep_text + "\"}" << true;
+    QTest::newRow("escaped quote keeps the text open") << "[\"\\\"" + deep_text + "\"]" << true;
+    QTest::newRow("closes before it opens") << QByteArray("][") << false;
+    QTest::newRow("no JSON") << QByteArray("{broken") << false;
+}
+
+void TestSchema::json_nesting_limit()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, accepted);
+    const std::optional<ordered_json> read = store_values::read_json(text.toStdString());
+    QCOMPARE(read.has_value(), accepted);
+    if (read)
+        QVERIFY(store_values::json_depth(*read) <= store_values::max_json_depth);
+}
+
+void TestSchema::deeply_nested_setting_counts_as_damaged_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<QString>("repair");  // the line printed; none when the value is kept
+    QTest::addColumn<QString>("stored");  // the field's text after the start
+    const int limit = store_values::max_json_depth;
+    QTest::newRow("footswitch mapping at the limit is kept")
+        << "footswitch_settings" << limit << QString() << QString::fromStdString(nested_mapping(limit));
+    QTest::newRow("footswitch mapping past the limit")
+        << "footswitch_settings" << limit + 1 << "fixing damaged 'footswitch_settings' field" << "{}";
+    QTest::newRow("footswitch mapping 30,000 levels deep")
+        << "footswitch_settings" << 30000 << "fixing damaged 'footswitch_settings' field" << "{}";
+    QTest::newRow("preferences 30,000 levels deep")
+        << "preferences" << 30000 << "fixing damaged 'preferences' field" << "{}";
+    QTest::newRow("sound settings 30,000 levels deep")
+        << "sound_settings" << 30000 << "fixing default click sound" << "{\"sample_name\": \"default\"}";
+}
+
+void TestSchema::deeply_nested_setting_counts_as_damaged()
+{
+    QFETCH(QString, field);
+    QFETCH(int, depth);
+    QFETCH(QString, repair);
+    QFETCH(QString, stored);
+    QTemporaryDir dir;
+    start_store(dir.path());
+    // The name comes from the table above, never from outside.
+    store_exec(QStringLiteral("UPDATE setting SET %1 = ?").arg(quoted(field)),
+               {QString::fromStdString(nested_mapping(depth))});
+
+    OutputCapture out(1);
+    start_store(dir.path());
+    const QString written = out.text();
+    QCOMPARE(written, repair.isEmpty() ? QString() : repair + QLatin1Char('\n'));
+    QCOMPARE(raw_row(QStringLiteral("SELECT %1 FROM setting").arg(quoted(field))).value(0).toString(), stored);
+    QCOMPARE(store_values::dump_json(SettingQueries().get_setting(field)), stored);
 }
 
 void TestSchema::device_uuid_is_version_one_without_hardware_address()
@@ -250,37 +391,4 @@ void TestSchema::device_uuid_is_version_one_without_hardware_address()
     const QByteArray a = first.toRfc4122(), b = second.toRfc4122();
     QVERIFY(a.mid(10) != b.mid(10));        // a fresh random node each time, not a network card's
     QVERIFY(quint8(a[10]) & 0x01);           // marked as not an IEEE address
-}
-
-namespace {
-class StoreStartUp : public MainApp
-{
-public:
-    using MainApp::MainApp;
-    void run_store_steps()
-    {
-        open_database();
-        create_settings_queries();
-        init_if_empty();
-        validate_database();
-        fix_if_needed();
-        load_settings();
-        _init_online_account();
-    }
-};
-}  // namespace
-
-void TestSchema::start_up_steps_open_the_per_user_file()
-{
-    QTemporaryDir dir;
-    qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
-    StoreStartUp app(false);
-    app.run_store_steps();
-    qunsetenv("XDG_CONFIG_HOME");
-    QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("main/zeltamar.db"))));
-    QVERIFY(app.queries_settings);
-    QCOMPARE(app.settings().value("sound_settings").toMap().value("sample_name").toString(), QStringLiteral("default"));
-    QCOMPARE(app.user_data.value("id").toInt(), 1);
-    QVERIFY(app.user_data.value("token").isNull());
-    QCOMPARE(app.user_data.value("device_uuid").toString().size(), 36);
 }

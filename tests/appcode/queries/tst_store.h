@@ -14,6 +14,9 @@ private slots:
     void second_start_changes_nothing();
     void older_file_gains_columns_and_keeps_rows();
     void column_without_default_stops_start_up();
+    void file_that_cannot_open_is_named();
+    void unwritable_library_starts_with_repairs_in_memory_data();
+    void unwritable_library_starts_with_repairs_in_memory();
     void damaged_rows_are_repaired_and_program_starts();
     void missing_settings_row_is_recreated();
     void save_adds_a_missing_column_on_insert();
@@ -22,8 +25,11 @@ private slots:
     void stored_forms_data();
     void stored_forms();
     void json_texts_match_the_earlier_program();
+    void json_nesting_limit_data();
+    void json_nesting_limit();
+    void deeply_nested_setting_counts_as_damaged_data();
+    void deeply_nested_setting_counts_as_damaged();
     void device_uuid_is_version_one_without_hardware_address();
-    void start_up_steps_open_the_per_user_file();
 };
 
 class TestSettingsAndAccount : public QObject
@@ -32,6 +38,7 @@ class TestSettingsAndAccount : public QObject
 private slots:
     void init();
     void update_settings_writes_only_declared_fields();
+    void settings_keep_field_order_and_stored_key_order();
     void sound_settings_repair_data();
     void sound_settings_repair();
     void plain_token_is_read_then_sealed();
@@ -52,6 +59,8 @@ private slots:
     void song_lists();
     void list_of_ids_follows_play_order();
     void names_are_exact_and_unique();
+    void refused_create_leaves_no_id_data();
+    void refused_create_leaves_no_id();
     void favourites();
     void update_and_remove_need_an_existing_row();
     void details_data();
@@ -62,6 +71,7 @@ private slots:
     void restore_data();
     void restore();
     void whole_library_restore_is_all_or_nothing();
+    void deeply_nested_backup_is_refused();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
