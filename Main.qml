@@ -102,4 +102,13 @@ ApplicationWindow {
                 screen_lock.close()
         }
     }
+
+    // Only the stage unit has no keyboard of its own; elsewhere the module is not even loaded.
+    Loader {
+        objectName: "virtual_keyboard_loader"
+        active: MainApp.device === "raspberry"
+        anchors.fill: parent
+        z: 1000
+        source: "qrc:/Zeltamar/appcode/widgets/VirtualKeyboardPanel.qml"
+    }
 }

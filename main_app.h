@@ -37,7 +37,8 @@ class MainApp : public QObject
     Q_PROPERTY(QVariantMap settings READ settings NOTIFY settings_changed)
     Q_PROPERTY(QVariantMap preferences READ preferences WRITE set_preferences NOTIFY preferences_changed)
     Q_PROPERTY(QObject *footswitch READ footswitch_object NOTIFY footswitch_changed)
-    // What the footswitch indicator shows: none (undefined) before any back-end reported, then false or true.
+    // What the footswitch indicator shows: none (undefined) without a stored device and while an
+    // attempt runs, else false (not connected) or true.
     Q_PROPERTY(QVariant footswitch_state READ footswitch_state NOTIFY footswitch_state_changed)
     Q_PROPERTY(QVariantMap color_pallet READ color_pallet NOTIFY color_pallet_changed)
     Q_PROPERTY(bool screen_locked READ screen_locked WRITE set_screen_locked NOTIFY screen_locked_changed)
@@ -143,8 +144,9 @@ public:
     virtual void _init_footswitch();
 
     // Closes a live footswitch connection and makes a fresh back-end; connects it when asked.
-    virtual void _reconnect_footswitch(bool autostart = false, bool connect_now = false);
-    virtual void _disconnect_footswitch();
+    // The hub's footswitch indicator calls both on a press.
+    Q_INVOKABLE virtual void _reconnect_footswitch(bool autostart = false, bool connect_now = false);
+    Q_INVOKABLE virtual void _disconnect_footswitch();
     // The pending auto-connect timer, null when none is pending.
     QTimer *autostart_footswitch_event() const { return footswitch_host_.autostart_event(); }
 

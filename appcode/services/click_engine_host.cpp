@@ -26,15 +26,18 @@ QString ClickEngineHost::init()
         AudioClickerClass.reset();
     }
     QString failure;
+    const ClickEngineSetup setup{device_, settings_.legacy_clicker_engine(),
+                                 audio_preferences.value(QStringLiteral("sample_name")).toString(), QString(),
+                                 app_log::debug_enabled()};
     try {
-        AudioClickerClass = get_best_clicker();
+        AudioClickerClass = get_best_clicker(setup);
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
     }
     if (!AudioClickerClass) {
         // The tabs always need an engine object to call.
-        AudioClickerClass = LegacyClicker::create();
-    } else if (choose_click_engine(device_, settings_.legacy_clicker_engine()) != ClickEngineKind::Legacy
+        AudioClickerClass = LegacyClicker::create(setup);
+    } else if (choose_click_engine(setup.device, setup.legacy_clicker_engine) != ClickEngineKind::Legacy
                && AudioClickerClass->name() == QLatin1String(LegacyClicker::display_name)) {
         failure = Trans::_("native click engine unavailable, using") + QLatin1Char(' ') + AudioClickerClass->name();
     }

@@ -31,6 +31,8 @@ void FootswitchHost::init()
 {
     footswitch_settings = settings_.stored_map(QStringLiteral("footswitch_settings"));
     set_backend(init_footswitch());
+    // A stored device starts "not connected", so a press can connect it; without one, none.
+    set_indicator(is_truthy(footswitch_settings.value(QStringLiteral("connection"))) ? QVariant(false) : QVariant());
     debug_print("FOOTSWITCH SETTINGS", footswitch_settings);
     autostart_event_.reset();
     if (settings_.connect_footswitch_on_start() && is_truthy(footswitch_settings.value(QStringLiteral("label")))) {

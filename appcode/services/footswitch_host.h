@@ -22,7 +22,7 @@ public:
     ~FootswitchHost() override;
 
     FootswitchBackend *backend() const { return backend_.get(); }
-    // None (invalid) until a back-end reports, then false or true.
+    // None (invalid) without a stored device and while an attempt runs, else false or true.
     QVariant indicator() const { return indicator_; }
 
     // The stored device ("footswitch_settings" of the settings row).

@@ -3,8 +3,9 @@
 // the first click at the new period. A JACK client of our own listens to the engine's output port and
 // counts the frames it is handed: a click's first frame and a press are both stamped on that count,
 // so a cycle the loaded machine skipped (an xrun) is not taken for time the engine had.
-// Usage (from the build tree's top): bench_play_to_click [presses=50] [period frames=128]; BENCH_VERBOSE=1
-// also prints every press and every click that missed the new grid.
+// Usage (from the build tree's top): bench_play_to_click [presses=50]; BENCH_VERBOSE=1 also prints
+// every press and every click that missed the new grid. The server runs 128 frames a period, in sync
+// mode, so no client's output of a late cycle is dropped.
 
 #include "appcode/utils/clickers/clicker_pa.h"
 #include "appcode/views/metronome/metronome.h"
@@ -148,7 +149,7 @@ int main(int argc, char **argv)
 {
     QGuiApplication qt_app(argc, argv);
     const int presses = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
-    const int period = argc > 2 ? std::max(16, std::atoi(argv[2])) : 128;
+    const int period = 128;  // the test server's period
     const QString build_top = QDir::currentPath();
 
     QTemporaryDir dir;
@@ -164,7 +165,10 @@ int main(int argc, char **argv)
     QFile::copy(build_top + "/res/vevadod.otf", dir.filePath("res/vevadod.otf"));
 
     JackServer jack;
-    if (!jack.start("zeltamar_bench_" + QByteArray::number(::getpid()), period)) {
+    const QByteArray server = JackServer::name_for("zeltamar_bench_play");
+    qputenv("JACK_DEFAULT_SERVER", server);
+    qputenv("JACK_NO_START_SERVER", "1");
+    if (!jack.start(server)) {
         std::fprintf(stderr, "jackd could not be started\n");
         return 1;
     }

@@ -1,106 +1,167 @@
 #pragma once
-// A JACK server on the dummy back-end for one test (or one benchmark run): started under its own
-// name, dying with the process that started it even when that process is killed, and stopped by its
-// process id. Clients reach it through JACK_DEFAULT_SERVER, which start() sets.
+// JACK for the engine tests: a dummy back-end server of the test's own, and a probe client that
+// listens to what the other clients play and notes where each sound begins, in JACK frames.
+// Tests that use it take the CTest resource lock "jack".
 
-#include <QByteArray>
-#include <QDeadlineTimer>
+#include "support/test_server.h"
+
+#include <QCoreApplication>
+#include <QHash>
 #include <QProcess>
 #include <QThread>
 
-#include <csignal>
-#include <string>
-#include <vector>
+#include <jack/jack.h>
 
-#include <fcntl.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <vector>
 
 class JackServer
 {
 public:
-    JackServer() = default;
-    JackServer(const JackServer &) = delete;
-    JackServer &operator=(const JackServer &) = delete;
-    ~JackServer() { stop(); }
+    // One name per test and checkout, the same at every run: a server of a test that was killed
+    // leaves its entry in JACK's registry of servers (eight at most), and only a server of the same
+    // name takes it back.
+    static QByteArray name_for(const char *test)
+    {
+        return QByteArray(test) + '_' + QByteArray::number(qHash(QCoreApplication::applicationDirPath()), 16);
+    }
 
-    // Starts jackd with the given period, and waits until a client can connect.
-    bool start(const QByteArray &name, int period_frames = 128, int rate = 48000)
+    // jackd's dummy back-end at 48 kHz in periods of 128 frames; ready once a client can connect.
+    // False when it cannot run here.
+    bool start(const QByteArray &name)
     {
         name_ = name;
-        qputenv("JACK_DEFAULT_SERVER", name);
-        qputenv("JACK_NO_START_SERVER", "1");
-        const std::vector<std::string> args{"jackd", "--no-realtime", "-n", name.toStdString(), "-d", "dummy",
-                                            "-r", std::to_string(rate), "-p", std::to_string(period_frames)};
-        const pid_t parent = ::getpid();
-        pid_ = ::fork();
-        if (pid_ < 0)
+        // In sync mode every cycle waits for all clients, however late a busy machine makes them, so
+        // each client sees every cycle and the frames it counts are the frames the others played.
+        if (!server_.start(QStringLiteral("jackd"),
+                           {QStringLiteral("--no-realtime"), QStringLiteral("--sync"), QStringLiteral("--timeout"),
+                            QStringLiteral("5000"), QStringLiteral("-n"), QString::fromLatin1(name), QStringLiteral("-d"),
+                            QStringLiteral("dummy"), QStringLiteral("-r"), QStringLiteral("48000"), QStringLiteral("-p"),
+                            QStringLiteral("128")}))
             return false;
-        if (pid_ == 0) {
-            // The server must not outlive a test that crashed or was killed.
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::getppid() != parent)
-                ::_exit(1);
-            const int null_fd = ::open("/dev/null", O_WRONLY);
-            if (null_fd >= 0) {
-                ::dup2(null_fd, STDOUT_FILENO);
-                ::dup2(null_fd, STDERR_FILENO);
-            }
-            std::vector<char *> argv;
-            for (const std::string &arg : args)
-                argv.push_back(const_cast<char *>(arg.c_str()));
-            argv.push_back(nullptr);
-            ::execvp("jackd", argv.data());
-            ::_exit(127);
-        }
-        QDeadlineTimer deadline(10000);
-        while (!deadline.hasExpired()) {
-            if (!running())
-                return false;
+        for (int attempt = 0; attempt < 50; ++attempt) {
             QProcess probe;
             probe.start(QStringLiteral("jack_lsp"), {QStringLiteral("-s"), QString::fromLatin1(name)});
             if (probe.waitForFinished(5000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
                 return true;
+            if (!server_.running())
+                return false;
             QThread::msleep(100);
         }
         return false;
     }
+    bool running() const { return server_.running(); }
+    const QByteArray &name() const { return name_; }
+    void stop() { server_.stop(); }
 
-    bool running()
+private:
+    QByteArray name_;
+    TestServer server_;
+};
+
+// Counts the frames of every cycle itself, so it stays in step with the clients it listens to even
+// when a busy machine makes a cycle late.
+class JackProbe
+{
+public:
+    static constexpr int capacity = 4096;
+
+    JackProbe() = default;
+    JackProbe(const JackProbe &) = delete;
+    JackProbe &operator=(const JackProbe &) = delete;
+    ~JackProbe() { close(); }
+
+    bool open(const QByteArray &server)
     {
-        if (pid_ <= 0)
+        jack_status_t status{};
+        client_ = jack_client_open("zeltamar_probe", jack_options_t(JackNoStartServer | JackServerName), &status,
+                                   server.constData());
+        if (!client_)
             return false;
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
+        input_ = jack_port_register(client_, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        if (!input_ || jack_set_process_callback(client_, &JackProbe::process, this) != 0 || jack_activate(client_) != 0) {
+            close();
             return false;
         }
         return true;
     }
 
-    void stop()
+    // Connects every audio output of another client (the system's capture ports aside); how many.
+    int listen_to_others()
     {
-        if (pid_ <= 0)
-            return;
-        ::kill(pid_, SIGTERM);
-        for (int i = 0; i < 50; ++i) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return;
-            }
-            QThread::msleep(100);
+        int connected = 0;
+        const char **ports = jack_get_ports(client_, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
+        for (const char **port = ports; port && *port; ++port) {
+            const QByteArray name(*port);
+            if (name.startsWith("system:") || name.startsWith("zeltamar_probe:"))
+                continue;
+            const int result = jack_connect(client_, *port, jack_port_name(input_));
+            if (result == 0 || result == EEXIST)
+                ++connected;
         }
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = -1;
+        jack_free(ports);
+        return connected;
     }
 
-    pid_t pid() const { return pid_; }
-    const QByteArray &name() const { return name_; }
+    // First frame of each sound heard so far: a sample away from zero after at least `gap` silent ones.
+    std::vector<std::int64_t> onsets() const
+    {
+        const int n = count_.load(std::memory_order_acquire);
+        return {onsets_.begin(), onsets_.begin() + n};
+    }
+
+    void close()
+    {
+        if (client_) {
+            jack_deactivate(client_);  // the process callback is done once this returns
+            jack_client_close(client_);
+            client_ = nullptr;
+        }
+    }
 
 private:
-    pid_t pid_ = -1;
-    QByteArray name_;
+    static constexpr std::int64_t gap = 256;
+
+    static int process(jack_nframes_t frames, void *self) noexcept
+    {
+        auto *probe = static_cast<JackProbe *>(self);
+        const auto *in = static_cast<const float *>(jack_port_get_buffer(probe->input_, frames));
+        for (jack_nframes_t i = 0; i < frames; ++i) {
+            if (std::fabs(in[i]) > 1e-6f) {
+                if (probe->silent_for_ >= gap) {
+                    const int n = probe->count_.load(std::memory_order_relaxed);
+                    if (n < capacity) {
+                        probe->onsets_[std::size_t(n)] = probe->frame_ + i;
+                        probe->count_.store(n + 1, std::memory_order_release);
+                    }
+                }
+                probe->silent_for_ = 0;
+            } else {
+                ++probe->silent_for_;
+            }
+        }
+        probe->frame_ += frames;
+        return 0;
+    }
+
+    jack_client_t *client_ = nullptr;
+    jack_port_t *input_ = nullptr;
+    std::array<std::int64_t, capacity> onsets_{};
+    std::atomic<int> count_{0};
+    std::int64_t frame_ = 0;       // process thread only
+    std::int64_t silent_for_ = 0;  // process thread only; a sound already under way is no onset
 };
+
+// Gaps between successive onsets from `first` on.
+inline std::vector<std::int64_t> onset_gaps(const std::vector<std::int64_t> &onsets, std::size_t first = 0)
+{
+    std::vector<std::int64_t> gaps;
+    for (std::size_t i = first + 1; i < onsets.size(); ++i)
+        gaps.push_back(onsets[i] - onsets[i - 1]);
+    return gaps;
+}

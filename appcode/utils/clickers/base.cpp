@@ -3,14 +3,16 @@
 #include "appcode/const.h"
 
 #include "appcode/utils/clickers/beat_pump.h"
-#include "appcode/utils/misc.h"
+#include "appcode/utils/log.h"
 #include "appcode/utils/wav_reader.h"
-#include "main_app.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 
+#include <array>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 
 // ---- the native library ------------------------------------------------------------------------
@@ -64,15 +66,15 @@ void ZeltoClickerBase::report(const char *suffix) const
     debug_print(name_ + QString::fromLatin1(suffix));
 }
 
-void ZeltoClickerBase::initialize()
+void ZeltoClickerBase::initialize(const ClickEngineSetup &setup)
 {
     report(" ON");
     release_backend();  // the live object set up again: its old engine goes first, stream and all
-    _load_backend();
-    _pass_audiofiles_to_backend();
+    _load_backend(setup.debug);
+    _pass_audiofiles_to_backend(setup.sample_name);
 }
 
-void ZeltoClickerBase::_load_backend()
+void ZeltoClickerBase::_load_backend(bool debug)
 {
     try {
         api_ = clicker_class();
@@ -81,8 +83,7 @@ void ZeltoClickerBase::_load_backend()
         ClickerAudio = api_->create();
         if (!ClickerAudio)
             throw std::runtime_error("the native engine could not be created");
-        const MainApp *app = MainApp::instance();
-        api_->initializeAudio(ClickerAudio, app && app->debug() ? 1 : 0);
+        api_->initializeAudio(ClickerAudio, debug ? 1 : 0);
         if (api_->setCallback(ClickerAudio, &ZeltoClickerBase::visual_clicker_update, queue_.get()) != ZELTOCLICKER_OK)
             throw std::runtime_error("the beat callback was refused");
     } catch (const std::exception &e) {
@@ -91,25 +92,20 @@ void ZeltoClickerBase::_load_backend()
     }
 }
 
-void ZeltoClickerBase::_pass_audiofiles_to_backend()
+void ZeltoClickerBase::_pass_audiofiles_to_backend(const QString &sample_name)
 {
     if (!ClickerAudio)
         return;
     for (const auto &[strength, pattern] : Const::SOUND_TABLE()) {
+        const QString path = sound_path(pattern, sample_name);
         try {
-            const std::vector<float> samples = _load_float32_from_wave_file(pattern);
+            const std::vector<float> samples = read_float32_wav(QFile::encodeName(path).toStdString());
             api_->assignFloatAudio(ClickerAudio, strength, samples.data(), samples.size());
         } catch (const std::exception &e) {
             // That strength stays silent but its beats are still shown; the engine goes on.
-            print_line(QStringLiteral("cannot load click sound %1: %2")
-                           .arg(sound_path(pattern, current_sample_name()), QString::fromUtf8(e.what())));
+            print_line(QStringLiteral("cannot load click sound %1: %2").arg(path, QString::fromUtf8(e.what())));
         }
     }
-}
-
-std::vector<float> ZeltoClickerBase::_load_float32_from_wave_file(const QString &file_path) const
-{
-    return read_float32_wav(QFile::encodeName(sound_path(file_path, current_sample_name())).toStdString());
 }
 
 void ZeltoClickerBase::release_backend()
@@ -184,4 +180,54 @@ void ZeltoClickerBase::stop()
 void ZeltoClickerBase::destroy()
 {
     release_backend();
+}
+
+// ---- the native engines by platform --------------------------------------------------------------
+
+namespace {
+constexpr std::array<NativeEngineRow, 3> native_engines{{
+    {ClickEngineKind::PortAudio, "PortAudio Zeltoclicker", "zeltoclicker_pa", "zeltoclicker_pa_api",
+     "============ no zeltoclicker_pa module ============"},
+    {ClickEngineKind::AAudio, "AAUDIO Zeltoclicker", "zeltoclicker_aaudio", "zeltoclicker_aaudio_api",
+     "============ no zeltoclicker_aaudio module ============"},
+    {ClickEngineKind::Ios, "IOS Zeltoclicker", "zeltoclicker_apple", "zeltoclicker_apple_api",
+     "=========== no zeltoclicker_apple module ==========="},
+}};
+
+std::size_t row_index(const NativeEngineRow &row)
+{
+    return std::size_t(&row - native_engines.data());
+}
+}  // namespace
+
+const NativeEngineRow *native_engine_row(ClickEngineKind kind)
+{
+    for (const NativeEngineRow &row : native_engines)
+        if (row.kind == kind)
+            return &row;
+    return nullptr;
+}
+
+ZeltoClicker::ZeltoClicker(const NativeEngineRow &row) : ZeltoClickerBase(QString::fromLatin1(row.display_name)), row_(row) {}
+
+std::shared_ptr<ZeltoClicker> ZeltoClicker::create(ClickEngineKind kind, const ClickEngineSetup &setup)
+{
+    const NativeEngineRow *row = native_engine_row(kind);
+    if (!row)
+        throw std::invalid_argument("no native click engine of this kind");
+    static std::array<std::weak_ptr<ZeltoClicker>, native_engines.size()> instances;  // one live object per kind
+    std::shared_ptr<ZeltoClicker> engine = live_or_new(
+        instances[row_index(*row)], [row] { return std::shared_ptr<ZeltoClicker>(new ZeltoClicker(*row)); });
+    engine->module_folder_ = setup.module_folder;
+    engine->initialize(setup);
+    return engine;
+}
+
+const ZeltoclickerPaApi *ZeltoClicker::clicker_class()
+{
+    static std::array<std::optional<NativeModule>, native_engines.size()> modules;  // one per library
+    std::optional<NativeModule> &module = modules[row_index(row_)];
+    if (!module)
+        module.emplace(row_.library_name, row_.entry_symbol, row_.notice_line);
+    return module->api(module_folder_);
 }

@@ -57,19 +57,20 @@ protected:
     // The native engine's table, or null when its library is not there. Found again at every set-up.
     virtual const ZeltoclickerPaApi *clicker_class() = 0;
 
-    // Set-up, run on every creation, also of the live object: a new native engine, the sounds again.
-    void initialize();
+    // Set-up, run on every creation, also of the live object: a new native engine, the sounds of
+    // `setup.sample_name` again.
+    void initialize(const ClickEngineSetup &setup);
 
-    // The class's live object, or a new one when none is held any more; set up by the caller.
-    template <typename T>
-    static std::shared_ptr<T> live_or_new()
+    // The live object of `instance`'s class (or kind), or a new one made by `make` when none is held
+    // any more; set up by the caller.
+    template <typename T, typename Make>
+    static std::shared_ptr<T> live_or_new(std::weak_ptr<T> &instance, Make make)
     {
-        static std::weak_ptr<T> instance;  // one per engine class
         std::shared_ptr<T> engine = instance.lock();
         if (engine) {
             engine->report(" already initialized");
         } else {
-            engine = std::shared_ptr<T>(new T);
+            engine = make();
             instance = engine;
         }
         return engine;
@@ -78,9 +79,8 @@ protected:
     void report(const char *suffix) const;
 
 private:
-    void _load_backend();
-    void _pass_audiofiles_to_backend();
-    std::vector<float> _load_float32_from_wave_file(const QString &file_path) const;
+    void _load_backend(bool debug);
+    void _pass_audiofiles_to_backend(const QString &sample_name);
     void release_backend();
     void check(int result, const char *operation, long long value) const;
 
@@ -88,4 +88,36 @@ private:
     const ZeltoclickerPaApi *api_ = nullptr;
     ZeltoclickerPaEngine *ClickerAudio = nullptr;  // the only reference the program keeps
     std::shared_ptr<BeatQueue> queue_ = std::make_shared<BeatQueue>();
+};
+
+// The native engines, one row per platform library. The texts are printed as they stand.
+struct NativeEngineRow
+{
+    ClickEngineKind kind;
+    const char *display_name;  // the engine's name(), in its debug lines and the fallback notice
+    const char *library_name;  // the file beside the program
+    const char *entry_symbol;  // the library's one exported function
+    const char *notice_line;   // framed when the library cannot be loaded
+};
+
+// The row of a native kind; null for the fallback engine.
+const NativeEngineRow *native_engine_row(ClickEngineKind kind);
+
+// The desktop (PortAudio), Android (AAudio) and iOS engines: one class, told apart by their row.
+class ZeltoClicker final : public ZeltoClickerBase
+{
+public:
+    // The kind's live object set up again, or a new one. The library is looked for in
+    // `setup.module_folder`, and only at the first creation of the kind in the run. Throws
+    // std::invalid_argument for a kind that has no native library.
+    static std::shared_ptr<ZeltoClicker> create(ClickEngineKind kind, const ClickEngineSetup &setup);
+
+protected:
+    const ZeltoclickerPaApi *clicker_class() override;
+
+private:
+    explicit ZeltoClicker(const NativeEngineRow &row);
+
+    const NativeEngineRow &row_;
+    QString module_folder_;
 };

@@ -4,9 +4,18 @@
 #include <QList>
 #include <QString>
 
+enum class ClickEngineKind { PortAudio, AAudio, Ios, Legacy };
 
-// The current sound set, "sample_name" of MainApp's audio_preferences (empty when none is stored).
-QString current_sample_name();
+// What making a click engine needs to know, gathered by its caller: the engines look nothing up.
+struct ClickEngineSetup
+{
+    QString device;                      // the platform name ("linux", "android", ...)
+    bool legacy_clicker_engine = false;  // the user's preference for the fallback engine
+    QString sample_name;                 // the sound set, "sample_name" of the audio preferences
+    QString module_folder;               // where native libraries lie; empty: the program's own folder
+    bool debug = false;                  // the native engine writes its own debug lines
+};
+
 // A sound path pattern of Const::SOUND_TABLE() with its "{}" filled by the sound set's folder name.
 QString sound_path(const QString &pattern, const QString &sample_name);
 

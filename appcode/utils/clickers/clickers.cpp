@@ -1,11 +1,8 @@
 #include "appcode/utils/clickers/clickers.h"
 
-#include "appcode/utils/clickers/clicker_aaudio.h"
-#include "appcode/utils/clickers/clicker_ios.h"
-#include "appcode/utils/clickers/clicker_pa.h"
+#include "appcode/utils/clickers/base.h"
 #include "appcode/utils/clickers/legacy_clicker.h"
-#include "appcode/utils/misc.h"
-#include "main_app.h"
+#include "appcode/utils/log.h"
 
 #include <exception>
 
@@ -24,36 +21,19 @@ ClickEngineKind choose_click_engine(const QString &device, bool legacy_clicker_e
     return ClickEngineKind::Legacy;
 }
 
-namespace {
-template <typename T>
-std::shared_ptr<ClickEngine> native_or_fallback(const QString &module_folder)
+std::shared_ptr<ClickEngine> get_best_clicker(const ClickEngineSetup &setup)
 {
-    try {
-        std::shared_ptr<T> engine = T::create(module_folder);
-        if (engine->has_backend())
-            return engine;
-        // A metronome that stays silent is worse than a coarser one.
-        print_line(engine->name() + QStringLiteral(" unavailable, using ") + QString::fromLatin1(LegacyClicker::display_name));
-    } catch (const std::exception &e) {
-        print_line(QStringLiteral("cannot create click engine: ") + QString::fromUtf8(e.what()));
+    const ClickEngineKind kind = choose_click_engine(setup.device, setup.legacy_clicker_engine);
+    if (kind != ClickEngineKind::Legacy) {
+        try {
+            std::shared_ptr<ZeltoClicker> engine = ZeltoClicker::create(kind, setup);
+            if (engine->has_backend())
+                return engine;
+            // A metronome that stays silent is worse than a coarser one.
+            print_line(engine->name() + QStringLiteral(" unavailable, using ") + QString::fromLatin1(LegacyClicker::display_name));
+        } catch (const std::exception &e) {
+            print_line(QStringLiteral("cannot create click engine: ") + QString::fromUtf8(e.what()));
+        }
     }
-    return LegacyClicker::create();
-}
-}  // namespace
-
-std::shared_ptr<ClickEngine> get_best_clicker(const QString &module_folder)
-{
-    const MainApp *app = MainApp::instance();
-    const QString device = app ? app->device() : QString();
-    switch (choose_click_engine(device, get_preference(QStringLiteral("legacy_clicker_engine")).toBool())) {
-    case ClickEngineKind::PortAudio:
-        return native_or_fallback<ZeltoClickerPA>(module_folder);
-    case ClickEngineKind::AAudio:
-        return native_or_fallback<ZeltoClickerAAUDIO>(module_folder);
-    case ClickEngineKind::Ios:
-        return native_or_fallback<ZeltoClickerIos>(module_folder);
-    case ClickEngineKind::Legacy:
-        break;
-    }
-    return LegacyClicker::create();
+    return LegacyClicker::create(setup);
 }

@@ -8,12 +8,10 @@
 
 #include <memory>
 
-enum class ClickEngineKind { PortAudio, AAudio, Ios, Legacy };
-
 // The preference "legacy_clicker_engine" wins on every platform; an unknown platform gets the fallback.
 ClickEngineKind choose_click_engine(const QString &device, bool legacy_clicker_engine);
 
-// The engine for MainApp's device and preferences, set up for the current sound set. Never fails and
-// never returns null: when the native engine cannot be had (library missing, engine not created),
-// the fallback engine serves instead. `module_folder` overrides where native libraries are looked for.
-std::shared_ptr<ClickEngine> get_best_clicker(const QString &module_folder = QString());
+// The engine for the setup's device and preference, with its sound set. Never fails and never
+// returns null: when the native engine cannot be had (library missing, engine not created), the
+// fallback engine serves instead.
+std::shared_ptr<ClickEngine> get_best_clicker(const ClickEngineSetup &setup);

@@ -3,34 +3,31 @@
 #include "appcode/const.h"
 
 #include "appcode/utils/clickers/beat_pump.h"
-#include "appcode/utils/misc.h"
+#include "appcode/utils/log.h"
 
-#include <QDir>
-#include <QSoundEffect>
-#include <QThread>
-#include <QUrl>
-
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using Clock = std::chrono::steady_clock;
 
-// What the control side and the workers share. A worker keeps it alive until it ends, so an engine
-// released while its worker sleeps leaves nothing dangling.
+// What the control side and the workers share. A worker holds it until it ends and touches nothing
+// else, so an engine (or the whole application) gone while its worker sleeps leaves nothing dangling.
 struct LegacyClickerState
 {
     // Serialises every worker's beat with start and stop: once start or stop returns, no older worker
-    // sounds or reports another beat, and the queue sees one producer at a time.
+    // sounds or reports another beat, and the queues see one producer at a time.
     std::mutex beat_mutex;
     std::condition_variable wake;
     std::uint64_t generation = 0;         // under beat_mutex; each start and stop makes a new one
     std::vector<int> clicks_params;       // under beat_mutex, replaced whole
-    std::shared_ptr<ClickSoundPlayer> player;  // under beat_mutex
+    // Under beat_mutex. The GUI thread takes it out before it lets the engine go, so the player
+    // always ends there and never on a worker.
+    std::shared_ptr<ClickSoundPlayer> player;
     std::atomic<int> bpm{0};
     std::atomic<int> division{0};
     std::shared_ptr<BeatQueue> queue = std::make_shared<BeatQueue>();
@@ -42,6 +39,7 @@ namespace {
 constexpr auto max_sleep = std::chrono::milliseconds(100);
 
 std::weak_ptr<LegacyClicker> live_instance;
+std::atomic<int> running_workers{0};
 
 Clock::duration click_interval(int bpm, int division)
 {
@@ -76,87 +74,35 @@ void run_worker(std::shared_ptr<LegacyClickerState> state, std::uint64_t generat
         const Clock::time_point now = Clock::now();
         const std::vector<int> &pattern = state->clicks_params;
         if (interval > Clock::duration::zero() && !pattern.empty() && now >= next_due) {
+            // Due times stay on the grid, so the tempo holds however late the wake-up; a beat more
+            // than a whole interval late starts the grid afresh instead of rushing to catch up.
+            const Clock::time_point due = now - next_due >= interval ? now : next_due;
             const int count_to = int(pattern.size());
             const int strength = count <= count_to ? pattern[std::size_t(count - 1)] : pattern.back();
             if (strength > 0) {
                 if (state->player)
-                    state->player->play(strength);
+                    state->player->play(strength, due);
                 state->queue->push({count, strength});
             }
             if (count >= count_to)
                 count = 0;
             ++count;
-            // Due times stay on the grid, so the tempo holds on average; a beat more than a whole
-            // interval late starts the grid afresh instead of rushing to catch up.
-            last_due = now - next_due >= interval ? now : next_due;
-            next_due = last_due + interval;
+            last_due = due;
+            next_due = due + interval;
         }
 
         const Clock::time_point wake_at =
             interval > Clock::duration::zero() && !pattern.empty() ? std::min(next_due, now + max_sleep) : now + max_sleep;
         state->wake.wait_until(lock, wake_at, [&] { return state->generation != generation; });
     }
-    lock.unlock();
-    debug_print("Stopped Legacy ZeltoClicker");
 }
-
-class QtClickSoundPlayer : public ClickSoundPlayer
-{
-public:
-    QtClickSoundPlayer()
-    {
-        holder_ = new QObject;
-        holder_->moveToThread(&thread_);
-        QObject::connect(&thread_, &QThread::finished, holder_, &QObject::deleteLater);
-        thread_.setObjectName(QStringLiteral("click sounds"));
-        thread_.start(QThread::HighPriority);
-    }
-    ~QtClickSoundPlayer() override
-    {
-        thread_.quit();
-        thread_.wait();
-    }
-    void load(int strength, const QString &path) override
-    {
-        if (strength < 1 || strength > 3)
-            return;
-        const QUrl url = QUrl::fromLocalFile(QDir::current().absoluteFilePath(path));
-        auto *effects = &effects_;
-        QObject *holder = holder_;
-        QMetaObject::invokeMethod(holder_, [effects, holder, strength, url] {
-            auto *effect = new QSoundEffect(holder);
-            effect->setSource(url);
-            delete (*effects)[std::size_t(strength)];
-            (*effects)[std::size_t(strength)] = effect;
-        });
-    }
-    void play(int strength) override
-    {
-        if (strength < 1 || strength > 3)
-            return;
-        auto *effects = &effects_;
-        QMetaObject::invokeMethod(holder_, [effects, strength] {
-            if (QSoundEffect *effect = (*effects)[std::size_t(strength)])
-                effect->play();
-        });
-    }
-
-private:
-    QThread thread_;
-    QObject *holder_;
-    std::array<QSoundEffect *, 4> effects_{};  // touched only on thread_
-};
 
 }  // namespace
 
-std::shared_ptr<ClickSoundPlayer> make_qt_click_sound_player()
-{
-    return std::make_shared<QtClickSoundPlayer>();
-}
-
 LegacyClicker::LegacyClicker(PrivateTag) : state_(std::make_shared<LegacyClickerState>()) {}
 
-std::shared_ptr<LegacyClicker> LegacyClicker::create(std::shared_ptr<ClickSoundPlayer> player)
+std::shared_ptr<LegacyClicker> LegacyClicker::create(const ClickEngineSetup &setup,
+                                                     std::shared_ptr<ClickSoundPlayer> player)
 {
     std::shared_ptr<LegacyClicker> engine = live_instance.lock();
     if (engine) {
@@ -165,7 +111,7 @@ std::shared_ptr<LegacyClicker> LegacyClicker::create(std::shared_ptr<ClickSoundP
         engine = std::make_shared<LegacyClicker>(PrivateTag{});
         live_instance = engine;
     }
-    engine->initialize(std::move(player));
+    engine->initialize(setup, std::move(player));
     return engine;
 }
 
@@ -173,10 +119,16 @@ LegacyClicker::~LegacyClicker()
 {
     end_worker();
     BeatPump::instance().remove_source(state_->queue.get());
+    std::shared_ptr<ClickSoundPlayer> player;
+    {
+        std::lock_guard lock(state_->beat_mutex);
+        player.swap(state_->player);
+    }
+    player.reset();  // here, on the GUI thread, even while the worker is still on its way out
     debug_print("Legacy ZeltoClicker DESTROYED");
 }
 
-void LegacyClicker::initialize(std::shared_ptr<ClickSoundPlayer> player)
+void LegacyClicker::initialize(const ClickEngineSetup &setup, std::shared_ptr<ClickSoundPlayer> player)
 {
     debug_print("Legacy ZeltoClicker ON");
     end_worker();  // the shell stops an engine before it asks again; a running one must not go on unseen
@@ -184,19 +136,18 @@ void LegacyClicker::initialize(std::shared_ptr<ClickSoundPlayer> player)
     destroyed_ = false;
     if (!player)
         player = make_qt_click_sound_player();
-    load_sound_table(*player);
-    std::lock_guard lock(state_->beat_mutex);
-    state_->bpm = 0;
-    state_->division = 0;
-    state_->clicks_params.clear();
-    state_->player = std::move(player);
-}
-
-void LegacyClicker::load_sound_table(ClickSoundPlayer &player)
-{
-    const QString sample_name = current_sample_name();
     for (const auto &[strength, pattern] : Const::SOUND_TABLE())
-        player.load(strength, sound_path(pattern, sample_name));
+        player->load(strength, sound_path(pattern, setup.sample_name));
+    std::shared_ptr<ClickSoundPlayer> previous;
+    {
+        std::lock_guard lock(state_->beat_mutex);
+        state_->bpm = 0;
+        state_->division = 0;
+        state_->clicks_params.clear();
+        previous = std::exchange(state_->player, std::move(player));
+    }
+    if (previous)
+        previous->set_running(false);
 }
 
 void LegacyClicker::end_worker()
@@ -206,6 +157,10 @@ void LegacyClicker::end_worker()
         ++state_->generation;
     }
     state_->wake.notify_all();
+    if (worker_started_) {
+        worker_started_ = false;
+        debug_print("Stopped Legacy ZeltoClicker");
+    }
 }
 
 void LegacyClicker::start(int bpm, const QList<int> &clicks_params, int division)
@@ -214,16 +169,32 @@ void LegacyClicker::start(int bpm, const QList<int> &clicks_params, int division
         return;
     debug_print("Legacy ZeltoClicker starting");
     std::uint64_t generation;
+    std::shared_ptr<ClickSoundPlayer> player;
     {
         std::lock_guard lock(state_->beat_mutex);
         state_->bpm = bpm;
         state_->clicks_params.assign(clicks_params.begin(), clicks_params.end());
         state_->division = division;
         generation = ++state_->generation;  // any earlier worker ends at once, without a join
+        player = state_->player;
     }
     state_->wake.notify_all();
+    if (worker_started_)
+        debug_print("Stopped Legacy ZeltoClicker");
+    if (player)
+        player->set_running(true);
     BeatPump::instance().add_source(state_->queue);
-    std::thread(run_worker, state_, generation).detach();
+    running_workers.fetch_add(1, std::memory_order_relaxed);
+    try {
+        std::thread([state = state_, generation] {
+            run_worker(state, generation);
+            running_workers.fetch_sub(1, std::memory_order_release);
+        }).detach();
+    } catch (...) {
+        running_workers.fetch_sub(1, std::memory_order_relaxed);
+        throw;
+    }
+    worker_started_ = true;
 }
 
 void LegacyClicker::stop()
@@ -232,6 +203,13 @@ void LegacyClicker::stop()
         return;
     end_worker();
     BeatPump::instance().remove_source(state_->queue.get());
+    std::shared_ptr<ClickSoundPlayer> player;
+    {
+        std::lock_guard lock(state_->beat_mutex);
+        player = state_->player;
+    }
+    if (player)
+        player->set_running(false);
 }
 
 void LegacyClicker::destroy()
@@ -240,6 +218,12 @@ void LegacyClicker::destroy()
         return;
     stop();
     destroyed_ = true;
+    std::shared_ptr<ClickSoundPlayer> player;
+    {
+        std::lock_guard lock(state_->beat_mutex);
+        player.swap(state_->player);
+    }
+    player.reset();  // the audio output goes with it
     if (live_instance.lock().get() == this)
         live_instance.reset();
 }
@@ -268,4 +252,9 @@ void LegacyClicker::set_division(int division)
 std::size_t LegacyClicker::beats_dropped() const
 {
     return state_->queue->dropped();
+}
+
+int LegacyClicker::live_workers()
+{
+    return running_workers.load(std::memory_order_acquire);
 }

@@ -1,27 +1,14 @@
 #pragma once
-// The click engine without native code: a worker thread plays the click sounds through Qt Multimedia
-// and hands each sounding beat to the beat pump.
+// The click engine without native code: a worker thread keeps the beats on their due times, a sound
+// player (Qt Multimedia's) sounds them, and the beat pump shows them.
 
 #include "appcode/utils/clickers/beat_queue.h"
 #include "appcode/utils/clickers/click_engine.h"
+#include "appcode/utils/clickers/sound_player.h"
 
 #include <QString>
 
 #include <memory>
-
-// Loads and plays the three click sounds.
-class ClickSoundPlayer
-{
-public:
-    virtual ~ClickSoundPlayer() = default;
-    // GUI thread, at set-up. A file that does not load leaves its strength silent.
-    virtual void load(int strength, const QString &path) = 0;
-    // The engine's worker thread; must return at once.
-    virtual void play(int strength) = 0;
-};
-
-// QSoundEffect objects living on a thread of their own, so a busy GUI thread does not delay a click.
-std::shared_ptr<ClickSoundPlayer> make_qt_click_sound_player();
 
 struct LegacyClickerState;
 
@@ -31,8 +18,10 @@ public:
     static constexpr const char *display_name = "Legacy Zeltoclicker";
 
     // One live engine per process: while the last one is still held somewhere it is handed back and
-    // set up again (settings reset, sounds reloaded). A null player means Qt Multimedia's.
-    static std::shared_ptr<LegacyClicker> create(std::shared_ptr<ClickSoundPlayer> player = nullptr);
+    // set up again (settings reset, sounds of `setup.sample_name` reloaded). A null player means
+    // Qt Multimedia's.
+    static std::shared_ptr<LegacyClicker> create(const ClickEngineSetup &setup,
+                                                 std::shared_ptr<ClickSoundPlayer> player = nullptr);
     ~LegacyClicker() override;
 
     QString name() const override { return QString::fromLatin1(display_name); }
@@ -45,15 +34,19 @@ public:
 
     // Beats that a full queue made the pump miss.
     std::size_t beats_dropped() const;
+    // Worker threads of every engine that have not ended yet; an ended run's worker ends within
+    // moments of its stop, without anyone waiting for it.
+    static int live_workers();
 
     struct PrivateTag {};
     explicit LegacyClicker(PrivateTag);
 
 private:
-    void initialize(std::shared_ptr<ClickSoundPlayer> player);
-    void load_sound_table(ClickSoundPlayer &player);
+    void initialize(const ClickEngineSetup &setup, std::shared_ptr<ClickSoundPlayer> player);
+    // Ends the running worker's run, if any; it leaves on its own and is never waited for.
     void end_worker();
 
     std::shared_ptr<LegacyClickerState> state_;
     bool destroyed_ = false;
+    bool worker_started_ = false;
 };

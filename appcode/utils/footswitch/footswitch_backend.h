@@ -19,6 +19,22 @@ public:
     virtual void disconnect() = 0;
 
 signals:
-    // What the hub's indicator shows: true connected, false not connected.
+    // What the hub's indicator shows: none (invalid) while an attempt runs, true connected, false
+    // not connected.
     void indicator_changed(const QVariant &state);
+
+protected:
+    // The steps of a connection attempt as the indicator shows them. Presses are ignored while
+    // an attempt runs; one that fails ends at "not connected", so the user can try again.
+    void report_attempt() { emit indicator_changed(QVariant()); }
+    void report_opened()
+    {
+        connected = true;
+        emit indicator_changed(true);
+    }
+    void report_open_failed()
+    {
+        connected = false;
+        emit indicator_changed(false);
+    }
 };

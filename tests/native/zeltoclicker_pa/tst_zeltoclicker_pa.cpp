@@ -2,22 +2,34 @@
 // drives it: argument refusals, the stream's life on JACK's dummy back-end, and the audio thread
 // doing no allocation and taking no lock.
 
+#include "support/jack_server.h"
 #include "zeltoclicker_pa_api.h"
 
 #include <QtTest>
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <iostream>
+#include <memory>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
+#include <utility>
 
 // ---- allocation and lock counting, by the audio thread only ------------------------------------
+
+// AddressSanitizer and ThreadSanitizer bring their own malloc and pthread_mutex_lock; replacing them
+// here would take those away, so a sanitized build counts nothing.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZELTAMAR_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZELTAMAR_SANITIZED 1
+#endif
+#endif
 
 namespace {
 std::atomic<bool> counting{false};
@@ -50,6 +62,7 @@ void resolveLocks()
 }
 }  // namespace
 
+#ifndef ZELTAMAR_SANITIZED
 extern "C" {
 void *__libc_malloc(size_t);
 void *__libc_calloc(size_t, size_t);
@@ -112,6 +125,7 @@ int pthread_rwlock_wrlock(pthread_rwlock_t *lock)
     return realWrLock(lock);
 }
 }
+#endif
 
 // ---- helpers ------------------------------------------------------------------------------------
 
@@ -123,7 +137,6 @@ struct BeatLog
     {
         int beat;
         int strength;
-        std::int64_t nanoseconds;
     };
     static constexpr int capacity = 8192;
     Entry entries[capacity];
@@ -136,20 +149,13 @@ struct BeatLog
         const int at = log->count.load(std::memory_order_relaxed);
         if (at >= capacity)
             return;
-        const auto now = std::chrono::steady_clock::now().time_since_epoch();
-        log->entries[at] = {beat, strength, std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()};
+        log->entries[at] = {beat, strength};
         log->count.store(at + 1, std::memory_order_release);
     }
     int size() const { return count.load(std::memory_order_acquire); }
     bool waitFor(int events, int timeoutMs = 5000) const
     {
         return QTest::qWaitFor([&] { return size() >= events; }, timeoutMs);
-    }
-    // Mean time between the events from `first` to the last one, in milliseconds.
-    double meanIntervalMs(int first) const
-    {
-        const int last = size() - 1;
-        return double(entries[last].nanoseconds - entries[first].nanoseconds) / (last - first) / 1e6;
     }
 };
 
@@ -204,6 +210,25 @@ std::vector<float> markedSound(float first)
 
 }  // namespace
 
+// Stops and frees an engine when the test leaves its scope, failing or not: declared after the
+// beat log it reports into, it ends first, so no callback writes into a log that is gone.
+struct EngineGuard
+{
+    const ZeltoclickerPaApi *api;
+    ZeltoclickerPaEngine *engine;
+    EngineGuard(const ZeltoclickerPaApi *table, ZeltoclickerPaEngine *handle) : api(table), engine(handle) {}
+    EngineGuard(const EngineGuard &) = delete;
+    EngineGuard &operator=(const EngineGuard &) = delete;
+    ~EngineGuard()
+    {
+        if (engine) {
+            api->destroyAudio(engine);
+            api->release(engine);
+        }
+    }
+    ZeltoclickerPaEngine *take() { return std::exchange(engine, nullptr); }
+};
+
 class TestZeltoclickerPa : public QObject
 {
     Q_OBJECT
@@ -216,17 +241,20 @@ private slots:
     void refused_arguments_change_nothing();
     void without_device_reports_and_stays_silent();
     void stream_on_jack_dummy_backend();
+    void audio_thread_neither_allocates_nor_locks();
     void release_of_running_engine_closes_stream();
 
 private:
     bool startJack();
     ZeltoclickerPaEngine *newEngine(BeatLog *log);
+    // A probe listening to the stream that `engine` has started; null (after a failure) if none.
+    std::unique_ptr<JackProbe> listen();
 
     void *module_ = nullptr;
     const ZeltoclickerPaApi *api_ = nullptr;
     QTemporaryDir dir_;
     QByteArray serverName_;
-    QProcess jackd_;
+    JackServer jack_;
 };
 
 void TestZeltoclickerPa::initTestCase()
@@ -242,7 +270,7 @@ void TestZeltoclickerPa::initTestCase()
     config.write("pcm.!default { type hw card 99 }\n");
     config.close();
     qputenv("ALSA_CONFIG_PATH", alsaConfig.toLocal8Bit());
-    serverName_ = "zeltamar_test_" + QByteArray::number(::getpid());
+    serverName_ = JackServer::name_for("zeltamar_test");
     qputenv("JACK_DEFAULT_SERVER", serverName_);
     qputenv("JACK_NO_START_SERVER", "1");
 
@@ -255,34 +283,23 @@ void TestZeltoclickerPa::initTestCase()
 
 void TestZeltoclickerPa::cleanupTestCase()
 {
-    if (jackd_.state() != QProcess::NotRunning) {
-        ::kill(pid_t(jackd_.processId()), SIGTERM);
-        if (!jackd_.waitForFinished(5000))
-            ::kill(pid_t(jackd_.processId()), SIGKILL);
-        jackd_.waitForFinished(5000);
-    }
+    jack_.stop();
 }
 
 bool TestZeltoclickerPa::startJack()
 {
-    if (jackd_.state() == QProcess::Running)
-        return true;
-    jackd_.setProcessChannelMode(QProcess::MergedChannels);
-    jackd_.start("jackd", {"--no-realtime", "-n", QString::fromLatin1(serverName_), "-d", "dummy", "-r", "48000",
-                           "-p", "128"});
-    if (!jackd_.waitForStarted(5000))
-        return false;
-    // Ready once a client can connect to it.
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        QProcess probe;
-        probe.start("jack_lsp", {"-s", QString::fromLatin1(serverName_)});
-        if (probe.waitForFinished(5000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
-            return true;
-        if (jackd_.state() != QProcess::Running)
-            return false;
-        QThread::msleep(100);
-    }
-    return false;
+    return jack_.running() || jack_.start(serverName_);
+}
+
+std::unique_ptr<JackProbe> TestZeltoclickerPa::listen()
+{
+    auto probe = std::make_unique<JackProbe>();
+    if (!probe->open(serverName_))
+        return nullptr;
+    // The stream's ports appear as it starts.
+    if (!QTest::qWaitFor([&] { return probe->listen_to_others() > 0; }, 5000))
+        return nullptr;
+    return probe;
 }
 
 ZeltoclickerPaEngine *TestZeltoclickerPa::newEngine(BeatLog *log)
@@ -335,6 +352,7 @@ void TestZeltoclickerPa::refused_arguments_change_nothing()
 
     qputenv("JACK_DEFAULT_SERVER", "zeltamar_no_such_server");
     ZeltoclickerPaEngine *engine = newEngine(nullptr);
+    EngineGuard guard{api_, engine};
     {
         FdCapture quiet(STDERR_FILENO);
         FdCapture out(STDOUT_FILENO);
@@ -379,8 +397,6 @@ void TestZeltoclickerPa::refused_arguments_change_nothing()
         break;
     }
     QCOMPARE(out.text(), probeOutput);
-    api_->destroyAudio(engine);
-    api_->release(engine);
     qputenv("JACK_DEFAULT_SERVER", serverName_);
 }
 
@@ -389,6 +405,7 @@ void TestZeltoclickerPa::without_device_reports_and_stays_silent()
     qputenv("JACK_DEFAULT_SERVER", "zeltamar_no_such_server");
     BeatLog log;
     ZeltoclickerPaEngine *engine = newEngine(&log);
+    EngineGuard guard{api_, engine};
     FdCapture err(STDERR_FILENO);
     FdCapture out(STDOUT_FILENO);
     api_->initializeAudio(engine, 0);
@@ -398,7 +415,7 @@ void TestZeltoclickerPa::without_device_reports_and_stays_silent()
     api_->startMetronome(engine);
     api_->destroyAudio(engine);
     api_->startMetronome(engine);  // after destroy: nothing
-    api_->release(engine);
+    api_->release(guard.take());
     const QByteArray errors = err.text();
     qputenv("JACK_DEFAULT_SERVER", serverName_);
 
@@ -417,6 +434,7 @@ void TestZeltoclickerPa::stream_on_jack_dummy_backend()
 
     BeatLog log;
     ZeltoclickerPaEngine *engine = newEngine(&log);
+    EngineGuard guard{api_, engine};
     const int64_t pattern[] = {2, 1, 1, 1};
     QCOMPARE(api_->setClicks(engine, pattern, 4), ZELTOCLICKER_OK);
     QCOMPARE(api_->setBPM(engine, 300), ZELTOCLICKER_OK);
@@ -432,18 +450,10 @@ void TestZeltoclickerPa::stream_on_jack_dummy_backend()
         api_->startMetronome(engine);
         QCOMPARE(out.text(), QByteArray("Metronome started with BPM: 300\n"));
     }
+    const std::unique_ptr<JackProbe> probe = listen();
+    QVERIFY(probe);
     QVERIFY(log.waitFor(4));
-
-    // Steady state: the audio thread neither allocates nor locks.
-    audioAllocations = 0;
-    audioLocks = 0;
-    counting = true;
-    const int beforeCounting = log.size();
-    QTest::qWait(1200);
-    counting = false;
-    QVERIFY(log.size() - beforeCounting >= 10);
-    QCOMPARE(audioAllocations.load(), 0L);
-    QCOMPARE(audioLocks.load(), 0L);
+    QVERIFY(QTest::qWaitFor([&] { return probe->onsets().size() >= 12; }, 10000));
 
     QCOMPARE(log.entries[0].beat, 1);
     QCOMPARE(log.entries[0].strength, 2);
@@ -451,16 +461,19 @@ void TestZeltoclickerPa::stream_on_jack_dummy_backend()
         QCOMPARE(log.entries[i].beat, i % 4 + 1);
         QCOMPARE(log.entries[i].strength, i % 4 == 0 ? 2 : 1);
     }
-    QVERIFY2(qAbs(log.meanIntervalMs(1) - 50.0) < 10.0, qPrintable(QString::number(log.meanIntervalMs(1))));
+    // The clicks lie on their grid in the frames JACK carried, however busy the machine.
+    for (const std::int64_t gap : onset_gaps(probe->onsets()))
+        QCOMPARE(gap, std::int64_t(2400));
 
-    // Retuned while running: 150 BPM at 16 is 100 ms between clicks.
+    // Retuned while running: 150 BPM at 16 is 4800 frames, 100 ms, between clicks; the click under
+    // way when the new tempo is taken up gets the new period at once.
     QCOMPARE(api_->setBPM(engine, 150), ZELTOCLICKER_OK);
-    QTest::qWait(150);
-    const int afterRetune = log.size();
-    QTest::qWait(1300);
-    QVERIFY(log.size() - afterRetune >= 8);
-    QVERIFY2(qAbs(log.meanIntervalMs(afterRetune) - 100.0) < 20.0,
-             qPrintable(QString::number(log.meanIntervalMs(afterRetune))));
+    const std::size_t atRetune = probe->onsets().size();
+    QVERIFY(QTest::qWaitFor([&] { return probe->onsets().size() >= atRetune + 10; }, 10000));
+    const auto retuned = onset_gaps(probe->onsets(), atRetune + 1);
+    QVERIFY(retuned.size() >= 8);
+    for (const std::int64_t gap : retuned)
+        QCOMPARE(gap, std::int64_t(4800));
 
     // A second start neither restarts nor resets the beat.
     {
@@ -497,8 +510,39 @@ void TestZeltoclickerPa::stream_on_jack_dummy_backend()
     QCOMPARE(log.size(), afterDestroy);
     api_->stopMetronome(engine);   // after destroy: nothing, and no use of the closed stream
     api_->startMetronome(engine);
-    api_->release(engine);
+    api_->release(guard.take());
     QCOMPARE(log.size(), afterDestroy);
+}
+
+void TestZeltoclickerPa::audio_thread_neither_allocates_nor_locks()
+{
+#ifdef ZELTAMAR_SANITIZED
+    QSKIP("not counted under a sanitizer: the counters replace malloc and pthread_mutex_lock, which "
+          "AddressSanitizer and ThreadSanitizer must keep for themselves");
+#else
+    if (!startJack())
+        QSKIP("jackd could not be started here");
+    BeatLog log;
+    ZeltoclickerPaEngine *engine = newEngine(&log);
+    EngineGuard guard{api_, engine};
+    api_->setBPM(engine, 300);
+    api_->setDivision(engine, 16);
+    api_->initializeAudio(engine, 0);
+    api_->startMetronome(engine);
+    QVERIFY(log.waitFor(4));
+
+    // Steady state: from the first beat on, the audio thread is known by the callback's mark.
+    audioAllocations = 0;
+    audioLocks = 0;
+    counting = true;
+    const int beforeCounting = log.size();
+    QVERIFY(log.waitFor(beforeCounting + 20));
+    api_->setBPM(engine, 150);  // a retune while counting
+    QVERIFY(log.waitFor(beforeCounting + 25));
+    counting = false;
+    QCOMPARE(audioAllocations.load(), 0L);
+    QCOMPARE(audioLocks.load(), 0L);
+#endif
 }
 
 void TestZeltoclickerPa::release_of_running_engine_closes_stream()
@@ -508,12 +552,13 @@ void TestZeltoclickerPa::release_of_running_engine_closes_stream()
     for (int round = 0; round < 2; ++round) {  // the second round needs the first one's stream gone
         BeatLog log;
         ZeltoclickerPaEngine *engine = newEngine(&log);
+        EngineGuard guard{api_, engine};
         api_->setBPM(engine, 300);
         api_->setDivision(engine, 16);
         api_->initializeAudio(engine, 0);
         api_->startMetronome(engine);
         QVERIFY(log.waitFor(2));
-        api_->release(engine);  // never destroyed: the release stops and closes the stream
+        api_->release(guard.take());  // never destroyed: the release stops and closes the stream
         const int afterRelease = log.size();
         QTest::qWait(200);
         QCOMPARE(log.size(), afterRelease);

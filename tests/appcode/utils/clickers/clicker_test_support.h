@@ -48,32 +48,44 @@ public:
 class RecordingPlayer : public ClickSoundPlayer
 {
 public:
-    using Clock = std::chrono::steady_clock;
     void load(int strength, const QString &path) override
     {
         std::lock_guard lock(mutex_);
         loaded.push_back({strength, path});
     }
-    void play(int strength) override
+    void play(int strength, Clock::time_point due) override
+    {
+        const Clock::time_point now = Clock::now();
+        std::lock_guard lock(mutex_);
+        played.push_back({strength, due, now});
+    }
+    void set_running(bool running) override
     {
         std::lock_guard lock(mutex_);
-        played.push_back({strength, Clock::now()});
+        running_changes.push_back(running);
     }
     struct Play
     {
         int strength;
-        Clock::time_point at;
+        Clock::time_point due;  // where the engine's schedule put the beat
+        Clock::time_point at;   // when the call came
     };
     std::vector<Play> plays() const
     {
         std::lock_guard lock(mutex_);
         return played;
     }
+    std::vector<bool> running() const
+    {
+        std::lock_guard lock(mutex_);
+        return running_changes;
+    }
     std::vector<std::pair<int, QString>> loaded;
 
 private:
     mutable std::mutex mutex_;
     std::vector<Play> played;
+    std::vector<bool> running_changes;
 };
 
 // A window holding one view built from inline QML (the module's types are at hand).

@@ -1,14 +1,12 @@
+#include "appcode/utils/clickers/base.h"
 #include "appcode/utils/clickers/beat_pump.h"
-#include "appcode/utils/clickers/clicker_pa.h"
 #include "appcode/widgets/flashing_dots.h"
 #include "clicker_test_support.h"
+#include "support/jack_server.h"
 
-#include <QProcess>
 #include <QQmlContext>
 #include <QQmlEngineExtensionPlugin>
 #include <QtTest>
-
-#include <csignal>
 
 Q_IMPORT_QML_PLUGIN(ZeltamarPlugin)
 
@@ -30,15 +28,23 @@ public:
                     lit << n;
             }
         lit_after.push_back(lit);
-        times.push_back(timer.elapsed());
     }
     std::vector<Beat> beats;
     std::vector<QList<int>> lit_after;
-    std::vector<qint64> times;
-    QElapsedTimer timer;
 
 private:
     QQuickItem *row_;
+};
+
+// Stops and destroys an engine when the test leaves its scope, failing or not.
+struct StopOnExit
+{
+    std::shared_ptr<ClickEngine> engine;
+    ~StopOnExit()
+    {
+        engine->stop();
+        engine->destroy();
+    }
 };
 
 class TestClickerPa : public QObject
@@ -50,9 +56,8 @@ private slots:
     void beats_light_the_row_and_retune_changes_rate();
 
 private:
-    bool start_jack();
     QTemporaryDir dir;
-    QProcess jackd;
+    JackServer jack;
     QByteArray server;
 };
 
@@ -65,7 +70,7 @@ void TestClickerPa::initTestCase()
     alsa.write("pcm.!default { type hw card 99 }\n");
     alsa.close();
     qputenv("ALSA_CONFIG_PATH", alsa.fileName().toLocal8Bit());
-    server = "zeltamar_clickers_" + QByteArray::number(::getpid());
+    server = JackServer::name_for("zeltamar_clickers");
     qputenv("JACK_DEFAULT_SERVER", server);
     qputenv("JACK_NO_START_SERVER", "1");
     for (const auto &[strength, file] : {std::pair{1, "click_normal"}, {2, "click_accent"}, {3, "click_strong"}})
@@ -74,40 +79,17 @@ void TestClickerPa::initTestCase()
 
 void TestClickerPa::cleanupTestCase()
 {
-    if (jackd.state() != QProcess::NotRunning) {
-        ::kill(pid_t(jackd.processId()), SIGTERM);
-        if (!jackd.waitForFinished(5000))
-            ::kill(pid_t(jackd.processId()), SIGKILL);
-        jackd.waitForFinished(5000);
-    }
-}
-
-bool TestClickerPa::start_jack()
-{
-    jackd.setProcessChannelMode(QProcess::MergedChannels);
-    jackd.start("jackd", {"--no-realtime", "-n", QString::fromLatin1(server), "-d", "dummy", "-r", "48000", "-p", "128"});
-    if (!jackd.waitForStarted(5000))
-        return false;
-    for (int attempt = 0; attempt < 50; ++attempt) {  // ready once a client can connect
-        QProcess probe;
-        probe.start("jack_lsp", {"-s", QString::fromLatin1(server)});
-        if (probe.waitForFinished(5000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
-            return true;
-        if (jackd.state() != QProcess::Running)
-            return false;
-        QThread::msleep(100);
-    }
-    return false;
+    jack.stop();
 }
 
 void TestClickerPa::beats_light_the_row_and_retune_changes_rate()
 {
-    if (!start_jack())
+    if (!jack.start(server))
         QSKIP("jackd could not be started here");
     TestApp app;
-    app.audio_preferences[QStringLiteral("sample_name")] = QStringLiteral("test");
     const QString build_top = QDir::currentPath();  // the library sits at the build tree's top
     QDir::setCurrent(dir.path());
+    const auto back_home = qScopeGuard([&] { QDir::setCurrent(build_top); });
 
     PlayingState state;
     QmlScene scene;
@@ -121,29 +103,39 @@ void TestClickerPa::beats_light_the_row_and_retune_changes_rate()
     auto *row = scene.root->findChild<QQuickItem *>("layout_metronome_flashing_points");
     QVERIFY(row);
     auto router = std::make_shared<RowRouter>(&state, row);
-    router->timer.start();
     app.visual_clicker = router;
     BeatPump::instance().set_router(router);
 
-    std::shared_ptr<ZeltoClickerPA> engine = ZeltoClickerPA::create(build_top);
+    ClickEngineSetup setup;
+    setup.device = QStringLiteral("linux");
+    setup.sample_name = QStringLiteral("test");
+    setup.module_folder = build_top;
+    std::shared_ptr<ZeltoClicker> engine = ZeltoClicker::create(ClickEngineKind::PortAudio, setup);
     QVERIFY(engine->has_backend());
+    QCOMPARE(engine->name(), QStringLiteral("PortAudio Zeltoclicker"));
+    const StopOnExit stop_on_exit{engine};
     engine->start(120, {2, 1, 1, 1}, 4);
+
+    JackProbe probe;
+    QVERIFY(probe.open(server));
+    QVERIFY(QTest::qWaitFor([&] { return probe.listen_to_others() > 0; }, 5000));
     QTRY_VERIFY_WITH_TIMEOUT(router->beats.size() >= 5, 5000);
     const std::vector<Beat> first(router->beats.begin(), router->beats.begin() + 5);
     QCOMPARE(first, (std::vector<Beat>{{1, 2}, {2, 1}, {3, 1}, {4, 1}, {1, 2}}));
     for (size_t i = 0; i < 5; ++i)
         QCOMPARE(router->lit_after[i], QList<int>{first[i].count});
-    const qint64 slow = router->times[4] - router->times[1];  // three periods of 0.5 s
+    // The rate is judged in the frames JACK carried: 0.5 s is 24,000 frames at 48 kHz.
+    QTRY_VERIFY_WITH_TIMEOUT(probe.onsets().size() >= 3, 5000);
+    for (const std::int64_t gap : onset_gaps(probe.onsets()))
+        QCOMPARE(gap, std::int64_t(24000));
 
-    engine->set_bpm(480);
-    const size_t at_retune = router->beats.size();
-    QTRY_VERIFY_WITH_TIMEOUT(router->beats.size() >= at_retune + 6, 5000);
-    const qint64 fast = router->times[at_retune + 5] - router->times[at_retune + 2];  // three of 0.125 s
-    engine->stop();
-    engine->destroy();
-    QDir::setCurrent(build_top);
-    QVERIFY2(slow > 1300 && slow < 1700, qPrintable(QString::number(slow)));
-    QVERIFY2(fast > 250 && fast < 500, qPrintable(QString::number(fast)));
+    engine->set_bpm(480);  // 6,000 frames; the period under way is cut short at once
+    const std::size_t at_retune = probe.onsets().size();
+    QTRY_VERIFY_WITH_TIMEOUT(probe.onsets().size() >= at_retune + 5, 5000);
+    const std::vector<std::int64_t> fast = onset_gaps(probe.onsets(), at_retune + 1);
+    QVERIFY(fast.size() >= 3);
+    for (const std::int64_t gap : fast)
+        QCOMPARE(gap, std::int64_t(6000));
     QCOMPARE(engine->beats_dropped(), size_t(0));
 }
 

@@ -95,10 +95,14 @@ bool module_present = true;
 class FakeClicker : public ZeltoClickerBase
 {
 public:
-    static std::shared_ptr<FakeClicker> create()
+    static std::shared_ptr<FakeClicker> create(bool debug = false)
     {
-        auto engine = live_or_new<FakeClicker>();
-        engine->initialize();
+        static std::weak_ptr<FakeClicker> instance;
+        auto engine = live_or_new(instance, [] { return std::shared_ptr<FakeClicker>(new FakeClicker); });
+        ClickEngineSetup setup;
+        setup.sample_name = QStringLiteral("wood");
+        setup.debug = debug;
+        engine->initialize(setup);
         return engine;
     }
 
@@ -106,7 +110,6 @@ protected:
     const ZeltoclickerPaApi *clicker_class() override { return fake::module_present ? &fake::table : nullptr; }
 
 private:
-    friend class ZeltoClickerBase;
     FakeClicker() : ZeltoClickerBase(QStringLiteral("Fake Zeltoclicker")) {}
 };
 
@@ -128,7 +131,11 @@ private slots:
     void refused_value_reaches_caller();
     void engine_choice_data();
     void engine_choice();
+    void missing_module_falls_back_with_notice_data();
     void missing_module_falls_back_with_notice();
+    void legacy_preference_needs_no_module();
+    // After the notices above: each kind's module is looked for once per run.
+    void one_live_object_per_native_kind();
 
 private:
     QTemporaryDir dir;
@@ -152,7 +159,6 @@ void TestClickerWrapper::init()
     fake::callback_refused = false;
     fake::module_present = true;
     app = std::make_unique<TestApp>();
-    app->audio_preferences[QStringLiteral("sample_name")] = QStringLiteral("wood");
 }
 
 void TestClickerWrapper::cleanup()
@@ -171,6 +177,11 @@ void TestClickerWrapper::creation_prepares_engine_and_loads_sounds()
     fake::calls.clear();
     engine->destroy();
     QCOMPARE(fake::calls, (QStringList{QStringLiteral("destroyAudio %1").arg(id), QStringLiteral("release %1").arg(id)}));
+
+    // The native engine writes its own debug lines when the setup asks for them.
+    const auto debugging = FakeClicker::create(true);
+    QVERIFY(fake::calls.contains(QStringLiteral("initializeAudio %1 debug 1").arg(fake::engines_made)));
+    debugging->destroy();
 }
 
 void TestClickerWrapper::start_sets_pattern_then_tempo_then_division()
@@ -199,10 +210,15 @@ void TestClickerWrapper::one_live_object_set_up_again()
 
     second->destroy();
     second.reset();
-    const FakeClicker *old_address = first.get();
+    const std::weak_ptr<FakeClicker> old = first;
     first.reset();  // nothing holds it any more
+    QVERIFY(old.expired());  // the class keeps no hold of its own
+    const int made_before = fake::engines_made;
     auto third = FakeClicker::create();
-    QVERIFY(third.get() != old_address || fake::engines_made == old_id + 2);
+    // A new object: the old one's control block lives on in `old`, so an equal owner means the same object.
+    QVERIFY(old.owner_before(third) || third.owner_before(old));
+    QCOMPARE(fake::engines_made, made_before + 1);
+    QVERIFY(third->has_backend());
     third->destroy();
 }
 
@@ -300,37 +316,74 @@ void TestClickerWrapper::engine_choice()
     QCOMPARE(int(choose_click_engine(device, legacy)), expected);
 }
 
+void TestClickerWrapper::missing_module_falls_back_with_notice_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("desktop") << "linux" << "PortAudio Zeltoclicker" << "============ no zeltoclicker_pa module ============";
+    QTest::newRow("android") << "android" << "AAUDIO Zeltoclicker" << "============ no zeltoclicker_aaudio module ============";
+    QTest::newRow("ios") << "ios" << "IOS Zeltoclicker" << "=========== no zeltoclicker_apple module ===========";
+}
+
 void TestClickerWrapper::missing_module_falls_back_with_notice()
 {
-    app = std::make_unique<TestApp>(QStringLiteral("android"));
-    app->audio_preferences[QStringLiteral("sample_name")] = QStringLiteral("wood");
+    QFETCH(QString, device);
+    QFETCH(QString, name);
+    QFETCH(QString, notice);
+    ClickEngineSetup setup;
+    setup.device = device;
+    setup.sample_name = QStringLiteral("wood");
+    setup.module_folder = dir.path();  // holds no library
     StdoutCapture out;
-    std::shared_ptr<ClickEngine> engine = get_best_clicker(dir.path());
+    std::shared_ptr<ClickEngine> engine = get_best_clicker(setup);
     const QString first = out.finish();
     QVERIFY(std::dynamic_pointer_cast<LegacyClicker>(engine));
     const QString rule(52, '=');
-    QVERIFY2(first.startsWith(rule + "\n============ no zeltoclicker_aaudio module ============\n" + rule + "\n"),
-             qPrintable(first));
+    QVERIFY2(first.startsWith(rule + "\n" + notice + "\n" + rule + "\n"), qPrintable(first));
+    QVERIFY2(first.contains(name + " unavailable, using Legacy Zeltoclicker\n"), qPrintable(first));
     engine->destroy();
 
     // The module is looked for once per run; the fallback serves again without a second notice.
     StdoutCapture again;
-    engine = get_best_clicker(dir.path());
-    QVERIFY(!again.finish().contains("no zeltoclicker_aaudio module"));
+    engine = get_best_clicker(setup);
+    const QString second = again.finish();
+    QVERIFY2(!second.contains(notice), qPrintable(second));
+    QVERIFY2(second.contains(name + " unavailable, using Legacy Zeltoclicker\n"), qPrintable(second));
     QVERIFY(std::dynamic_pointer_cast<LegacyClicker>(engine));
     engine->destroy();
+}
 
-    // The legacy preference needs no native module at all.
-    app->set_preferences({{"legacy_clicker_engine", true}});
-    app = std::make_unique<TestApp>(QStringLiteral("linux"));
-    app->set_preferences({{"legacy_clicker_engine", true}});
+void TestClickerWrapper::legacy_preference_needs_no_module()
+{
+    ClickEngineSetup setup;
+    setup.device = QStringLiteral("linux");
+    setup.legacy_clicker_engine = true;
+    setup.module_folder = dir.path();
     StdoutCapture quiet;
-    engine = get_best_clicker(dir.path());
-    // The real sound player may still report on its own thread; only the module notice matters here.
-    const QString quiet_text = quiet.finish();
-    QVERIFY2(!quiet_text.contains("no zeltoclicker"), qPrintable(quiet_text));
+    const std::shared_ptr<ClickEngine> engine = get_best_clicker(setup);
+    const QString text = quiet.finish();
+    QVERIFY2(!text.contains("no zeltoclicker") && !text.contains("unavailable"), qPrintable(text));
     QVERIFY(std::dynamic_pointer_cast<LegacyClicker>(engine));
     engine->destroy();
+}
+
+void TestClickerWrapper::one_live_object_per_native_kind()
+{
+    ClickEngineSetup setup;
+    setup.module_folder = dir.path();
+    StdoutCapture quiet;
+    const auto desktop = ZeltoClicker::create(ClickEngineKind::PortAudio, setup);
+    const auto desktop_again = ZeltoClicker::create(ClickEngineKind::PortAudio, setup);
+    const auto android = ZeltoClicker::create(ClickEngineKind::AAudio, setup);
+    const auto ios = ZeltoClicker::create(ClickEngineKind::Ios, setup);
+    quiet.finish();
+    QCOMPARE(desktop_again.get(), desktop.get());
+    QVERIFY(android.get() != desktop.get() && ios.get() != desktop.get() && ios.get() != android.get());
+    QCOMPARE(desktop->name(), QStringLiteral("PortAudio Zeltoclicker"));
+    QCOMPARE(android->name(), QStringLiteral("AAUDIO Zeltoclicker"));
+    QCOMPARE(ios->name(), QStringLiteral("IOS Zeltoclicker"));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, ZeltoClicker::create(ClickEngineKind::Legacy, setup));
 }
 
 QTEST_MAIN(TestClickerWrapper)

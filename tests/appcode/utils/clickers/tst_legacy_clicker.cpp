@@ -5,6 +5,43 @@
 #include <QtTest>
 
 using namespace std::chrono_literals;
+using Clock = RecordingPlayer::Clock;
+
+namespace {
+
+// The period of one click, from the tempo in whole nanoseconds as the test works it out.
+Clock::duration period(int bpm, int division)
+{
+    return std::chrono::nanoseconds(240'000'000'000LL / (std::int64_t(bpm) * division));
+}
+
+// The fault in the schedule the worker aimed at, if any (judged by the due times, not by when the
+// machine let it run): each beat is due one period after the one before it, or, where the worker
+// woke a whole period late, at least two periods after it (the grid starts afresh from that wake-up
+// instead of rushing). No beat sounds before it is due. `exact` counts the gaps of one period.
+QString grid_fault(const std::vector<RecordingPlayer::Play> &plays, Clock::duration interval, int *exact = nullptr)
+{
+    int on_grid = 0;
+    for (std::size_t i = 0; i < plays.size(); ++i) {
+        if (plays[i].at < plays[i].due)
+            return QStringLiteral("beat %1 sounded before it was due").arg(i);
+        if (i == 0)
+            continue;
+        const Clock::duration gap = plays[i].due - plays[i - 1].due;
+        if (std::chrono::abs(gap - interval) <= 1ns)
+            ++on_grid;
+        else if (gap < 2 * interval)
+            return QStringLiteral("beat %1 is due %2 ns after the one before, the period is %3 ns")
+                .arg(i)
+                .arg(std::chrono::nanoseconds(gap).count())
+                .arg(std::chrono::nanoseconds(interval).count());
+    }
+    if (exact)
+        *exact = on_grid;
+    return {};
+}
+
+}  // namespace
 
 class TestLegacyClicker : public QObject
 {
@@ -16,10 +53,12 @@ private slots:
     void beats_follow_the_pattern();
     void shortened_pattern_finishes_the_beat_then_restarts();
     void stop_and_start_at_once_leave_one_worker();
-    void average_tempo_is_the_set_tempo_data();
-    void average_tempo_is_the_set_tempo();
+    void schedule_keeps_the_grid_data();
+    void schedule_keeps_the_grid();
+    void retune_measures_from_the_last_beat();
     void empty_pattern_or_zero_tempo_clicks_nothing();
     void one_live_engine_and_destroy();
+    void worker_touches_only_what_it_shares();
 
 private:
     std::shared_ptr<LegacyClicker> make_engine();
@@ -32,7 +71,6 @@ private:
 void TestLegacyClicker::init()
 {
     app = std::make_unique<TestApp>();
-    app->audio_preferences[QStringLiteral("sample_name")] = QStringLiteral("wood");
     router = std::make_shared<RecordingRouter>();
     app->visual_clicker = router;
     BeatPump::instance().set_router(router);
@@ -52,7 +90,9 @@ void TestLegacyClicker::cleanup()
 std::shared_ptr<LegacyClicker> TestLegacyClicker::make_engine()
 {
     player = std::make_shared<RecordingPlayer>();
-    return LegacyClicker::create(player);
+    ClickEngineSetup setup;
+    setup.sample_name = QStringLiteral("wood");
+    return LegacyClicker::create(setup, player);
 }
 
 void TestLegacyClicker::beats_follow_the_pattern_data()
@@ -85,15 +125,17 @@ void TestLegacyClicker::beats_follow_the_pattern()
     QVERIFY(plays.size() >= want);
     for (size_t i = 0; i < want; ++i)
         QCOMPARE(plays[i].strength, want_beats[i].strength);
+    // The player holds its output only while the engine clicks.
+    QCOMPARE(player->running(), (std::vector<bool>{true, false}));
 }
 
 void TestLegacyClicker::shortened_pattern_finishes_the_beat_then_restarts()
 {
-    engine->start(300, {2, 1, 1, 3}, 4);  // 0.2 s apart
+    engine->start(120, {2, 1, 1, 3}, 4);  // 0.5 s apart: the change lands between beats 3 and 4
     QTRY_VERIFY_WITH_TIMEOUT(router->beats.size() >= 3, 3000);
     QCOMPARE(router->beats.size(), size_t(3));  // beat 4 is still ahead
     engine->set_clicks({2, 1, 1});
-    QTRY_VERIFY_WITH_TIMEOUT(router->beats.size() >= 6, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(router->beats.size() >= 6, 5000);
     engine->stop();
     const std::vector<Beat> got(router->beats.begin() + 3, router->beats.begin() + 6);
     QCOMPARE(got, (std::vector<Beat>{{4, 1}, {1, 2}, {2, 1}}));
@@ -107,33 +149,36 @@ void TestLegacyClicker::stop_and_start_at_once_leave_one_worker()
         engine->stop();
         engine->start(240, {2, 1, 1, 1}, 4);
     }
+    const Clock::time_point last_start = Clock::now();
     engine->start(240, {2, 1, 1, 1}, 4);  // a start without a stop replaces the worker too
-    // Beat 1 sounds as the worker begins; what follows must be one bar at one tempo.
-    const auto after_beat_one = RecordingPlayer::Clock::now() + 20ms;
     QTest::qWait(1100);
     engine->stop();
-    std::vector<RecordingPlayer::Play> after;
+    // Whatever the earlier runs left, the last run's beats form one bar at one tempo: a second
+    // worker would put beats between them or repeat a count.
+    std::vector<RecordingPlayer::Play> last_run;
     for (const auto &p : player->plays())
-        if (p.at >= after_beat_one)
-            after.push_back(p);
-    QVERIFY2(after.size() >= 3 && after.size() <= 5, qPrintable(QString::number(after.size())));
-    for (size_t i = 1; i < after.size(); ++i)
-        QVERIFY(after[i].at - after[i - 1].at > 200ms);
-    QCOMPARE(after[0].strength, 1);
-    QCOMPARE(after[1].strength, 1);
-    QCOMPARE(after[2].strength, 1);
+        if (p.due >= last_start)
+            last_run.push_back(p);
+    QVERIFY2(last_run.size() >= 2, qPrintable(QString::number(last_run.size())));
+    QCOMPARE(last_run[0].strength, 2);
+    for (size_t i = 1; i < last_run.size(); ++i)
+        QCOMPARE(last_run[i].strength, i % 4 == 0 ? 2 : 1);
+    const QString fault = grid_fault(last_run, period(240, 4));
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QTRY_COMPARE_WITH_TIMEOUT(LegacyClicker::live_workers(), 0, 2000);
 }
 
-void TestLegacyClicker::average_tempo_is_the_set_tempo_data()
+void TestLegacyClicker::schedule_keeps_the_grid_data()
 {
     QTest::addColumn<int>("bpm");
     QTest::addColumn<int>("division");
     QTest::addColumn<int>("run_ms");
-    QTest::newRow("130 in quarters") << 130 << 4 << 3500;
+    QTest::newRow("130 in quarters") << 130 << 4 << 2500;    // a period of no whole microseconds
     QTest::newRow("300 in sixteenths") << 300 << 16 << 1500;
+    QTest::newRow("30 in triplet halves") << 30 << 3 << 6000;  // the slowest: longer than a wake-up
 }
 
-void TestLegacyClicker::average_tempo_is_the_set_tempo()
+void TestLegacyClicker::schedule_keeps_the_grid()
 {
     QFETCH(int, bpm);
     QFETCH(int, division);
@@ -142,12 +187,28 @@ void TestLegacyClicker::average_tempo_is_the_set_tempo()
     QTest::qWait(run_ms);
     engine->stop();
     const auto plays = player->plays();
-    QVERIFY(plays.size() > 5);
-    const double seconds = std::chrono::duration<double>(plays.back().at - plays.front().at).count();
-    const double period = seconds / double(plays.size() - 1);
-    const double expected = 60.0 / bpm / (division / 4.0);
-    QVERIFY2(std::abs(period - expected) / expected < 0.01,
-             qPrintable(QStringLiteral("period %1 s, expected %2 s").arg(period).arg(expected)));
+    QVERIFY2(plays.size() >= 3, qPrintable(QString::number(plays.size())));
+    // Late wake-ups may restart the grid now and then, never most of the time.
+    int exact = 0;
+    const QString fault = grid_fault(plays, period(bpm, division), &exact);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY2(exact * 2 >= int(plays.size() - 1), qPrintable(QStringLiteral("%1 of %2").arg(exact).arg(plays.size() - 1)));
+}
+
+void TestLegacyClicker::retune_measures_from_the_last_beat()
+{
+    engine->start(120, {1}, 4);  // 0.5 s
+    QTRY_VERIFY_WITH_TIMEOUT(player->plays().size() >= 2, 3000);
+    engine->set_bpm(240);  // 0.25 s, counted from the beat just sounded
+    QTRY_VERIFY_WITH_TIMEOUT(player->plays().size() >= 5, 3000);
+    engine->stop();
+    const auto plays = player->plays();
+    const auto retuned = std::find_if(plays.begin() + 1, plays.end(), [&](const RecordingPlayer::Play &p) {
+        return p.due - plays[0].due != period(120, 4) * (&p - plays.data());
+    });
+    QVERIFY(retuned != plays.end());
+    const QString fault = grid_fault({retuned - 1, plays.end()}, period(240, 4));
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 void TestLegacyClicker::empty_pattern_or_zero_tempo_clicks_nothing()
@@ -166,11 +227,11 @@ void TestLegacyClicker::empty_pattern_or_zero_tempo_clicks_nothing()
 
 void TestLegacyClicker::one_live_engine_and_destroy()
 {
-    const auto again = LegacyClicker::create(std::make_shared<RecordingPlayer>());
+    const auto again = LegacyClicker::create({}, std::make_shared<RecordingPlayer>());
     QCOMPARE(again.get(), engine.get());
 
     engine->destroy();
-    const auto fresh = LegacyClicker::create(std::make_shared<RecordingPlayer>());
+    const auto fresh = LegacyClicker::create({}, std::make_shared<RecordingPlayer>());
     QVERIFY(fresh.get() != engine.get());
 
     // A tab that kept the destroyed engine cannot make it click beside the new one.
@@ -180,6 +241,33 @@ void TestLegacyClicker::one_live_engine_and_destroy()
     QTest::qWait(150);
     QVERIFY(router->beats.empty());
     fresh->destroy();
+}
+
+void TestLegacyClicker::worker_touches_only_what_it_shares()
+{
+    // Engines, players and the application end while a worker sleeps or is about to sound a beat.
+    // A worker that reached past what it shares with its engine shows here, at once under
+    // AddressSanitizer or ThreadSanitizer, and as a crash or a stray beat otherwise.
+    cleanup();
+    std::weak_ptr<RecordingPlayer> last_player;
+    for (int round = 0; round < 3000; ++round) {
+        app = std::make_unique<TestApp>();
+        auto round_player = std::make_shared<RecordingPlayer>();
+        last_player = round_player;
+        auto round_engine = LegacyClicker::create({}, std::move(round_player));
+        round_engine->start(3000, {1, 2}, 16);  // 1.25 ms apart: a beat is nearly always at hand
+        if (round % 3 == 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(round % 2000));
+        if (round % 2 == 0)
+            round_engine->stop();
+        if (round % 5 != 0)
+            round_engine->destroy();
+        round_engine.reset();
+        app.reset();
+    }
+    // Nothing is left running, and the last player went with its engine, not with a worker.
+    QVERIFY(last_player.expired());
+    QTRY_COMPARE_WITH_TIMEOUT(LegacyClicker::live_workers(), 0, 5000);
 }
 
 QTEST_MAIN(TestLegacyClicker)

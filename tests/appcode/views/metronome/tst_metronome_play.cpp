@@ -65,7 +65,10 @@ void TestMetronomePlay::cleanupTestCase()
 
 void TestMetronomePlay::play_lights_the_dots_in_order_with_their_accents()
 {
-    if (!jack.start("zeltamar_metronome_" + QByteArray::number(::getpid())))
+    const QByteArray server = JackServer::name_for("zeltamar_metronome");
+    qputenv("JACK_DEFAULT_SERVER", server);
+    qputenv("JACK_NO_START_SERVER", "1");
+    if (!jack.start(server))
         QSKIP("jackd could not be started here");
     TestApp app;
     app._init_translations(QStringLiteral("EN"));

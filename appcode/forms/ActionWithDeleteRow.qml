@@ -1,0 +1,59 @@
+import QtQuick
+import QtQuick.Controls
+import Zeltamar
+
+// The foot of a form that edits a stored object: Close, a red delete icon in the middle, Save.
+ActionWithDeleteRowBase {
+    id: root
+    implicitWidth: 300
+    implicitHeight: 42
+
+    Item {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 42
+
+        Button {
+            id: close_button
+            objectName: "close_button"
+            anchors.left: parent.left
+            width: parent.width / 3
+            height: 42
+            text: root.close_button_text
+            font.pixelSize: 14
+            onClicked: root.close_released()
+        }
+        // The icon font's delete glyph; the widget kit's SymbolButton takes this place.
+        Button {
+            id: delete_me_button
+            objectName: "delete_me_button"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 42
+            height: 42
+            enabled: root.delete_enabled
+            text: "\uf1f8"
+            font.family: "vevadod"
+            font.pixelSize: 20
+            palette.buttonText: Qt.rgba(1, 0, 0, 1)
+            contentItem: Text {
+                text: delete_me_button.text
+                font: delete_me_button.font
+                color: Qt.rgba(1, 0, 0, delete_me_button.enabled ? 1 : 0.4)
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+            onClicked: root.delete_released()
+        }
+        Button {
+            id: save_button
+            objectName: "save_button"
+            anchors.right: parent.right
+            width: parent.width / 3
+            height: 42
+            text: root.save_button_text
+            font.pixelSize: 14
+            onClicked: root.save_released()
+        }
+    }
+}

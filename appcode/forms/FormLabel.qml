@@ -1,0 +1,23 @@
+import QtQuick
+import QtQuick.Controls
+import Zeltamar
+
+// A field caption: full width, 36 dp, left; its markup (the red of a required field) is shown.
+FormLabelBase {
+    id: root
+    property alias font: caption.font
+    property alias color: caption.color
+    implicitWidth: caption.implicitWidth
+    implicitHeight: 36
+
+    Label {
+        id: caption
+        anchors.fill: parent
+        text: root.rich_text
+        textFormat: Text.RichText
+        font.pixelSize: 18
+        horizontalAlignment: Text.AlignLeft
+        verticalAlignment: Text.AlignVCenter
+        wrapMode: Text.Wrap
+    }
+}

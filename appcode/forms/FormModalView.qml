@@ -1,0 +1,49 @@
+import QtQuick
+import QtQuick.Controls
+import Zeltamar
+
+// The full-window modal view of an edit form. It opens and closes with its form, and lays the
+// form's error boxes over its content.
+Popup {
+    id: view
+    required property PopupFormMixinBase form
+    parent: Overlay.overlay
+    x: 0
+    y: 0
+    width: parent ? parent.width : 0
+    height: parent ? parent.height : 0
+    padding: 0
+    modal: true
+    focus: true
+    closePolicy: Popup.NoAutoClose
+    background: Rectangle { color: "#111214" }
+
+    // Escape closes the form, not the window: the window's own Escape (quit) must not see it
+    // while a form holds what the user typed.
+    contentItem: FocusScope {
+        focus: true
+        Keys.onShortcutOverride: (event) => event.accepted = (event.key === Qt.Key_Escape || event.key === Qt.Key_Back)
+        Keys.onEscapePressed: view.close()
+        Keys.onBackPressed: view.close()
+    }
+
+    Connections {
+        target: view.form
+        function onOpened_changed() {
+            if (view.form.opened)
+                view.open()
+            else
+                view.close()
+        }
+        function onErrors_requested(title, errors) {
+            error_box.createObject(view.contentItem, { text: title, errors: errors })
+        }
+    }
+    onClosed: form.on_view_closed()
+    Component.onCompleted: if (form.opened) open()
+
+    Component {
+        id: error_box
+        ErrorsBox { z: 100 }
+    }
+}

@@ -1,0 +1,334 @@
+// The fallback engine's sound player: the conversions to what a device takes, and the real thing,
+// Qt Multimedia playing into a PulseAudio null sink of the test's own, whose monitor is recorded.
+
+#include "appcode/utils/clickers/legacy_clicker.h"
+#include "appcode/utils/clickers/sound_player.h"
+#include "clicker_test_support.h"
+#include "support/test_server.h"
+
+#include <QAudioDevice>
+#include <QMediaDevices>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace {
+
+QAudioFormat format_of(int rate, int channels, QAudioFormat::SampleFormat sample)
+{
+    QAudioFormat format;
+    format.setSampleRate(rate);
+    format.setChannelCount(channels);
+    format.setSampleFormat(sample);
+    return format;
+}
+
+template <typename T>
+QByteArray bytes_of(std::initializer_list<T> values)
+{
+    QByteArray bytes;
+    for (const T value : values)
+        bytes.append(reinterpret_cast<const char *>(&value), sizeof value);
+    return bytes;
+}
+
+// A 32-bit float WAVE file at 48 kHz holding `count` samples of a 1 kHz tone.
+bool write_tone(const QString &path, float amplitude, int count)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    auto u32 = [&](quint32 v) { v = qToLittleEndian(v); f.write(reinterpret_cast<const char *>(&v), 4); };
+    auto u16 = [&](quint16 v) { v = qToLittleEndian(v); f.write(reinterpret_cast<const char *>(&v), 2); };
+    const quint32 data_bytes = quint32(count) * 4;
+    f.write("RIFF"); u32(4 + 24 + 8 + data_bytes); f.write("WAVE");
+    f.write("fmt "); u32(16); u16(3); u16(1); u32(48000); u32(48000 * 4); u16(4); u16(32);
+    f.write("data"); u32(data_bytes);
+    for (int i = 0; i < count; ++i) {
+        // Starts at its peak, so the first frame of the sound is its onset.
+        const float s = amplitude * float(std::cos(2.0 * std::numbers::pi * 1000.0 * i / 48000.0));
+        f.write(reinterpret_cast<const char *>(&s), 4);
+    }
+    return true;
+}
+
+struct Onset
+{
+    qsizetype frame;
+    int peak;  // loudest sample of the sound
+};
+
+// Sounds in a 16-bit mono recording: a sample beyond a tenth of full scale after at least 50 ms of
+// quiet begins one.
+std::vector<Onset> onsets_in(const QByteArray &recording)
+{
+    const qsizetype frames = recording.size() / 2;
+    std::vector<Onset> onsets;
+    qsizetype quiet = 0;
+    for (qsizetype i = 0; i < frames; ++i) {
+        qint16 sample;
+        std::memcpy(&sample, recording.constData() + 2 * i, 2);
+        const int level = std::abs(int(sample));
+        if (level > 3277) {
+            if (quiet >= 2400)
+                onsets.push_back({i, level});
+            else if (!onsets.empty())
+                onsets.back().peak = std::max(onsets.back().peak, level);
+            quiet = 0;
+        } else {
+            ++quiet;
+        }
+    }
+    return onsets;
+}
+
+}  // namespace
+
+class TestSoundPlayer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void output_format_choice_data();
+    void output_format_choice();
+    void frames_in_device_format_data();
+    void frames_in_device_format();
+    void resampling_data();
+    void resampling();
+    void clicks_reach_a_null_sink_at_the_set_tempo();
+    void a_file_plays_once_and_the_output_closes();
+
+private:
+    bool start_recording();
+    QByteArray stop_recording();
+    int sink_inputs();
+
+    QTemporaryDir dir;
+    QString previous_dir;
+    QProcessEnvironment pulse_env;
+    TestServer pulseaudio;
+    TestServer parec;
+    bool have_pulse = false;
+    std::unique_ptr<TestApp> app;
+};
+
+void TestSoundPlayer::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    previous_dir = QDir::currentPath();
+    QDir::setCurrent(dir.path());  // the sounds are found relative to the working directory
+    QVERIFY(write_tone(dir.filePath("res/snd/test/click_normal.wav"), 0.3f, 480));
+    QVERIFY(write_tone(dir.filePath("res/snd/test/click_accent.wav"), 0.8f, 480));
+    QVERIFY(write_tone(dir.filePath("res/snd/test/click_strong.wav"), 0.8f, 480));
+    app = std::make_unique<TestApp>();
+
+    if (QStandardPaths::findExecutable("pulseaudio").isEmpty() || QStandardPaths::findExecutable("parec").isEmpty())
+        return;  // the tests that need it skip
+    const QString runtime = dir.filePath("pulse-runtime");
+    QVERIFY(QDir().mkpath(runtime));
+    QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    pulse_env = QProcessEnvironment::systemEnvironment();
+    pulse_env.insert("XDG_RUNTIME_DIR", runtime);
+    pulse_env.insert("HOME", dir.filePath("pulse-home"));
+    pulse_env.insert("XDG_CONFIG_HOME", dir.filePath("pulse-home/.config"));
+    QVERIFY(pulseaudio.start("pulseaudio",
+                             {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                              "--load=module-null-sink sink_name=S format=s16le rate=44100 channels=2",
+                              "--load=module-native-protocol-unix"},
+                             pulse_env));
+    const QByteArray server = "unix:" + QFile::encodeName(runtime) + "/pulse/native";
+    pulse_env.insert("PULSE_SERVER", QString::fromLocal8Bit(server));
+    // Qt Multimedia (PulseAudio on Linux) connects once per process, to this server.
+    qputenv("PULSE_SERVER", server);
+    const bool ready = QTest::qWaitFor([&] {
+        QProcess info;
+        info.setProcessEnvironment(pulse_env);
+        info.start("pactl", {"info"});
+        return info.waitForFinished(5000) && info.exitStatus() == QProcess::NormalExit && info.exitCode() == 0;
+    }, 10000);
+    QVERIFY2(ready, pulseaudio.output().constData());
+    have_pulse = true;
+    QCOMPARE(QMediaDevices::defaultAudioOutput().description(), QStringLiteral("Null Output"));
+}
+
+void TestSoundPlayer::cleanupTestCase()
+{
+    parec.stop();
+    pulseaudio.stop();
+    app.reset();
+    QDir::setCurrent(previous_dir);
+}
+
+void TestSoundPlayer::output_format_choice_data()
+{
+    using F = QAudioFormat;
+    QTest::addColumn<QList<QAudioFormat>>("supported");
+    QTest::addColumn<QAudioFormat>("preferred");
+    QTest::addColumn<QAudioFormat>("expected");
+    const F preferred = format_of(44100, 2, F::Int16);
+    QTest::newRow("our own format") << QList<F>{format_of(48000, 1, F::Float), format_of(48000, 2, F::Int16)}
+                                    << preferred << format_of(48000, 1, F::Float);
+    QTest::newRow("narrowed to 16 bits") << QList<F>{format_of(48000, 1, F::Int16), format_of(48000, 2, F::Float)}
+                                         << preferred << format_of(48000, 1, F::Int16);
+    QTest::newRow("stereo only") << QList<F>{format_of(48000, 2, F::Int16)} << preferred << format_of(48000, 2, F::Int16);
+    QTest::newRow("another rate: the device's own") << QList<F>{} << preferred << preferred;
+    QTest::newRow("no sample type given") << QList<F>{} << format_of(44100, 2, F::Unknown) << preferred;
+}
+
+void TestSoundPlayer::output_format_choice()
+{
+    QFETCH(QList<QAudioFormat>, supported);
+    QFETCH(QAudioFormat, preferred);
+    QFETCH(QAudioFormat, expected);
+    const QAudioFormat chosen = choose_output_format([&](const QAudioFormat &f) { return supported.contains(f); }, preferred);
+    QCOMPARE(chosen, expected);
+}
+
+void TestSoundPlayer::frames_in_device_format_data()
+{
+    using F = QAudioFormat;
+    QTest::addColumn<QAudioFormat>("format");
+    QTest::addColumn<QList<float>>("samples");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("float as it is") << format_of(48000, 1, F::Float) << QList<float>{0.25f, -1.0f}
+                                    << bytes_of<float>({0.25f, -1.0f});
+    QTest::newRow("float clipped") << format_of(48000, 1, F::Float) << QList<float>{1.5f, -3.0f}
+                                   << bytes_of<float>({1.0f, -1.0f});
+    QTest::newRow("16 bits, rounded and clipped") << format_of(48000, 1, F::Int16) << QList<float>{0.5f, -0.25f, 1.2f, -7.0f}
+                                                  << bytes_of<qint16>({16384, -8192, 32767, -32767});
+    QTest::newRow("16 bits, every channel") << format_of(48000, 2, F::Int16) << QList<float>{1.0f, 0.0f}
+                                            << bytes_of<qint16>({32767, 32767, 0, 0});
+    QTest::newRow("32 bits") << format_of(48000, 1, F::Int32) << QList<float>{0.5f, -1.0f}
+                             << bytes_of<qint32>({1073741824, -2147483647});
+    QTest::newRow("8 bits, offset") << format_of(48000, 1, F::UInt8) << QList<float>{0.0f, 1.0f, -1.0f}
+                                    << bytes_of<quint8>({128, 255, 1});
+}
+
+void TestSoundPlayer::frames_in_device_format()
+{
+    QFETCH(QAudioFormat, format);
+    QFETCH(QList<float>, samples);
+    QFETCH(QByteArray, expected);
+    // A guard byte after the frames shows a write past their end.
+    QByteArray out(samples.size() * format.bytesPerFrame() + 1, '\x5a');
+    write_frames({samples.constData(), std::size_t(samples.size())}, format, out.data());
+    QCOMPARE(out.chopped(1), expected);
+    QCOMPARE(out.back(), '\x5a');
+}
+
+void TestSoundPlayer::resampling_data()
+{
+    QTest::addColumn<int>("to_rate");
+    QTest::addColumn<QList<float>>("expected");
+    QTest::newRow("same rate") << 48000 << QList<float>{0.0f, 1.0f, 0.5f, -0.5f};
+    QTest::newRow("half rate") << 24000 << QList<float>{0.0f, 0.5f};
+    QTest::newRow("double rate") << 96000 << QList<float>{0.0f, 0.5f, 1.0f, 0.75f, 0.5f, 0.0f, -0.5f, -0.25f};
+    QTest::newRow("44.1 kHz keeps the length in time") << 44100 << QList<float>{0.0f, 0.955782f, 0.323129f, -0.367347f};
+}
+
+void TestSoundPlayer::resampling()
+{
+    QFETCH(int, to_rate);
+    QFETCH(QList<float>, expected);
+    const std::vector<float> samples{0.0f, 1.0f, 0.5f, -0.5f};
+    const std::vector<float> out = resample_linear(samples, 48000, to_rate);
+    QCOMPARE(qsizetype(out.size()), expected.size());
+    for (std::size_t i = 0; i < out.size(); ++i)
+        QVERIFY2(std::abs(out[i] - expected[qsizetype(i)]) < 1e-5f,
+                 qPrintable(QStringLiteral("sample %1: %2, not %3").arg(i).arg(out[i]).arg(expected[qsizetype(i)])));
+}
+
+bool TestSoundPlayer::start_recording()
+{
+    // A short latency keeps the null sink taking its input in small steps, as a sound card would.
+    if (!parec.start("parec", {"-d", "S.monitor", "--format=s16le", "--rate=48000", "--channels=1", "--latency-msec=10"},
+                     pulse_env, QProcess::ForwardedErrorChannel))
+        return false;
+    QByteArray first;
+    const bool flowing = QTest::qWaitFor([&] { return !(first += parec.output()).isEmpty(); }, 5000);
+    return flowing;
+}
+
+QByteArray TestSoundPlayer::stop_recording()
+{
+    QTest::qWait(50);
+    QByteArray recording = parec.output();
+    parec.stop();
+    return recording + parec.output();
+}
+
+int TestSoundPlayer::sink_inputs()
+{
+    QProcess list;
+    list.setProcessEnvironment(pulse_env);
+    list.start("pactl", {"list", "short", "sink-inputs"});
+    if (!list.waitForFinished(5000))
+        return -1;
+    return int(list.readAllStandardOutput().count('\n'));
+}
+
+void TestSoundPlayer::clicks_reach_a_null_sink_at_the_set_tempo()
+{
+    if (!have_pulse)
+        QSKIP("pulseaudio is not installed");
+    ClickEngineSetup setup;
+    setup.sample_name = QStringLiteral("test");
+    auto engine = LegacyClicker::create(setup);  // with Qt Multimedia's player
+    const auto finish = qScopeGuard([&] {
+        engine->stop();
+        engine->destroy();
+    });
+    QVERIFY(start_recording());
+    engine->start(120, {2, 1, 1, 1}, 4);  // 0.5 s: 24,000 frames of the recording
+    QTest::qWait(4300);
+    engine->stop();
+    QTest::qWait(300);
+    const std::vector<Onset> onsets = onsets_in(stop_recording());
+
+    QVERIFY2(onsets.size() >= 8 && onsets.size() <= 10, qPrintable(QString::number(onsets.size())));
+    std::vector<qsizetype> gaps;
+    for (std::size_t i = 1; i < onsets.size(); ++i)
+        gaps.push_back(onsets[i].frame - onsets[i - 1].frame);
+    QString gap_text;
+    for (const qsizetype gap : gaps)
+        gap_text += QString::number(gap) + QLatin1Char(' ');
+    // The sounds keep the spacing of the beats' due times; a busy machine may push one aside now and
+    // then, never the middle of them, and never so far that a click is lost or doubled.
+    std::vector<qsizetype> sorted = gaps;
+    std::sort(sorted.begin(), sorted.end());
+    const qsizetype median = sorted[sorted.size() / 2];
+    QVERIFY2(std::abs(median - 24000) <= 240, qPrintable(gap_text));
+    for (const qsizetype gap : gaps)
+        QVERIFY2(std::abs(gap - 24000) <= 6000, qPrintable(gap_text));
+    // Each beat with its own sound: the accent of every bar is the loud one.
+    for (std::size_t i = 0; i < onsets.size(); ++i)
+        QVERIFY2((onsets[i].peak > 16000) == (i % 4 == 0), qPrintable(QStringLiteral("onset %1 peaks at %2").arg(i).arg(onsets[i].peak)));
+    // Stopped, the engine holds no output.
+    QTRY_COMPARE_WITH_TIMEOUT(sink_inputs(), 0, 3000);
+}
+
+void TestSoundPlayer::a_file_plays_once_and_the_output_closes()
+{
+    if (!have_pulse)
+        QSKIP("pulseaudio is not installed");
+    AudioSinkPlayer player;
+    QVERIFY(start_recording());
+    QTest::qWait(200);  // quiet before the sound, so its start is found
+    player.play_file(QStringLiteral("res/snd/test/click_accent.wav"));
+    QTest::qWait(500);
+    QCOMPARE(sink_inputs(), 0);  // closed once the sound is over
+    player.play_once(1);  // a loaded strength: none was loaded, so nothing
+    QTest::qWait(300);
+    const std::vector<Onset> onsets = onsets_in(stop_recording());
+    QCOMPARE(onsets.size(), std::size_t(1));
+    QVERIFY(onsets[0].peak > 16000);
+}
+
+QTEST_MAIN(TestSoundPlayer)
+#include "tst_sound_player.moc"
