@@ -7,7 +7,7 @@
 // every press and every click that missed the new grid. The server runs 128 frames a period, in sync
 // mode, so no client's output of a late cycle is dropped.
 
-#include "appcode/utils/clickers/clicker_pa.h"
+#include "appcode/utils/clickers/base.h"
 #include "appcode/views/metronome/metronome.h"
 #include "main_app.h"
 #include "support/jack_server.h"
@@ -182,9 +182,12 @@ int main(int argc, char **argv)
 
     BenchApp app;
     app._init_translations(QStringLiteral("EN"));
-    app.audio_preferences[QStringLiteral("sample_name")] = QStringLiteral("bench");
     QDir::setCurrent(dir.path());
-    std::shared_ptr<ZeltoClickerPA> engine = ZeltoClickerPA::create(build_top);
+    ClickEngineSetup setup;
+    setup.device = QStringLiteral("linux");
+    setup.sample_name = QStringLiteral("bench");
+    setup.module_folder = build_top;
+    std::shared_ptr<ZeltoClicker> engine = ZeltoClicker::create(ClickEngineKind::PortAudio, setup);
     if (!engine->has_backend())
         return 1;
     app.AudioClickerClass = engine;

@@ -1,7 +1,7 @@
 // The tab's play button on the real native engine, through a JACK server on the dummy back-end:
 // the dots light one after another, in the bar's order, each in its own accent.
 
-#include "appcode/utils/clickers/clicker_pa.h"
+#include "appcode/utils/clickers/base.h"
 #include "appcode/utils/misc.h"
 #include "appcode/views/metronome/metronome.h"
 #include "appcode/widgets/flashing_dots.h"
@@ -72,9 +72,12 @@ void TestMetronomePlay::play_lights_the_dots_in_order_with_their_accents()
         QSKIP("jackd could not be started here");
     TestApp app;
     app._init_translations(QStringLiteral("EN"));
-    app.audio_preferences[QStringLiteral("sample_name")] = QStringLiteral("test");
     QDir::setCurrent(dir.path());  // the click sounds are read relative to the working folder
-    std::shared_ptr<ZeltoClickerPA> engine = ZeltoClickerPA::create(build_top);
+    ClickEngineSetup setup;
+    setup.device = QStringLiteral("linux");
+    setup.sample_name = QStringLiteral("test");
+    setup.module_folder = build_top;
+    std::shared_ptr<ZeltoClicker> engine = ZeltoClicker::create(ClickEngineKind::PortAudio, setup);
     QVERIFY(engine->has_backend());
     app.AudioClickerClass = engine;
 
