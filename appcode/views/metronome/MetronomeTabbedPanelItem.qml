@@ -10,46 +10,6 @@ MetronomeTabbedPanelItemBase {
     icon: "\uf04b"
     label: MainApp.trans.get("Metronome")
 
-    // An icon button with its caption under the icon, as the kit's captioned buttons show it.
-    component FooterButton: Button {
-        id: footer_button
-        property string icon_text
-        property color icon_color: "#ffffff"
-        property string caption
-        // The kit's toggles keep their state here; their owner sets it.
-        property bool toggled: false
-        readonly property bool show_caption: MainApp.preferences["show_labels_on_icons"] !== false
-        padding: 2
-        background: Rectangle {
-            radius: 4
-            color: footer_button.down ? "#4a4f57" : "#2b2f36"
-            border.width: 1
-            border.color: "#3a3f47"
-        }
-        contentItem: Column {
-            spacing: 2
-            Text {
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: footer_button.icon_text
-                textFormat: Text.PlainText
-                font.family: "vevadod"
-                font.pixelSize: 25
-                color: footer_button.icon_color
-            }
-            Text {
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: Math.min(implicitWidth, footer_button.availableWidth)
-                visible: footer_button.show_caption
-                text: footer_button.caption
-                textFormat: Text.PlainText
-                font.pixelSize: 11
-                fontSizeMode: Text.HorizontalFit
-                minimumPixelSize: 8
-                color: "#cccccc"
-            }
-        }
-    }
-
     component StepButton: Button {
         id: step_button
         font.pixelSize: 64
@@ -60,7 +20,8 @@ MetronomeTabbedPanelItemBase {
             border.color: "#262a30"
         }
         contentItem: Text {
-            text: step_button.text
+            // The typographic minus: as wide as the plus, so the pair reads as one from afar.
+            text: step_button.text === "-" ? "\u2212" : step_button.text
             font: step_button.font
             color: "#e6e6e6"
             horizontalAlignment: Text.AlignHCenter
@@ -182,61 +143,57 @@ MetronomeTabbedPanelItemBase {
             spacing: 12
             readonly property real button_size: Math.min(60, height)
 
-            FooterButton {
+            // Toggles: the first pair while off, the second while on; white, then red.
+            SymbolLabelToggleButton {
                 id: button_metronome_lock
                 objectName: "button_metronome_lock"
                 Layout.preferredWidth: parent.button_size
                 Layout.preferredHeight: parent.button_size
-                toggled: root.locked
-                icon_text: "\uf023"
-                icon_color: toggled ? "#ff0000" : "#ffffff"
-                caption: MainApp.trans.get("lock")
+                values: [["\uf023", [1, 1, 1, 1]], ["\uf023", [1, 0, 0, 1]]]
+                enabled: root.locked
+                label: MainApp.trans.get("lock")
                 onReleased: root.lock_toggle()
             }
-            FooterButton {
+            SymbolLabelButton {
                 id: button_metronome_tap_tempo
                 objectName: "button_metronome_tap_tempo"
                 Layout.preferredWidth: parent.button_size
                 Layout.preferredHeight: parent.button_size
-                icon_text: "\uf0a6"
-                icon_color: root.taptempo.tap_tempo_button_color
-                caption: MainApp.trans.get("tap tempo")
+                icon: "\uf0a6"
+                // Red while a run of taps is open.
+                color: root.taptempo.tap_tempo_button_color
+                label: MainApp.trans.get("tap tempo")
                 onReleased: root.tap_tempo_button()
             }
-            FooterButton {
+            SymbolLabelToggleButton {
                 id: button_metronome_favorite
                 objectName: "button_metronome_favorite"
                 Layout.preferredWidth: parent.button_size
                 Layout.preferredHeight: parent.button_size
-                toggled: root.favorites.in_favorite
-                // Between a removal and the fresh list the star takes no press.
-                enabled: !root.favorites.busy
-                icon_text: "\uf005"
-                icon_color: toggled ? "#ff0000" : "#ffffff"
-                caption: MainApp.trans.get("favorite")
+                values: [["\uf005", [1, 1, 1, 1]], ["\uf005", [1, 0, 0, 1]]]
+                enabled: root.favorites.in_favorite
+                label: MainApp.trans.get("favorite")
                 onReleased: root.toggle_favorite()
             }
-            FooterButton {
+            SymbolLabelToggleButton {
                 id: button_metronome_change_by
                 objectName: "button_metronome_change_by"
                 Layout.preferredWidth: parent.button_size
                 Layout.preferredHeight: parent.button_size
-                toggled: root.change_by === 5
-                icon_text: toggled ? "\u00b15" : "\u00b11"
-                icon_color: toggled ? "#ff0000" : "#ffffff"
-                caption: MainApp.trans.get("change by")
+                values: [["\u00b11", [1, 1, 1, 1]], ["\u00b15", [1, 0, 0, 1]]]
+                enabled: root.change_by === 5
+                label: MainApp.trans.get("change by")
                 onReleased: root.change_by_toggle()
             }
-            Item { Layout.fillWidth: true }
-            FooterButton {
+            Spacer {}
+            SymbolLabelToggleButton {
                 id: button_metronome_play_pause
                 objectName: "button_metronome_play_pause"
                 Layout.preferredWidth: parent.button_size
                 Layout.preferredHeight: parent.button_size
-                toggled: root.play
-                icon_text: toggled ? "\uf04c" : "\uf04b"
-                icon_color: toggled ? "#ff0000" : "#ffffff"
-                caption: MainApp.trans.get("play")
+                values: [["\uf04b", [1, 1, 1, 1]], ["\uf04c", [1, 0, 0, 1]]]
+                enabled: root.play
+                label: MainApp.trans.get("play")
                 // Acts on press: the click starts as the finger lands.
                 onPressed: root.play_pause()
             }

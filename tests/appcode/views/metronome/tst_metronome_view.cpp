@@ -110,10 +110,10 @@ void TestMetronomeView::layout_starts_with_its_ids_and_texts()
                             std::pair{"button_metronome_play_pause", QStringLiteral("\uf04b")},
                             std::pair{"button_metronome_tap_tempo", QStringLiteral("\uf0a6")}}) {
         auto *button = window->findChild<QQuickItem *>(id);
-        QCOMPARE(button->property("icon_text").toString(), icon);
-        QCOMPARE(button->property("icon_color").value<QColor>(), white);
+        QCOMPARE(button->property("icon").toString(), icon);
+        QCOMPARE(button->property("color").value<QColor>(), white);
     }
-    QCOMPARE(window->findChild<QQuickItem *>("button_metronome_play_pause")->property("caption").toString(), QString("play"));
+    QCOMPARE(window->findChild<QQuickItem *>("button_metronome_play_pause")->property("label").toString(), QString("play"));
     auto *row = window->findChild<QQuickItem *>("layout_metronome_flashing_points");
     QCOMPARE(strengths_of(row), (QList<int>{2, 1, 1, 1}));
 }
@@ -176,14 +176,14 @@ void TestMetronomeView::play_press_drives_the_engine()
     QTest::mousePress(window, Qt::LeftButton, {}, centre_of(play));  // acts on the press itself
     QVERIFY(tab->play());
     QCOMPARE(fx->engine->take(), QStringList{"start 120 [2, 1, 1, 1] 4"});
-    QCOMPARE(play->property("icon_text").toString(), QStringLiteral("\uf04c"));
-    QCOMPARE(play->property("icon_color").value<QColor>(), QColor(Qt::red));
+    QCOMPARE(play->property("icon").toString(), QStringLiteral("\uf04c"));
+    QCOMPARE(play->property("color").value<QColor>(), QColor(Qt::red));
     QTest::mouseRelease(window, Qt::LeftButton, {}, centre_of(play));
     QVERIFY(tab->play());
     QTest::mouseClick(window, Qt::LeftButton, {}, centre_of(play));
     QVERIFY(!tab->play());
     QCOMPARE(fx->engine->take(), QStringList{"stop"});
-    QCOMPARE(play->property("icon_text").toString(), QStringLiteral("\uf04b"));
+    QCOMPARE(play->property("icon").toString(), QStringLiteral("\uf04b"));
 }
 
 void TestMetronomeView::beats_field_press_and_plus_rebuild_the_dots()
@@ -265,20 +265,22 @@ void TestMetronomeView::tap_button_and_star_in_the_window()
     auto *star = window->findChild<QQuickItem *>("button_metronome_favorite");
     tab->state()->set_current_tempo(100);
     QTest::mouseClick(window, Qt::LeftButton, {}, centre_of(tap));
-    QCOMPARE(tap->property("icon_color").value<QColor>(), QColor(Qt::red));
+    QCOMPARE(tap->property("color").value<QColor>(), QColor(Qt::red));
     fx->clock.advance(0.5);
     QTest::mouseClick(window, Qt::LeftButton, {}, centre_of(tap));
     QCOMPARE(tab->state()->current_tempo(), 120);
     fx->clock.advance(2.0);
-    QCOMPARE(tap->property("icon_color").value<QColor>(), QColor(Qt::white));
+    QCOMPARE(tap->property("color").value<QColor>(), QColor(Qt::white));
 
     QTest::mouseClick(window, Qt::LeftButton, {}, centre_of(star));
-    QCOMPARE(star->property("icon_color").value<QColor>(), QColor(Qt::red));
+    QCOMPARE(star->property("color").value<QColor>(), QColor(Qt::red));
     QTest::mouseClick(window, Qt::LeftButton, {}, centre_of(star));
-    QVERIFY(!star->isEnabled());  // until the list is read again
+    QVERIFY(tab->favorites()->busy());
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre_of(star));  // taken by nothing until the list is read
     fx->clock.advance(0.1);
-    QVERIFY(star->isEnabled());
-    QCOMPARE(star->property("icon_color").value<QColor>(), QColor(Qt::white));
+    QVERIFY(!tab->favorites()->busy());
+    QCOMPARE(star->property("color").value<QColor>(), QColor(Qt::white));
+    QVERIFY(tab->favorites()->favorite_list().isEmpty());
 }
 
 void TestMetronomeView::dot_tap_cycles_its_accent()
@@ -355,7 +357,8 @@ void TestMetronomeView::screens_fit_while_playing()
         if (item->property("truncated").toBool())
             cut << QStringLiteral("%1 '%2' truncated").arg(item->metaObject()->className(), item->property("text").toString());
         const QVariant content_width = item->property("contentWidth");
-        if (item->inherits("QQuickText") && content_width.toDouble() > item->width() + 1)
+        // A text may shrink itself to fit (the kit's captions scale down): what shows must fit.
+        if (item->inherits("QQuickText") && content_width.toDouble() * item->scale() > item->width() + 1)
             cut << QStringLiteral("'%1' wider than its box").arg(item->property("text").toString());
     }
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
