@@ -47,7 +47,7 @@ Popup {
             Rectangle {
                 id: popup_configure_training_mode_layout
                 objectName: "popup_configure_training_mode_layout"
-                Layout.preferredWidth: parent.width * 0.8
+                Layout.fillWidth: true
                 Layout.fillHeight: true
                 color: Qt.rgba(0.15, 0.15, 0.15, 1)
                 Column {
@@ -64,28 +64,29 @@ Popup {
             ColumnLayout {
                 id: popup_configure_training_mode_buttons
                 objectName: "popup_configure_training_mode_buttons"
-                Layout.preferredWidth: parent.width * 0.2
+                // A fifth of the width; the switches take the rest.
+                Layout.preferredWidth: popup.availableWidth * 0.2
+                Layout.maximumWidth: popup.availableWidth * 0.2
+                Layout.fillWidth: false
                 Layout.fillHeight: true
                 spacing: 4
-                Button {
+                ButtonGreen {
                     objectName: "button_training_start"
                     Layout.fillWidth: true; Layout.fillHeight: true
                     text: MainApp.trans.get("start")
-                    palette.button: MainApp.color_pallet["green"] ?? "#00ff00"
-                    palette.buttonText: "#000000"
                     onPressed: popup.logic.select()
                 }
-                Button {
+                ButtonRed {
                     objectName: "button_training_disable"
                     Layout.fillWidth: true; Layout.fillHeight: true
                     text: MainApp.trans.get("disable")
-                    palette.button: MainApp.color_pallet["red"] ?? "#ff0000"
                     onPressed: popup.logic.disable()
                 }
                 Button {
                     objectName: "button_training_close"
                     Layout.fillWidth: true; Layout.fillHeight: true
                     text: MainApp.trans.get("close")
+                    font.pixelSize: 18
                     onPressed: popup.logic.dismiss()
                 }
             }

@@ -307,6 +307,8 @@ void TestMetronomeView::training_popup_rows_start_off()
     QCOMPARE(rows.size(), 4);
     for (auto *row : rows)
         QCOMPARE(row->switch_state(), QVariant(false));
+    if (const QByteArray folder = qgetenv("ZELTAMAR_SCREENSHOTS"); !folder.isEmpty())
+        QVERIFY(window->grabWindow().save(QString::fromLocal8Bit(folder) + "/metronome_training_popup.png"));
     auto *start = window->findChild<QQuickItem *>("button_training_start");
     QVERIFY(start);
     QTest::mousePress(window, Qt::LeftButton, {}, centre_of(start));
