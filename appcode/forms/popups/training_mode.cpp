@@ -1,28 +1,29 @@
 #include "appcode/forms/popups/training_mode.h"
 
-#include "appcode/views/metronome/mixin_training.h"
-
-TrainingPopupState::TrainingPopupState(TrainingMixin *w_root, QObject *parent) : QObject(parent), w_root_(w_root) {}
+TrainingPopupState::TrainingPopupState(SetupReader read_setup, SetupWriter write_setup, QObject *parent)
+    : QObject(parent), read_setup_(std::move(read_setup)), write_setup_(std::move(write_setup))
+{
+}
 
 void TrainingPopupState::open()
 {
     set_open(true);
-    if (w_root_)
-        set_setup(w_root_->training_setup());
+    if (read_setup_)
+        set_setup(read_setup_());
 }
 
 void TrainingPopupState::select()
 {
-    if (w_root_)
-        w_root_->set_training_setup(setup_);
+    if (write_setup_)
+        write_setup_(setup_);
     set_setup({});
     set_open(false);
 }
 
 void TrainingPopupState::disable()
 {
-    if (w_root_)
-        w_root_->set_training_setup({});
+    if (write_setup_)
+        write_setup_({});
     set_open(false);
 }
 

@@ -10,7 +10,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
-class TrainingMixin;
+#include <functional>
 
 class TrainingPopupState : public QObject
 {
@@ -23,12 +23,15 @@ class TrainingPopupState : public QObject
     Q_PROPERTY(bool is_open READ is_open NOTIFY is_open_changed)
 
 public:
-    explicit TrainingPopupState(TrainingMixin *w_root, QObject *parent = nullptr);
+    // The owning tab's setup, read as the popup opens and written by start and disable.
+    using SetupReader = std::function<QVariantMap()>;
+    using SetupWriter = std::function<void(const QVariantMap &)>;
+
+    TrainingPopupState(SetupReader read_setup, SetupWriter write_setup, QObject *parent = nullptr);
 
     QString name() const { return QStringLiteral("Training mode"); }
     const QVariantMap &setup() const { return setup_; }
     bool is_open() const { return is_open_; }
-    TrainingMixin *w_root() const { return w_root_; }
 
     // Opens over the window with the tab's setup as the working setup.
     Q_INVOKABLE void open();
@@ -47,7 +50,8 @@ private:
     void set_setup(const QVariantMap &value);
     void set_open(bool value);
 
-    QPointer<TrainingMixin> w_root_;
+    SetupReader read_setup_;
+    SetupWriter write_setup_;
     QVariantMap setup_;
     bool is_open_ = false;
 };

@@ -18,7 +18,8 @@ void TrainingMixin::init()
 {
     if (training_popup_)
         return;
-    training_popup_ = new TrainingPopupState(this, this);
+    training_popup_ = new TrainingPopupState([this] { return training_setup_; },
+                                             [this](const QVariantMap &setup) { set_training_setup(setup); }, this);
     emit training_popup_changed();
 }
 
