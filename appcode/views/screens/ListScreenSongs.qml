@@ -13,7 +13,9 @@ ListScreenSongsBase {
         spacing: 0
         ListScreenTitleBar {
             Layout.fillWidth: true
+            Layout.fillHeight: false
             Layout.preferredHeight: Math.min(root.height * 0.2, 46)
+            Layout.maximumHeight: 46
             title: MainApp.trans.get("Songs")
             onBack_released: root.back()
             onAdd_released: root.open_add_song_screen()

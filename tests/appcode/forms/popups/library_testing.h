@@ -105,6 +105,13 @@ public:
         field->set_text(text);
     }
 
+    // By objectName among the items shown inside `from`.
+    template <typename T = QQuickItem>
+    static T *item_in(QQuickItem *from, const QString &name)
+    {
+        return from ? qobject_cast<T *>(shown_item(from, name)) : nullptr;
+    }
+
 private:
     static QQuickItem *shown_item(QQuickItem *from, const QString &name)
     {
