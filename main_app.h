@@ -37,6 +37,8 @@ class MainApp : public QObject
     Q_PROPERTY(QVariantMap settings READ settings NOTIFY settings_changed)
     Q_PROPERTY(QVariantMap preferences READ preferences WRITE set_preferences NOTIFY preferences_changed)
     Q_PROPERTY(QObject *footswitch READ footswitch_object NOTIFY footswitch_changed)
+    // The footswitch service, for the forms that read and store the footswitch record.
+    Q_PROPERTY(QObject *footswitch_host READ footswitch_host_object CONSTANT)
     // What the footswitch indicator shows: none (undefined) without a stored device and while an
     // attempt runs, else false (not connected) or true.
     Q_PROPERTY(QVariant footswitch_state READ footswitch_state NOTIFY footswitch_state_changed)
@@ -103,10 +105,11 @@ public:
     void set_lock_caller(QObject *value) { shell_.set_lock_caller(value); }
     QObject *current_tab() const { return shell_.current_tab(); }
     void set_current_tab(QObject *value) { shell_.set_current_tab(value); }
-    bool capture_midi_note_for_mapper() const { return capture_midi_note_for_mapper_; }
-    void set_capture_midi_note_for_mapper(bool value);
-    QVariant last_captured_midi_message() const { return last_captured_midi_message_; }
-    void set_last_captured_midi_message(const QVariant &value);
+    bool capture_midi_note_for_mapper() const { return footswitch_host_.capture_midi_note_for_mapper(); }
+    void set_capture_midi_note_for_mapper(bool value) { footswitch_host_.set_capture_midi_note_for_mapper(value); }
+    QVariant last_captured_midi_message() const { return footswitch_host_.last_captured_midi_message(); }
+    void set_last_captured_midi_message(const QVariant &value) { footswitch_host_.set_last_captured_midi_message(value); }
+    QObject *footswitch_host_object() { return &footswitch_host_; }
     QString title() const { return QStringLiteral("Zeltamar"); }
     bool debug() const { return debug_; }
     QString version() const;
@@ -223,8 +226,6 @@ private:
     QString temp_dir_;
     QObject *trans_ = nullptr;
     QVariantMap color_pallet_;
-    bool capture_midi_note_for_mapper_ = false;
-    QVariant last_captured_midi_message_;
     QStringList disabled_features_;
     std::unique_ptr<QQmlApplicationEngine> engine_;
     ScreenHelper *screen_helper_ = nullptr;

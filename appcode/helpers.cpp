@@ -35,7 +35,8 @@ const QList<ScreenHelper::Row> &ScreenHelper::screen_mapper()
         {QStringLiteral("screen_preferences"), placeholder_source, QStringLiteral("Preferences")},
         {QStringLiteral("screen_platform"), placeholder_source, QStringLiteral("Platform")},
         {QStringLiteral("screen_about"), placeholder_source, QStringLiteral("About")},
-        {QStringLiteral("screen_footswitch_configuration"), placeholder_source, QStringLiteral("Footswitch")},
+        {QStringLiteral("screen_footswitch_configuration"),
+         QUrl(QStringLiteral("qrc:/Zeltamar/appcode/views/screens/ScreenFootswitchConfiguration.qml")), QString()},
         {QStringLiteral("screen_partners"), placeholder_source, QStringLiteral("Partners")},
         {QStringLiteral("screen_backups"), placeholder_source, QStringLiteral("Backups")},
     };

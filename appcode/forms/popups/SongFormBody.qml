@@ -42,7 +42,6 @@ Rectangle {
                 spacing: 25
                 ColumnLayout {
                     Layout.fillWidth: true
-                    Layout.preferredWidth: 9
                     spacing: 0
                     FormLabel { Layout.fillWidth: true; text: MainApp.trans.get("name"); required: true }
                     FormTextInput {
@@ -52,8 +51,7 @@ Rectangle {
                     }
                 }
                 ColumnLayout {
-                    Layout.preferredWidth: 1
-                    Layout.minimumWidth: 60
+                    Layout.preferredWidth: 80
                     spacing: 0
                     FormLabel { Layout.fillWidth: true; text: MainApp.trans.get("cover") }
                     FormCheckboxInput {
