@@ -10,6 +10,8 @@
 
 namespace {
 const QUrl placeholder_source(QStringLiteral("qrc:/Zeltamar/appcode/views/screens/ScreenPlaceholder.qml"));
+const QUrl song_list_source(QStringLiteral("qrc:/Zeltamar/appcode/views/screens/ListScreenSongs.qml"));
+const QUrl playlist_list_source(QStringLiteral("qrc:/Zeltamar/appcode/views/screens/ListScreenPlaylists.qml"));
 }
 
 ScreenHelper *ScreenHelper::instance()
@@ -28,8 +30,8 @@ ScreenHelper *ScreenHelper::create(QQmlEngine *, QJSEngine *)
 const QList<ScreenHelper::Row> &ScreenHelper::screen_mapper()
 {
     static const QList<Row> rows{
-        {QStringLiteral("screen_song_list"), placeholder_source, QStringLiteral("Songs")},
-        {QStringLiteral("screen_playlist_list"), placeholder_source, QStringLiteral("Playlists")},
+        {QStringLiteral("screen_song_list"), song_list_source, QStringLiteral("Songs")},
+        {QStringLiteral("screen_playlist_list"), playlist_list_source, QStringLiteral("Playlists")},
         {QStringLiteral("screen_preferences"), placeholder_source, QStringLiteral("Preferences")},
         {QStringLiteral("screen_platform"), placeholder_source, QStringLiteral("Platform")},
         {QStringLiteral("screen_about"), placeholder_source, QStringLiteral("About")},

@@ -6,6 +6,10 @@
 #include "appcode/services/settings_service.h"
 #include "appcode/utils/footswitch/rtmidi_footswitch.h"
 #include "appcode/utils/log.h"
+#include "appcode/views/metronome/metronome.h"
+#include "appcode/queries/store_testing.h"
+#include "main_app.h"
+#include "support/fake_click_engine.h"
 #include "footswitch_testing.h"
 #include "support/jack_server.h"
 #include "support/stdout_capture.h"
@@ -42,6 +46,7 @@ private slots:
     void refused_discovery_lists_nothing();
     void discovery_lists_input_ports();
     void pedal_presses_reach_the_tab_on_gui_thread();
+    void pedal_presses_drive_the_metronome_tab();
     void messages_without_time_between_still_arrive();
     void capture_takes_the_press();
     void vanished_port_disconnects_within_a_second();
@@ -175,6 +180,35 @@ void TestRtmidiFootswitch::pedal_presses_reach_the_tab_on_gui_thread()
         QCOMPARE(tab.calls.size(), 4);
         QCOMPARE(tab.off_gui_thread, 0);
     }
+}
+
+void TestRtmidiFootswitch::pedal_presses_drive_the_metronome_tab()
+{
+    if (!start_jack())
+        QSKIP("jackd could not be started here");
+    QTemporaryDir store_dir;
+    store_testing::start_store(store_dir.path());
+    MainApp app(false);
+    QStringList engine_log;
+    app.AudioClickerClass = std::make_shared<FakeEngine>(&engine_log);
+    MetronomeTabbedPanelItem metronome;
+    metronome.init();
+    host->set_current_tab_source([&metronome] { return &metronome; });
+    FootswitchBackend *backend = connect_host();
+    QVERIFY(backend->connected);
+    QTest::qWait(100);  // JACK joins the ports at its next cycle
+    send(*pedal, {0x90, 62, 100});  // the first one after the open: dropped
+    QTest::qWait(50);
+    const int tempo = metronome.state()->current_tempo();
+    send(*pedal, {0x90, 60, 100});  // "f_play" press and release
+    send(*pedal, {0x80, 60, 0});
+    QTRY_VERIFY(metronome.play());
+    QVERIFY(engine_log.contains("start"));
+    send(*pedal, {0xB5, 64, 0});  // "f_plus": one step, the release ends the hold at once
+    QTRY_COMPARE(metronome.state()->current_tempo(), tempo + 1);
+    QTest::qWait(700);  // past the repeat delay: no repeat once released
+    QCOMPARE(metronome.state()->current_tempo(), tempo + 1);
+    host->set_current_tab_source([this] { return &tab; });
 }
 
 void TestRtmidiFootswitch::messages_without_time_between_still_arrive()
