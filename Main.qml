@@ -78,6 +78,23 @@ ApplicationWindow {
                 onLogin_popup_requested: (title) => MainApp.open_login_popup(title)
             }
         }
+        Component {
+            id: login_popup
+            PopupLoginForm {}
+        }
+        Connections {
+            target: MainApp
+            function onLogin_requested(title) { login_popup.createObject(main_root, { title: title }).open() }
+        }
+        // Each web-service request gets a waiting popup of its own.
+        Component {
+            id: waiting_box
+            WaitForResponsePopup {}
+        }
+        Connections {
+            target: MainApp.server_api
+            function onPopup_requested(request) { request.attach_popup(waiting_box.createObject(main_root)) }
+        }
         Connections {
             target: MainApp
             function onError_requested(title, message) {

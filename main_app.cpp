@@ -1,6 +1,7 @@
 #include "main_app.h"
 
 #include "appcode/forms/popups/choice_popups.h"
+#include "appcode/utils/network/network.h"
 
 #include "appcode/utils/clickers/beat_pump.h"
 #include "appcode/models/models.h"
@@ -38,7 +39,7 @@ MainApp *MainApp::instance_ = nullptr;
 
 MainApp::MainApp(bool debug, const QString &device, QObject *parent)
     : QObject(parent),
-      footswitch_host_(settings_service_),
+      footswitch_host_(settings_service_, device, debug),
       clicker_host_(settings_service_, device),
       debug_(debug),
       device_(device)
@@ -47,6 +48,15 @@ MainApp::MainApp(bool debug, const QString &device, QObject *parent)
     app_log::set_debug(debug_);
     app_log::set_running(true);
     connect_services();
+    server_api_ = std::make_unique<ServerApi>(ServerApi::Host{
+        [this] { return user_data; },
+        [this] { _init_online_account(); },
+        [this](const QVariantList &partners) { partners_cached = partners; },
+        [this] { return partners_cached.toList(); },
+        [this] { return is_network_enabled(device_); },
+        [this] { return debug_; },
+        &current_request,
+    });
     if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         connect(gui, &QGuiApplication::applicationStateChanged, this, &MainApp::on_application_state);
 }
@@ -54,6 +64,7 @@ MainApp::MainApp(bool debug, const QString &device, QObject *parent)
 MainApp::~MainApp()
 {
     engine_.reset();  // the QML scene goes before the registry it reads
+    server_api_.reset();  // pending requests are dropped before what their handlers use
     if (instance_ == this) {
         // The guard's hooks point into this object.
         set_logged_in_check({});
@@ -74,6 +85,12 @@ void MainApp::connect_services()
     connect(&shell_, &ShellState::current_tab_changed, this, &MainApp::current_tab_changed);
     connect(&footswitch_host_, &FootswitchHost::backend_changed, this, &MainApp::footswitch_changed);
     connect(&footswitch_host_, &FootswitchHost::indicator_changed, this, &MainApp::footswitch_state_changed);
+    connect(&footswitch_host_, &FootswitchHost::capture_midi_note_for_mapper_changed, this,
+            &MainApp::capture_midi_note_for_mapper_changed);
+    connect(&footswitch_host_, &FootswitchHost::last_captured_midi_message_changed, this,
+            &MainApp::last_captured_midi_message_changed);
+    footswitch_host_.set_current_tab_source([this] { return shell_.current_tab(); });
+    footswitch_host_.set_error_reporter([this](const QString &message) { show_error(message); });
     set_logged_in_check([this] { return is_logged_user(user_data); });
     set_not_logged_in_box_opener([this] { emit not_logged_in_box_requested(); });
     install_choice_popup_services();
@@ -342,20 +359,6 @@ QString MainApp::directory() const
 QObject *MainApp::footswitch_object() const
 {
     return footswitch_host_.backend();
-}
-
-void MainApp::set_capture_midi_note_for_mapper(bool value)
-{
-    if (value == capture_midi_note_for_mapper_)
-        return;
-    capture_midi_note_for_mapper_ = value;
-    emit capture_midi_note_for_mapper_changed();
-}
-
-void MainApp::set_last_captured_midi_message(const QVariant &value)
-{
-    last_captured_midi_message_ = value;  // every capture counts, even a repeated note
-    emit last_captured_midi_message_changed();
 }
 
 // ---- lifecycle -----------------------------------------------------------------------------------

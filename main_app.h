@@ -8,6 +8,7 @@
 #include "appcode/services/settings_service.h"
 #include "appcode/services/shell_state.h"
 #include "appcode/utils/current_request.h"
+#include "appcode/utils/network/server_api.h"
 
 #include <QObject>
 #include <QPointer>
@@ -37,7 +38,10 @@ class MainApp : public QObject
     Q_PROPERTY(QVariantMap settings READ settings NOTIFY settings_changed)
     Q_PROPERTY(QVariantMap preferences READ preferences WRITE set_preferences NOTIFY preferences_changed)
     Q_PROPERTY(QObject *footswitch READ footswitch_object NOTIFY footswitch_changed)
-    // What the footswitch indicator shows: none (undefined) before any back-end reported, then false or true.
+    // The footswitch service, for the forms that read and store the footswitch record.
+    Q_PROPERTY(QObject *footswitch_host READ footswitch_host_object CONSTANT)
+    // What the footswitch indicator shows: none (undefined) without a stored device and while an
+    // attempt runs, else false (not connected) or true.
     Q_PROPERTY(QVariant footswitch_state READ footswitch_state NOTIFY footswitch_state_changed)
     Q_PROPERTY(QVariantMap color_pallet READ color_pallet NOTIFY color_pallet_changed)
     Q_PROPERTY(bool screen_locked READ screen_locked WRITE set_screen_locked NOTIFY screen_locked_changed)
@@ -52,6 +56,7 @@ class MainApp : public QObject
     Q_PROPERTY(QStringList disabled_features READ disabled_features NOTIFY disabled_features_changed)
     Q_PROPERTY(QString temp_dir READ temp_dir CONSTANT)
     Q_PROPERTY(CurrentRequest *current_request READ current_request_object CONSTANT)
+    Q_PROPERTY(ServerApi *server_api READ server_api_object CONSTANT)
 
     // The services, built and connected in the constructor; declared first, as the names below
     // refer into them.
@@ -102,10 +107,11 @@ public:
     void set_lock_caller(QObject *value) { shell_.set_lock_caller(value); }
     QObject *current_tab() const { return shell_.current_tab(); }
     void set_current_tab(QObject *value) { shell_.set_current_tab(value); }
-    bool capture_midi_note_for_mapper() const { return capture_midi_note_for_mapper_; }
-    void set_capture_midi_note_for_mapper(bool value);
-    QVariant last_captured_midi_message() const { return last_captured_midi_message_; }
-    void set_last_captured_midi_message(const QVariant &value);
+    bool capture_midi_note_for_mapper() const { return footswitch_host_.capture_midi_note_for_mapper(); }
+    void set_capture_midi_note_for_mapper(bool value) { footswitch_host_.set_capture_midi_note_for_mapper(value); }
+    QVariant last_captured_midi_message() const { return footswitch_host_.last_captured_midi_message(); }
+    void set_last_captured_midi_message(const QVariant &value) { footswitch_host_.set_last_captured_midi_message(value); }
+    QObject *footswitch_host_object() { return &footswitch_host_; }
     QString title() const { return QStringLiteral("Zeltamar"); }
     bool debug() const { return debug_; }
     QString version() const;
@@ -130,6 +136,9 @@ public:
     // The web request started last; the waiting popup's Abort stops it.
     CurrentRequest current_request;
     CurrentRequest *current_request_object() { return &current_request; }
+    // The web-service client; its requests read the account row and record themselves above.
+    ServerApi &server_api() { return *server_api_; }
+    ServerApi *server_api_object() { return server_api_.get(); }
 
     // The per-user data folder ("main" under the platform's folder for it), created when first asked.
     QString user_data_dir() const;
@@ -143,8 +152,9 @@ public:
     virtual void _init_footswitch();
 
     // Closes a live footswitch connection and makes a fresh back-end; connects it when asked.
-    virtual void _reconnect_footswitch(bool autostart = false, bool connect_now = false);
-    virtual void _disconnect_footswitch();
+    // The hub's footswitch indicator calls both on a press.
+    Q_INVOKABLE virtual void _reconnect_footswitch(bool autostart = false, bool connect_now = false);
+    Q_INVOKABLE virtual void _disconnect_footswitch();
     // The pending auto-connect timer, null when none is pending.
     QTimer *autostart_footswitch_event() const { return footswitch_host_.autostart_event(); }
 
@@ -222,10 +232,9 @@ private:
     QString temp_dir_;
     QObject *trans_ = nullptr;
     QVariantMap color_pallet_;
-    bool capture_midi_note_for_mapper_ = false;
-    QVariant last_captured_midi_message_;
     QStringList disabled_features_;
     std::unique_ptr<QQmlApplicationEngine> engine_;
+    std::unique_ptr<ServerApi> server_api_;
     ScreenHelper *screen_helper_ = nullptr;
     bool suspended_ = false;
 

@@ -10,6 +10,8 @@
 
 namespace {
 const QUrl placeholder_source(QStringLiteral("qrc:/Zeltamar/appcode/views/screens/ScreenPlaceholder.qml"));
+const QUrl song_list_source(QStringLiteral("qrc:/Zeltamar/appcode/views/screens/ListScreenSongs.qml"));
+const QUrl playlist_list_source(QStringLiteral("qrc:/Zeltamar/appcode/views/screens/ListScreenPlaylists.qml"));
 }
 
 ScreenHelper *ScreenHelper::instance()
@@ -28,14 +30,15 @@ ScreenHelper *ScreenHelper::create(QQmlEngine *, QJSEngine *)
 const QList<ScreenHelper::Row> &ScreenHelper::screen_mapper()
 {
     static const QList<Row> rows{
-        {QStringLiteral("screen_song_list"), placeholder_source, QStringLiteral("Songs")},
-        {QStringLiteral("screen_playlist_list"), placeholder_source, QStringLiteral("Playlists")},
-        {QStringLiteral("screen_preferences"), QUrl(QStringLiteral("qrc:/Zeltamar/appcode/views/screens/ScreenPreferences.qml")), {}},
-        {QStringLiteral("screen_platform"), QUrl(QStringLiteral("qrc:/Zeltamar/appcode/views/screens/ScreenPlatform.qml")), {}},
-        {QStringLiteral("screen_about"), QUrl(QStringLiteral("qrc:/Zeltamar/appcode/views/screens/ScreenAbout.qml")), {}},
-        {QStringLiteral("screen_footswitch_configuration"), placeholder_source, QStringLiteral("Footswitch")},
-        {QStringLiteral("screen_partners"), placeholder_source, QStringLiteral("Partners")},
-        {QStringLiteral("screen_backups"), placeholder_source, QStringLiteral("Backups")},
+        {QStringLiteral("screen_song_list"), song_list_source, QStringLiteral("Songs")},
+        {QStringLiteral("screen_playlist_list"), playlist_list_source, QStringLiteral("Playlists")},
+        {QStringLiteral("screen_preferences"), QUrl(QStringLiteral("qrc:/Zeltamar/appcode/views/screens/ScreenPreferences.qml")), QString()},
+        {QStringLiteral("screen_platform"), QUrl(QStringLiteral("qrc:/Zeltamar/appcode/views/screens/ScreenPlatform.qml")), QString()},
+        {QStringLiteral("screen_about"), QUrl(QStringLiteral("qrc:/Zeltamar/appcode/views/screens/ScreenAbout.qml")), QString()},
+        {QStringLiteral("screen_footswitch_configuration"),
+         QUrl(QStringLiteral("qrc:/Zeltamar/appcode/views/screens/ScreenFootswitchConfiguration.qml")), QString()},
+        {QStringLiteral("screen_partners"), QUrl(QStringLiteral("qrc:/Zeltamar/appcode/views/screens/ScreenPartners.qml")), QString()},
+        {QStringLiteral("screen_backups"), QUrl(QStringLiteral("qrc:/Zeltamar/appcode/views/screens/ScreenBackups.qml")), QString()},
     };
     return rows;
 }

@@ -45,6 +45,7 @@ const Trans::KvTable &kv_translations()
         {QStringLiteral("division"), Trans::_("division")},
         {QStringLiteral("Playlists"), Trans::_("Playlists")},
         {QStringLiteral("Create account"), Trans::_("Create account")},
+        {QStringLiteral("Log in"), Trans::_("Log in")},
         {QStringLiteral("logged in as"), Trans::_("logged in as")},
         {QStringLiteral("username"), Trans::_("username")},
         {QStringLiteral("password"), Trans::_("password")},

@@ -24,8 +24,7 @@ ActionWithDeleteRowBase {
             font.pixelSize: 14
             onClicked: root.close_released()
         }
-        // The icon font's delete glyph; the widget kit's SymbolButton takes this place.
-        Button {
+        SymbolButton {
             id: delete_me_button
             objectName: "delete_me_button"
             anchors.horizontalCenter: parent.horizontalCenter
@@ -33,16 +32,8 @@ ActionWithDeleteRowBase {
             height: 42
             enabled: root.delete_enabled
             text: "\uf1f8"
-            font.family: "vevadod"
             font.pixelSize: 20
-            palette.buttonText: Qt.rgba(1, 0, 0, 1)
-            contentItem: Text {
-                text: delete_me_button.text
-                font: delete_me_button.font
-                color: Qt.rgba(1, 0, 0, delete_me_button.enabled ? 1 : 0.4)
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-            }
+            color: Qt.rgba(1, 0, 0, 1)
             onClicked: root.delete_released()
         }
         Button {

@@ -1,21 +1,29 @@
 #include "appcode/services/footswitch_host.h"
 
+#include "appcode/models/stored_values.h"
+#include "appcode/queries/setting.h"
 #include "appcode/services/settings_service.h"
+#include "appcode/utils/footswitch/base.h"
 #include "appcode/utils/footswitch/init_footswitch.h"
 #include "appcode/utils/log.h"
 #include "appcode/utils/stored_settings.h"
 
 #include <exception>
 
-FootswitchHost::FootswitchHost(SettingsService &settings, QObject *parent) : QObject(parent), settings_(settings) {}
+FootswitchHost::FootswitchHost(SettingsService &settings, const QString &device, bool debug, QObject *parent)
+    : QObject(parent), settings_(settings), device_(device), debug_(debug)
+{
+}
 
 FootswitchHost::~FootswitchHost() = default;
 
 void FootswitchHost::set_backend(std::unique_ptr<FootswitchBackend> backend)
 {
     backend_ = std::move(backend);
-    if (backend_)
+    if (backend_) {
+        backend_->environment = this;
         connect(backend_.get(), &FootswitchBackend::indicator_changed, this, &FootswitchHost::set_indicator);
+    }
     emit backend_changed();
 }
 
@@ -27,10 +35,31 @@ void FootswitchHost::set_indicator(const QVariant &state)
     emit indicator_changed();
 }
 
+void FootswitchHost::store_footswitch_settings()
+{
+    // The in-memory settings row follows, so a store-less run reads back what it wrote.
+    QVariantMap row = settings_.settings();
+    row.insert(QStringLiteral("footswitch_settings"), footswitch_settings);
+    settings_.set_settings(row);
+    if (!settings_.queries)
+        return;
+    nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+    fields["footswitch_settings"] = store_values::to_json(footswitch_settings);
+    settings_.queries->update_settings(fields);
+}
+
+void FootswitchHost::save_midi_mapping(const QVariantMap &mapping)
+{
+    footswitch_settings.insert(QStringLiteral("midi_mapping"), mapping);
+    store_footswitch_settings();
+}
+
 void FootswitchHost::init()
 {
     footswitch_settings = settings_.stored_map(QStringLiteral("footswitch_settings"));
-    set_backend(init_footswitch());
+    set_backend(init_footswitch(device_, debug_));
+    // A stored device starts "not connected", so a press can connect it; without one, none.
+    set_indicator(is_truthy(footswitch_settings.value(QStringLiteral("connection"))) ? QVariant(false) : QVariant());
     debug_print("FOOTSWITCH SETTINGS", footswitch_settings);
     autostart_event_.reset();
     if (settings_.connect_footswitch_on_start() && is_truthy(footswitch_settings.value(QStringLiteral("label")))) {
@@ -57,7 +86,7 @@ void FootswitchHost::reconnect(bool autostart, bool connect_now)
     }
     if (backend_ && backend_->connected)
         backend_->disconnect();
-    set_backend(init_footswitch());
+    set_backend(init_footswitch(device_, debug_));
     backend_->silent = autostart;
     if (autostart || connect_now)
         backend_->start();
@@ -87,4 +116,31 @@ void FootswitchHost::close()
     } catch (...) {
         print_line(QStringLiteral("unknown error while closing the footswitch"));
     }
+}
+
+void FootswitchHost::set_capture_midi_note_for_mapper(bool value)
+{
+    if (value == capture_armed_)
+        return;
+    capture_armed_ = value;
+    emit capture_midi_note_for_mapper_changed();
+}
+
+void FootswitchHost::set_last_captured_midi_message(const QVariant &value)
+{
+    captured_message_ = value;  // every capture counts, even a repeated note
+    emit last_captured_midi_message_changed();
+}
+
+void FootswitchHost::capture(const ZeltoMidiMessage &message)
+{
+    set_last_captured_midi_message(QVariant::fromValue(message));
+}
+
+void FootswitchHost::show_error(const QString &message)
+{
+    if (error_reporter_)
+        error_reporter_(message);
+    else
+        print_line(message);
 }

@@ -2,6 +2,8 @@
 // Holds the footswitch back-end of the running program: makes it from the stored device, connects
 // it at start-up when the preference asks (retrying every 2 s until a device is stored), replaces
 // it on reconnect and closes it. Its indicator state is what the hub's footswitch button shows.
+// It is also what a back-end reaches of the program: the stored record, the mapping popup's
+// capture, the tab on show and the error overlay.
 
 #include "appcode/utils/footswitch/footswitch_backend.h"
 
@@ -10,23 +12,32 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 
 class SettingsService;
 
-class FootswitchHost : public QObject
+class FootswitchHost : public QObject, public FootswitchEnvironment
 {
     Q_OBJECT
 public:
-    explicit FootswitchHost(SettingsService &settings, QObject *parent = nullptr);
+    // `device` picks the back-end (init_footswitch); `debug` goes to the Android bridge.
+    explicit FootswitchHost(SettingsService &settings, const QString &device = QStringLiteral("linux"),
+                            bool debug = false, QObject *parent = nullptr);
     ~FootswitchHost() override;
 
     FootswitchBackend *backend() const { return backend_.get(); }
-    // None (invalid) until a back-end reports, then false or true.
+    // None (invalid) without a stored device and while an attempt runs, else false or true.
     QVariant indicator() const { return indicator_; }
+    // What the hub's indicator shows; the device screen sets it after a choice.
+    void set_indicator(const QVariant &state);
 
     // The stored device ("footswitch_settings" of the settings row).
     QVariantMap footswitch_settings;
+    // Writes the whole record to the settings row.
+    void store_footswitch_settings();
+    // The mapping popup's Save: the new "midi_mapping", stored with the device.
+    void save_midi_mapping(const QVariantMap &mapping);
 
     void init();
     void reconnect(bool autostart, bool connect_now);
@@ -38,15 +49,39 @@ public:
     // Takes this back-end in place of the current one, unconnected as it is.
     void set_backend(std::unique_ptr<FootswitchBackend> backend);
 
+    // The mapping popup's capture: while armed, each decoded message is stored here instead of
+    // running a command. Every store notifies, even of an equal message.
+    bool capture_midi_note_for_mapper() const { return capture_armed_; }
+    void set_capture_midi_note_for_mapper(bool value);
+    QVariant last_captured_midi_message() const { return captured_message_; }
+    void set_last_captured_midi_message(const QVariant &value);
+
+    // Wired by the application: the hub tab on show, and the error overlay.
+    void set_current_tab_source(std::function<QObject *()> source) { current_tab_source_ = std::move(source); }
+    void set_error_reporter(std::function<void(const QString &)> reporter) { error_reporter_ = std::move(reporter); }
+
+    // FootswitchEnvironment, for the back-ends (GUI thread).
+    QVariantMap current_footswitch_settings() const override { return footswitch_settings; }
+    bool capture_armed() const override { return capture_armed_; }
+    void capture(const ZeltoMidiMessage &message) override;
+    QObject *current_tab() const override { return current_tab_source_ ? current_tab_source_() : nullptr; }
+    void show_error(const QString &message) override;
+
 signals:
     void backend_changed();
     void indicator_changed();
+    void capture_midi_note_for_mapper_changed();
+    void last_captured_midi_message_changed();
 
 private:
-    void set_indicator(const QVariant &state);
-
     SettingsService &settings_;
+    QString device_;
+    bool debug_;
     std::unique_ptr<FootswitchBackend> backend_;
     std::unique_ptr<QTimer> autostart_event_;
     QVariant indicator_;
+    bool capture_armed_ = false;
+    QVariant captured_message_;
+    std::function<QObject *()> current_tab_source_;
+    std::function<void(const QString &)> error_reporter_;
 };

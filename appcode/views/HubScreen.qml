@@ -50,15 +50,16 @@ HubScreenBase {
             }
         }
 
-        // The footswitch indicator sits here, over the panel, in the strip the headers leave free.
-        Item {
-            id: footswitch_button_place
-            objectName: "footswitch_button_place"
-            width: 42
-            height: 44
-            anchors.top: parent.top
-            anchors.topMargin: 2
-            anchors.right: parent.right
+        // The footswitch indicator, over the panel, in the strip the headers leave free. It asks;
+        // the application connects or disconnects.
+        HubMenuFootswitchButton {
+            id: footswitch_button
+            objectName: "footswitch_button"
+            connected: MainApp.footswitch_state
+            footswitch_disabled: MainApp.disabled_features.indexOf("footswitch") >= 0
+            backend: MainApp.footswitch
+            onReconnect_requested: MainApp._reconnect_footswitch(false, true)
+            onDisconnect_requested: MainApp._disconnect_footswitch()
         }
     }
 }

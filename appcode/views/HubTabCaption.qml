@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Zeltamar
 
 // What a tab shows until its own controls are in place: its glyph and caption, large and calm.
 Rectangle {
@@ -14,7 +15,7 @@ Rectangle {
         Label {
             anchors.horizontalCenter: parent.horizontalCenter
             text: caption.icon
-            font.family: "vevadod"
+            font.family: IconFont.family
             font.pixelSize: Math.min(caption.height * 0.35, 96)
             color: "#d0d0d0"
         }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Zeltamar
 
 // One tab header: the tab's icon glyph and, beside it, its caption in grey.
 TabButton {
@@ -28,7 +29,7 @@ TabButton {
                 id: header_glyph
                 anchors.verticalCenter: parent.verticalCenter
                 text: header.tab.icon
-                font.family: "vevadod"
+                font.family: IconFont.family
                 font.pixelSize: 24
                 color: header.checked ? "#ffffff" : "#c8c8c8"
             }

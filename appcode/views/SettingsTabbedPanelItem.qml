@@ -101,6 +101,11 @@ SettingsTabbedPanelItemBase {
         id: language_popup
         PopupSelectLanguage {}
     }
+    Component {
+        id: online_account_popup
+        PopupOnlineAccount {}
+    }
+    onOnline_account_popup_requested: (title) => online_account_popup.createObject(root, { title: title }).open()
     onClick_sounds_popup_requested: (title) => click_sound_popup.createObject(root, { title: title }).open()
     onSwitch_language_popup_requested: (title) => language_popup.createObject(root, { title: title }).open()
 }

@@ -8,26 +8,6 @@ ConfirmBoxBase {
     id: root
     anchors.fill: parent
 
-    // The palette's red and green, dimmed as a stage screen wants, under white text.
-    component PaletteButton: Button {
-        id: button
-        property color tint: "grey"
-        font.pixelSize: 20
-        contentItem: Text {
-            text: button.text
-            font: button.font
-            color: "#ffffff"
-            elide: Text.ElideRight
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-        }
-        background: Rectangle {
-            color: Qt.rgba(button.tint.r * 0.45, button.tint.g * 0.45, button.tint.b * 0.45, 1)
-            border.color: Qt.lighter(color, button.down ? 1.9 : 1.4)
-            border.width: 1
-        }
-    }
-
     NumberAnimation on opacity {
         running: root.closing
         to: 0
@@ -75,23 +55,21 @@ ConfirmBoxBase {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 48
                 spacing: 25
-                PaletteButton {
+                ButtonRed {
                     id: confirm_cancel_button
                     objectName: "confirm_cancel_button"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     Layout.preferredWidth: 1
-                    tint: MainApp.color_pallet.red ?? "#ff0000"
                     text: root.cancel_text
                     onPressed: root.cancel()
                 }
-                PaletteButton {
+                ButtonGreen {
                     id: confirm_ok_button
                     objectName: "confirm_ok_button"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     Layout.preferredWidth: 1
-                    tint: MainApp.color_pallet.green ?? "#00ff00"
                     text: root.ok_text
                     onPressed: root.ok()
                 }

@@ -1,6 +1,6 @@
 #include "appcode/widgets/hub_menu_button.h"
 
-#include "appcode/utils/misc.h"
+#include "appcode/widgets/buttons.h"
 
 HubMenuButton::HubMenuButton(QQuickItem *parent) : QQuickItem(parent) {}
 
@@ -20,13 +20,26 @@ void HubMenuButton::set_label(const QString &value)
     emit label_changed();
 }
 
+void HubMenuButton::set_label_size(int value)
+{
+    if (value == label_size_)
+        return;
+    label_size_ = value;
+    emit label_size_changed();
+}
+
 void HubMenuButton::reset_label()
 {
-    const QVariant show = get_preference(QStringLiteral("show_labels_on_icons"));
-    const QString text = (!show.isValid() || show.toBool()) ? label_ : QString();
-    if (text == header_label_)
+    const bool show = show_labels_on_icons();
+    QString text = icon_markup(icon_);
+    if (show)
+        text += QStringLiteral("    [size=") + QString::number(label_size_) + QStringLiteral("][color=#CCCCCC]") + label_
+                + QStringLiteral("[/color][/size]");
+    const QString caption = show ? label_ : QString();
+    if (text == text_ && caption == header_label_)
         return;
-    header_label_ = text;
+    text_ = text;
+    header_label_ = caption;
     emit header_label_changed();
 }
 

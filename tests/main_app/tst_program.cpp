@@ -74,7 +74,8 @@ void TestProgram::starts_prints_its_folders_and_ends_on_sigterm()
         QCOMPARE(lines.mid(0, 5), (QStringList{banner_line, banner_line, "DEBUG MODE ON ", banner_line, banner_line}));
     } else {
         QVERIFY(!lines.contains(banner_line));
-        QCOMPARE(lines, (QStringList{user_line, app_line}));
+        // The exit clean-up disconnects the footswitch, which says so in every mode.
+        QCOMPARE(lines, (QStringList{user_line, app_line, "no footswitch connected"}));
     }
 }
 

@@ -28,6 +28,9 @@ public:
     virtual void play(int strength, Clock::time_point due) = 0;
     // GUI thread: the engine starts or stops clicking. A player holds its output only meanwhile.
     virtual void set_running(bool running) { (void)running; }
+    // GUI thread: reads a file anew and plays it once, at once, beside any clicks (the sound
+    // preview). A file that does not load plays nothing.
+    virtual void play_file(const QString &path) { (void)path; }
 };
 
 // The click sounds are 32-bit float mono files at the native engine's rate.
@@ -65,7 +68,7 @@ public:
     // GUI thread: plays a loaded strength, or a file, once and at once, beside any clicks. The
     // output opens for it and closes after it unless the engine clicks.
     void play_once(int strength);
-    void play_file(const QString &path);
+    void play_file(const QString &path) override;
 
     struct PlayRequest
     {

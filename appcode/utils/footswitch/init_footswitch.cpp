@@ -1,6 +1,8 @@
 #include "appcode/utils/footswitch/init_footswitch.h"
 
-#include "appcode/utils/log.h"
+#include "appcode/utils/footswitch/android_footswitch.h"
+#include "appcode/utils/footswitch/base.h"
+#include "appcode/utils/footswitch/rtmidi_footswitch.h"
 
 namespace {
 FootswitchFactory &factory_slot()
@@ -15,22 +17,13 @@ void set_footswitch_factory(FootswitchFactory factory)
     factory_slot() = std::move(factory);
 }
 
-std::unique_ptr<FootswitchBackend> init_footswitch()
+std::unique_ptr<FootswitchBackend> init_footswitch(const QString &device, bool debug)
 {
     if (factory_slot())
         return factory_slot()();
-    return std::make_unique<DummyFootswitch>();
-}
-
-void DummyFootswitch::start()
-{
-    debug_print("Dummy start footswitch called.");
-    debug_print("Dummy connect called.");
-}
-
-void DummyFootswitch::disconnect()
-{
-    debug_print("no footswitch connected");
-    connected = false;
-    emit indicator_changed(false);
+    if (device == QLatin1String("android"))
+        return std::make_unique<footswitch_android::FootswitchMidiUSB>(debug);
+    if (device == QLatin1String("ios"))
+        return std::make_unique<FootswitchDummy>();
+    return std::make_unique<footswitch_rtmidi::FootswitchMidiUSB>();
 }

@@ -6,19 +6,10 @@
 #include <functional>
 #include <memory>
 
-std::unique_ptr<FootswitchBackend> init_footswitch();
+// "android": the back-end over the Android MIDI bridge; "ios": the one that connects to nothing;
+// any other device name: the desktop back-end on RtMidi. The debug flag goes to the bridge.
+std::unique_ptr<FootswitchBackend> init_footswitch(const QString &device, bool debug = false);
 
-// Replaces the maker of back-ends (the platform back-ends plug in here; tests use a fake).
-// An empty function restores the built-in choice.
+// Replaces the maker of back-ends (tests use a fake). An empty function restores the built-in choice.
 using FootswitchFactory = std::function<std::unique_ptr<FootswitchBackend>()>;
 void set_footswitch_factory(FootswitchFactory factory);
-
-// A back-end that connects to nothing, for platforms without MIDI input.
-class DummyFootswitch : public FootswitchBackend
-{
-    Q_OBJECT
-public:
-    using FootswitchBackend::FootswitchBackend;
-    void start() override;
-    void disconnect() override;
-};

@@ -1,37 +1,206 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
 import Zeltamar
 
+// The metronome tab: the dots of the bar, minus and plus around the three setting fields, and the
+// footer of icon buttons. Every release on it ends a held minus or plus (the tab sees to that).
 MetronomeTabbedPanelItemBase {
     id: root
     icon: "\uf04b"
     label: MainApp.trans.get("Metronome")
 
-    HubTabCaption {
-        anchors { left: parent.left; right: parent.right; top: parent.top; bottom: layout_metronome_flashing_points.top; bottomMargin: 8 }
-        icon: root.icon
-        label: root.label
+    component StepButton: Button {
+        id: step_button
+        font.pixelSize: 64
+        background: Rectangle {
+            radius: 6
+            color: step_button.down ? "#30343b" : "#1b1d21"
+            border.width: 1
+            border.color: "#262a30"
+        }
+        contentItem: Text {
+            // The typographic minus: as wide as the plus, so the pair reads as one from afar.
+            text: step_button.text === "-" ? "\u2212" : step_button.text
+            font: step_button.font
+            color: "#e6e6e6"
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
     }
 
-    // One dot per beat, rebuilt unlit whenever the pattern changes.
-    Row {
-        id: layout_metronome_flashing_points
-        objectName: "layout_metronome_flashing_points"
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 16
-        spacing: 4
-        // Twelve dots are wider than the small unit's screen: the row shrinks to fit.
-        scale: Math.min(1, (root.width - 16) / Math.max(1, implicitWidth))
-        transformOrigin: Item.Bottom
+    Item {
+        id: layout_metronome_content
+        objectName: "layout_metronome_content"
+        anchors.fill: parent
+        anchors.margins: 4
+        readonly property real rows_height: Math.max(0, height - 2 * 12)
 
-        Repeater {
-            model: root.playing.clicks_params
-            FlashingPointLabel {
-                playing: root.playing
-                index: model.index
-                strength: modelData
-                clickable: true
+        // One dot per beat, from the pattern as last drawn; a tap on a dot cycles its accent.
+        Row {
+            id: layout_metronome_flashing_points
+            objectName: "layout_metronome_flashing_points"
+            width: parent.width
+            height: parent.rows_height * 0.2
+            readonly property real slot: width / Math.max(1, root.flashing_points.length)
+
+            Repeater {
+                model: root.flashing_points
+                FlashingPointLabel {
+                    width: layout_metronome_flashing_points.slot
+                    height: layout_metronome_flashing_points.height
+                    playing: root.playing
+                    index: model.index
+                    strength: modelData
+                    clickable: true
+                    // Twelve dots on the small unit's screen are narrower than the glyph.
+                    scale: Math.min(1, (width - 2) / Math.max(1, implicitWidth), height / Math.max(1, implicitHeight))
+                }
             }
         }
+
+        Row {
+            id: layout_metronome_controls
+            objectName: "layout_metronome_controls"
+            y: layout_metronome_flashing_points.height + 12
+            width: parent.width
+            height: parent.rows_height * 0.57
+            spacing: 2
+            readonly property real quarter: (width - 2 * spacing) * 0.25
+
+            StepButton {
+                id: button_metronome_minus
+                objectName: "button_metronome_minus"
+                width: parent.quarter
+                height: parent.height
+                text: "-"
+                onPressed: root.button_minus()
+                onReleased: root.stop_hold_button()
+                onCanceled: root.stop_hold_button()
+            }
+
+            Item {
+                id: layout_metronome_fields
+                objectName: "layout_metronome_fields"
+                width: parent.quarter * 2
+                height: parent.height
+
+                TriangleButton {
+                    id: label_metronome_current_count_to
+                    objectName: "label_metronome_current_count_to"
+                    width: parent.width * 0.5
+                    height: parent.height
+                    group: "metronome_radio"
+                    w_root: root
+                    left_side: true
+                    mode: "count_to"
+                    text: root.playing.count_to
+                }
+                TriangleButton {
+                    id: label_metronome_current_division
+                    objectName: "label_metronome_current_division"
+                    width: parent.width * 0.5
+                    height: parent.height
+                    group: "metronome_radio"
+                    w_root: root
+                    left_side: false
+                    mode: "division"
+                    text: root.playing.division_label
+                }
+                LabelMetronomeTempo {
+                    id: label_metronome_current_tempo
+                    objectName: "label_metronome_current_tempo"
+                    x: parent.width - width
+                    width: parent.width * 0.5
+                    height: parent.height
+                    group: "metronome_radio"
+                    w_root: root
+                    mode: "tempo"
+                    enabled: true
+                    is_dragable: true
+                    text: root.playing.current_tempo
+                }
+            }
+
+            StepButton {
+                id: button_metronome_plus
+                objectName: "button_metronome_plus"
+                width: parent.quarter
+                height: parent.height
+                text: "+"
+                onPressed: root.button_plus()
+                onReleased: root.stop_hold_button()
+                onCanceled: root.stop_hold_button()
+            }
+        }
+
+        RowLayout {
+            id: layout_metronome_footer
+            objectName: "layout_metronome_footer"
+            y: layout_metronome_controls.y + layout_metronome_controls.height + 12
+            width: parent.width
+            height: parent.rows_height * 0.23
+            spacing: 12
+            readonly property real button_size: Math.min(60, height)
+
+            // Toggles: the first pair while off, the second while on; white, then red.
+            SymbolLabelToggleButton {
+                id: button_metronome_lock
+                objectName: "button_metronome_lock"
+                Layout.preferredWidth: parent.button_size
+                Layout.preferredHeight: parent.button_size
+                values: [["\uf023", [1, 1, 1, 1]], ["\uf023", [1, 0, 0, 1]]]
+                enabled: root.locked
+                label: MainApp.trans.get("lock")
+                onReleased: root.lock_toggle()
+            }
+            SymbolLabelButton {
+                id: button_metronome_tap_tempo
+                objectName: "button_metronome_tap_tempo"
+                Layout.preferredWidth: parent.button_size
+                Layout.preferredHeight: parent.button_size
+                icon: "\uf0a6"
+                // Red while a run of taps is open.
+                color: root.taptempo.tap_tempo_button_color
+                label: MainApp.trans.get("tap tempo")
+                onReleased: root.tap_tempo_button()
+            }
+            SymbolLabelToggleButton {
+                id: button_metronome_favorite
+                objectName: "button_metronome_favorite"
+                Layout.preferredWidth: parent.button_size
+                Layout.preferredHeight: parent.button_size
+                values: [["\uf005", [1, 1, 1, 1]], ["\uf005", [1, 0, 0, 1]]]
+                enabled: root.favorites.in_favorite
+                label: MainApp.trans.get("favorite")
+                onReleased: root.toggle_favorite()
+            }
+            SymbolLabelToggleButton {
+                id: button_metronome_change_by
+                objectName: "button_metronome_change_by"
+                Layout.preferredWidth: parent.button_size
+                Layout.preferredHeight: parent.button_size
+                values: [["\u00b11", [1, 1, 1, 1]], ["\u00b15", [1, 0, 0, 1]]]
+                enabled: root.change_by === 5
+                label: MainApp.trans.get("change by")
+                onReleased: root.change_by_toggle()
+            }
+            Spacer {}
+            SymbolLabelToggleButton {
+                id: button_metronome_play_pause
+                objectName: "button_metronome_play_pause"
+                Layout.preferredWidth: parent.button_size
+                Layout.preferredHeight: parent.button_size
+                values: [["\uf04b", [1, 1, 1, 1]], ["\uf04c", [1, 0, 0, 1]]]
+                enabled: root.play
+                label: MainApp.trans.get("play")
+                // Acts on press: the click starts as the finger lands.
+                onPressed: root.play_pause()
+            }
+        }
+    }
+
+    PopupConfigureTrainingMode {
+        logic: root.training.training_popup
     }
 }

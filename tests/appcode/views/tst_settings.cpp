@@ -268,8 +268,8 @@ void TestSettings::tiles_open_their_screens()
 void TestSettings::guarded_tiles_need_a_login_data()
 {
     QTest::addColumn<QString>("tile");
-    QTest::addColumn<QString>("key");  // the screen a logged-in user reaches, empty for a popup
-    QTest::newRow("account") << "tile_account" << "";
+    QTest::addColumn<QString>("key");  // the screen or popup a logged-in user reaches
+    QTest::newRow("account") << "tile_account" << "popup_online_account";
     QTest::newRow("backups") << "tile_backups" << "screen_backups";
 }
 
@@ -287,7 +287,10 @@ void TestSettings::guarded_tiles_need_a_login()
     window->findChildren<NotLoggedInBox *>().first()->deleteLater();
     QTRY_VERIFY(window->findChildren<NotLoggedInBox *>().isEmpty());
     click(find(tile));
-    if (!key.isEmpty()) {
+    if (key.startsWith("popup_")) {
+        QTRY_VERIFY(find(key) && find(key)->property("opened").toBool());
+        QCOMPARE(find(key)->property("title").toString(), QString("Online account"));
+    } else {
         QTRY_VERIFY(opened_screen() && opened_screen()->property("initialized").toBool());
         QCOMPARE(opened_screen()->objectName(), key);
     }

@@ -67,6 +67,9 @@ void TestShellView::init()
     QTest::failOnWarning(QRegularExpression(".+"));
     app = std::make_unique<MainApp>(false);
     app->_init_translations(QStringLiteral("EN"));
+    // The partners screen asks the service on its first entry unless a list is kept; its waiting
+    // popup would cover the back button here.
+    app->partners_cached = QVariantList{QVariantMap{{"name", "kept"}}};
     ScreenHelper::instance()->reset();
     engine = std::make_unique<QQmlApplicationEngine>();
     window = load_main_window(*engine);

@@ -178,13 +178,13 @@ void TestFlashingDots::row_follows_the_pattern_and_lights_one_dot()
     QVERIFY(!dots[0]->lighted_up());
 
     state->set_clicks_params({3, 0, 1, 2, 1});
+    QTRY_COMPARE(row_dots().size(), 5);  // the tab rebuilds its row at the next turn
     dots = row_dots();
-    QCOMPARE(dots.size(), 5);
     for (int i = 0; i < 5; ++i)
         QCOMPARE(dots[i]->strength(), state->clicks_params().at(i));
     state->less_count();
     state->less_count();
-    QCOMPARE(row_dots().size(), 3);
+    QTRY_COMPARE(row_dots().size(), 3);
 }
 
 void TestFlashingDots::dot_without_state_is_not_lit_by_lit()
@@ -217,6 +217,7 @@ void TestFlashingDots::tap_cycles_strength_into_the_pattern()
         QTRY_VERIFY(dots[3]->x() > dots[0]->x());  // laid out at the next frame, before a finger can land
         press(dots[0]);
         QCOMPARE(state->clicks_params(), (QList<int>{expected, 1, 1, 1}));
+        QTRY_COMPARE(metronome->flashing_points(), state->clicks_params());  // rebuilt at the next turn
         QTRY_COMPARE(row_dots().value(0)->strength(), expected);
     }
     QCOMPARE(changed.count(), 4);

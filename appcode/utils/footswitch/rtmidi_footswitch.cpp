@@ -1,0 +1,183 @@
+#include "appcode/utils/footswitch/rtmidi_footswitch.h"
+
+#include "appcode/utils/log.h"
+#include "appcode/utils/misc.h"
+
+#include <rtmidi/RtMidi.h>
+
+#include <QThread>
+
+#include <exception>
+#include <stdexcept>
+
+namespace footswitch_rtmidi {
+
+namespace {
+MidiInputMaker &input_maker_slot()
+{
+    static MidiInputMaker maker;
+    return maker;
+}
+}  // namespace
+
+void set_midi_input_maker(MidiInputMaker maker)
+{
+    input_maker_slot() = std::move(maker);
+}
+
+std::unique_ptr<RtMidiIn> make_midi_input()
+{
+    if (input_maker_slot())
+        return input_maker_slot()();
+    try {
+        return std::make_unique<RtMidiIn>();
+    } catch (const RtMidiError &e) {
+        debug_print("MIDI default interface cannot start:", QString::fromStdString(e.getMessage()), "- trying JACK");
+    }
+    return std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK);
+}
+
+QStringList input_port_names(RtMidiIn &input)
+{
+    QStringList names;
+    const unsigned int count = input.getPortCount();
+    for (unsigned int i = 0; i < count; ++i)
+        names << QString::fromStdString(input.getPortName(i));
+    return names;
+}
+
+FootswitchDevice device_for_port(const QString &port_name)
+{
+    const qsizetype colon = port_name.indexOf(QLatin1Char(':'));
+    return {colon < 0 ? port_name : port_name.left(colon), port_name, QStringLiteral("MIDI")};
+}
+
+FootswitchMidiUSB::FootswitchMidiUSB(QObject *parent) : FootswitchBase(QStringLiteral("RTMIDI"), parent) {}
+
+FootswitchMidiUSB::~FootswitchMidiUSB()
+{
+    stop_port_monitoring();
+    receiving_.store(false);
+    // Releasing the library's objects ends its input thread: no callback runs after this.
+    connection_.reset();
+    midi_handler_.reset();
+}
+
+void FootswitchMidiUSB::start()
+{
+    midi_handler_.reset();
+    QThread::msleep(100);
+    connect();
+}
+
+QList<FootswitchDevice> FootswitchMidiUSB::_discover_devices()
+{
+    // No list of supported footswitches exists, so "get_only_supported_footswitch" filters nothing.
+    devices = discover_midi();
+    if (get_preference(QStringLiteral("enable_bt_footswitch_scan")).toBool())
+        devices += discover_bt();
+    return devices;
+}
+
+QList<FootswitchDevice> FootswitchMidiUSB::discover_midi()
+{
+    QList<FootswitchDevice> found;
+    try {
+        const std::unique_ptr<RtMidiIn> input = make_midi_input();
+        for (const QString &name : input_port_names(*input))
+            found << device_for_port(name);
+    } catch (const std::exception &e) {
+        debug_print("MIDI discovery failed:", QString::fromUtf8(e.what()));
+        return {};
+    }
+    return found;
+}
+
+void FootswitchMidiUSB::_open_connection()
+{
+    try {
+        midi_handler_ = make_midi_input();
+        if (address.typeId() != QMetaType::QString)
+            throw std::runtime_error("no MIDI input port stored");
+        const qsizetype index = input_port_names(*midi_handler_).indexOf(address.toString());
+        if (index < 0)
+            throw std::runtime_error("no MIDI input port named " + address.toString().toStdString());
+        first_pending_.store(true);
+        receiving_.store(true);
+        midi_handler_->setCallback(&FootswitchMidiUSB::_process_midi, this);
+        midi_handler_->openPort(unsigned(index));
+        connection_ = midi_handler_;
+    } catch (const std::exception &e) {
+        receiving_.store(false);
+        connection_.reset();
+        report_open_failure(QString::fromUtf8(e.what()));
+        return;
+    }
+    report_connected();
+    start_port_monitoring();
+}
+
+void FootswitchMidiUSB::_close_connection()
+{
+    if (!connection_) {
+        debug_print("not connected");
+        return;
+    }
+    stop_port_monitoring();
+    receiving_.store(false);
+    connection_->closePort();
+}
+
+void FootswitchMidiUSB::start_port_monitoring()
+{
+    if (!monitor_event_) {
+        monitor_event_ = std::make_unique<QTimer>();
+        monitor_event_->setInterval(1000);
+        QObject::connect(monitor_event_.get(), &QTimer::timeout, this, &FootswitchMidiUSB::_monitor_ports);
+    }
+    monitor_event_->start();
+}
+
+void FootswitchMidiUSB::stop_port_monitoring()
+{
+    if (monitor_event_)
+        monitor_event_->stop();
+}
+
+void FootswitchMidiUSB::_monitor_ports()
+{
+    try {
+        QStringList names;
+        if (midi_handler_)
+            names = input_port_names(*midi_handler_);
+        if (names.contains(address.toString()))
+            return;
+        debug_print("Connected footswitch disconnected");
+        _device_disconnected_handler();
+    } catch (const std::exception &e) {
+        print_line(QStringLiteral("unexpected error handled: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void FootswitchMidiUSB::_device_disconnected_handler()
+{
+    disconnect();
+}
+
+void FootswitchMidiUSB::_process_midi(double, std::vector<unsigned char> *message, void *self)
+{
+    auto *backend = static_cast<FootswitchMidiUSB *>(self);
+    if (!message || !backend->receiving_.load())
+        return;
+    const Clock::time_point received = Clock::now();
+    if (backend->first_pending_.exchange(false))
+        return;
+    try {
+        if (const std::optional<ZeltoMidiMessage> decoded = process_midi_bytes_to_message(message->data(), message->size()))
+            backend->post_message(*decoded, received);
+    } catch (...) {
+        // Nothing may leave the library's thread; the decoder does not throw, a failed post is lost.
+    }
+}
+
+}  // namespace footswitch_rtmidi

@@ -1,0 +1,378 @@
+#include "appcode/utils/network/server_api.h"
+
+#include "appcode/models/stored_values.h"
+#include "appcode/queries/user.h"
+#include "appcode/utils/log.h"
+#include "appcode/utils/network/backup_document.h"
+#include "appcode/widgets/waiting_popup.h"
+#include "kivy_translate/kvtranslate.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QQmlEngine>
+#include <QSslConfiguration>
+#include <QUrl>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace {
+
+using Answer = std::optional<nlohmann::ordered_json>;
+
+// Shown as written: the service's own wording, never translated.
+const QString unknown_text = QStringLiteral("UNKNOWN");
+const QString no_response_text = QStringLiteral("NO RESPONSE FROM SERVER");
+const char *const mask = "********";
+
+void write_json(const nlohmann::ordered_json &value, std::string &out)
+{
+    if (value.is_object()) {
+        out += '{';
+        bool first = true;
+        for (const auto &[key, member] : value.items()) {
+            if (!first)
+                out += ", ";
+            first = false;
+            out += nlohmann::ordered_json(key).dump(-1, ' ', true);
+            out += ": ";
+            write_json(member, out);
+        }
+        out += '}';
+    } else if (value.is_array()) {
+        out += '[';
+        bool first = true;
+        for (const auto &member : value) {
+            if (!first)
+                out += ", ";
+            first = false;
+            write_json(member, out);
+        }
+        out += ']';
+    } else {
+        out += value.dump(-1, ' ', true);  // ensure_ascii: \u escapes, surrogate pairs beyond the BMP
+    }
+}
+
+// A header value that could end the header line early is never sent.
+bool has_control_character(const QByteArray &value)
+{
+    return std::any_of(value.cbegin(), value.cend(), [](char ch) {
+        const auto byte = static_cast<unsigned char>(ch);
+        return byte < 0x20 || byte == 0x7f;
+    });
+}
+
+QString text_of(const QVariant &value)
+{
+    return value.isNull() || !value.isValid() ? QString() : value.toString();
+}
+
+}  // namespace
+
+void ServerRequest::attach_popup(WaitForResponsePopup *popup)
+{
+    popup_ = popup;
+}
+
+WaitForResponsePopup *ServerRequest::popup() const
+{
+    return popup_;
+}
+
+void ServerRequest::cancel()
+{
+    if (cancelled_)
+        return;
+    cancelled_ = true;
+    if (reply_)
+        reply_->abort();  // its finished handler sees the mark and runs no handler
+}
+
+ServerApi::ServerApi(Host host, QObject *parent)
+    : QObject(parent), host_(std::move(host)), network_(new QNetworkAccessManager(this))
+{
+    // Credentials travel in headers: a redirect must never carry them to another host.
+    network_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+ServerApi::~ServerApi()
+{
+    for (const auto &request : requests_)
+        request->cancel();
+}
+
+QByteArray ServerApi::json_text(const nlohmann::ordered_json &body)
+{
+    std::string out;
+    write_json(body, out);
+    return QByteArray::fromStdString(out);
+}
+
+std::vector<std::pair<QByteArray, QByteArray>> ServerApi::prepare_user_data(const QVariantMap &user_data)
+{
+    std::vector<std::pair<QByteArray, QByteArray>> headers{{"Content-type", "application/json"}};
+    const QString token = text_of(user_data.value(QStringLiteral("token")));
+    if (!token.isEmpty()) {
+        headers.emplace_back("device-uuid", text_of(user_data.value(QStringLiteral("device_uuid"))).toUtf8());
+        headers.emplace_back("token", token.toUtf8());
+        headers.emplace_back("username", text_of(user_data.value(QStringLiteral("username"))).toUtf8());
+    }
+    return headers;
+}
+
+WaitForResponsePopup *ServerApi::open_popup(ServerRequest &request)
+{
+    emit popup_requested(&request);
+    if (WaitForResponsePopup *popup = request.popup()) {
+        popup->open();
+        return popup;
+    }
+    return nullptr;
+}
+
+void ServerApi::show_in_popup(ServerRequest &request, const QString &text)
+{
+    WaitForResponsePopup *popup = request.popup();
+    if (!popup)
+        return;  // closed or never made: the outcome goes unseen
+    popup->remove_loader();
+    popup->set_ok_text(Trans::_("ok"));
+    popup->set_text(text);
+}
+
+void ServerApi::send_request(const QString &endpoint, const QByteArray &method, const nlohmann::ordered_json &body,
+                             QObject *caller, Handler success, bool popup)
+{
+    auto request = std::make_shared<ServerRequest>(caller);
+    QQmlEngine::setObjectOwnership(request.get(), QQmlEngine::CppOwnership);
+
+    if (host_.network_enabled && !host_.network_enabled()) {
+        if (open_popup(*request))
+            show_in_popup(*request, Trans::_("No network connection"));
+        return;
+    }
+
+    const auto headers = prepare_user_data(host_.user_data ? host_.user_data() : QVariantMap());
+    const QByteArray body_text = json_text(body);
+    const QString url_text = base_url() + QLatin1Char('/') + endpoint + QLatin1Char('/');
+
+    if (host_.debug && host_.debug()) {
+        nlohmann::ordered_json shown = body;
+        if (shown.is_object() && shown.contains("password"))
+            shown["password"] = mask;
+        QStringList header_lines;
+        for (const auto &[name, value] : headers)
+            header_lines << QStringLiteral("'%1': '%2'").arg(QString::fromLatin1(name),
+                                                             name == "token" ? QString::fromLatin1(mask)
+                                                                             : QString::fromUtf8(value));
+        debug_print(QStringLiteral("url"), url_text);
+        debug_print(QStringLiteral("body"), QString::fromLatin1(json_text(shown)));
+        debug_print(QStringLiteral("method"), QString::fromLatin1(method));
+        debug_print(QStringLiteral("headers"), QStringLiteral("{%1}").arg(header_lines.join(QStringLiteral(", "))));
+        debug_print(QStringLiteral("verify_ssl"), true);
+    }
+
+    if (popup)
+        open_popup(*request);
+    if (host_.current_request)
+        host_.current_request->record(request);
+
+    const QUrl url = QUrl::fromEncoded(url_text.toUtf8(), QUrl::StrictMode);
+    const bool bad_header = std::any_of(headers.cbegin(), headers.cend(),
+                                        [](const auto &header) { return has_control_character(header.second); });
+    // A dot segment (an id of "..") would lead the path elsewhere; such a request is not sent.
+    const bool bad_url = !url.isValid() || url.scheme() != QLatin1String("https")
+                         || url.adjusted(QUrl::NormalizePathSegments) != url;
+    if (bad_header || bad_url) {
+        show_error_in_popup(*request, std::nullopt);
+        emit finished(request.get());
+        return;
+    }
+
+    QNetworkRequest network_request(url);
+    for (const auto &[name, value] : headers)
+        network_request.setRawHeader(name, value);
+    network_request.setRawHeader("User-Agent", USER_AGENT);
+    network_request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    network_request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    network_request.setTransferTimeout(TIMEOUT * 1000);
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);  // always: the headers carry the login token
+    network_request.setSslConfiguration(tls);
+
+    QNetworkReply *reply = network_->sendCustomRequest(network_request, method, body_text);
+    request->reply_ = reply;
+    requests_.push_back(request);
+    connect(reply, &QNetworkReply::finished, this,
+            [this, request, reply, success = std::move(success)] { on_reply(request, reply, success); });
+}
+
+void ServerApi::on_reply(const std::shared_ptr<ServerRequest> &request, QNetworkReply *reply, const Handler &success)
+{
+    reply->deleteLater();
+    if (request->cancelled()) {
+        finish(request);
+        return;
+    }
+    const QVariant status_attribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status_attribute.isValid())
+        request->status = status_attribute.toInt();
+
+    std::optional<nlohmann::ordered_json> result;
+    const QByteArray content_type =
+        reply->header(QNetworkRequest::ContentTypeHeader).toByteArray().split(';').value(0).trimmed().toLower();
+    if (request->status && content_type == "application/json") {
+        const QByteArray data = reply->readAll();
+        result = store_values::read_json(std::string_view(data.constData(), size_t(data.size())));
+    }
+
+    const std::optional<int> status = request->status;
+    if (status && *status < 300) {
+        if (!success(*request, result))
+            show_in_popup(*request, unknown_text);
+    } else {
+        // A redirect is an error too: it is never followed, and the wait must end.
+        show_error_in_popup(*request, result);
+    }
+    finish(request);
+}
+
+void ServerApi::finish(const std::shared_ptr<ServerRequest> &request)
+{
+    const auto it = std::find(requests_.begin(), requests_.end(), request);
+    if (it == requests_.end())
+        return;
+    requests_.erase(it);
+    emit finished(request.get());
+}
+
+void ServerApi::show_error_in_popup(ServerRequest &request, const std::optional<nlohmann::ordered_json> &result)
+{
+    QString text = unknown_text;
+    if (request.status == 403) {
+        if (result && result->is_object() && result->contains("msg") && (*result)["msg"].is_string())
+            text = QString::fromStdString((*result)["msg"].get<std::string>());
+    } else if (request.status && *request.status >= 500 && *request.status <= 599) {
+        text = no_response_text;
+    }
+    show_in_popup(request, text);
+}
+
+void ServerApi::send_onboard_device(const QString &username, const QString &password, QObject *caller,
+                                    std::function<void()> logged_in)
+{
+    const QVariantMap user_data = host_.user_data ? host_.user_data() : QVariantMap();
+    nlohmann::ordered_json body = nlohmann::ordered_json::object();
+    body["username"] = username.toStdString();
+    body["password"] = password.toStdString();
+    body["device_uuid"] = text_of(user_data.value(QStringLiteral("device_uuid"))).toStdString();
+    send_request(QStringLiteral("login"), "POST", body, caller,
+                 [this, logged_in = std::move(logged_in)](ServerRequest &request, const Answer &result) {
+                     if (!result || !result->is_object() || !result->contains("device"))
+                         return false;
+                     const auto &device = (*result)["device"];
+                     if (!device.is_object() || !device.contains("owner") || !device["owner"].is_string()
+                         || !device.contains("token") || !device["token"].is_string())
+                         return false;
+                     const QUuid token = QUuid::fromString(QString::fromStdString(device["token"].get<std::string>()));
+                     if (token.isNull())
+                         return false;
+                     try {
+                         UserQueries().update_token(QString::fromStdString(device["owner"].get<std::string>()), token);
+                     } catch (const std::exception &error) {
+                         debug_print(QStringLiteral("storing the login failed:"), QString::fromUtf8(error.what()));
+                         return false;
+                     }
+                     if (host_.reload_account)
+                         host_.reload_account();
+                     const QVariantMap account = host_.user_data ? host_.user_data() : QVariantMap();
+                     show_in_popup(request, Trans::_("Logged in as") + QStringLiteral(": ")
+                                                + text_of(account.value(QStringLiteral("username"))));
+                     if (request.caller() && logged_in)
+                         logged_in();
+                     return true;
+                 });
+}
+
+void ServerApi::send_list_backups(QObject *caller, std::function<void(const QVariantList &)> show_list)
+{
+    send_request(QStringLiteral("backups/list"), "GET", nlohmann::ordered_json::object(), caller,
+                 [show_list = std::move(show_list)](ServerRequest &request, const Answer &result) {
+                     if (!result || !result->is_object())
+                         return false;
+                     QVariantList rows;
+                     for (const auto &[label, id] : result->items()) {
+                         if (!id.is_string())
+                             return false;
+                         rows.append(QVariant(QVariantList{QString::fromStdString(label),
+                                                           QString::fromStdString(id.get<std::string>())}));
+                     }
+                     if (request.caller() && show_list)
+                         show_list(rows);
+                     if (request.popup())
+                         request.popup()->dismiss();
+                     return true;
+                 });
+}
+
+void ServerApi::send_get_backup(const QString &backup_uuid, QObject *caller)
+{
+    // One path segment whatever the id holds: "/", "?", "#" and dots are all encoded.
+    const QString segment = QString::fromLatin1(QUrl::toPercentEncoding(backup_uuid, {}, "."));
+    send_request(QStringLiteral("backups/get/") + segment, "GET", nlohmann::ordered_json::object(), caller,
+                 [](ServerRequest &request, const Answer &result) {
+                     if (!result || !result->is_object())
+                         return false;
+                     const nlohmann::ordered_json data =
+                         result->contains("backup") ? (*result)["backup"] : nlohmann::ordered_json();
+                     QString text;
+                     try {
+                         backup_document::load_backup(data);
+                         text = Trans::_("Songs and playlists restored");
+                     } catch (const std::exception &error) {
+                         debug_print(QStringLiteral("restore refused:"), QString::fromUtf8(error.what()));
+                         text = Trans::_("Cannot restore backup, something went wrong");
+                     }
+                     show_in_popup(request, text);
+                     return true;
+                 });
+}
+
+void ServerApi::send_save_backup(const nlohmann::ordered_json &body, QObject *caller)
+{
+    send_request(QStringLiteral("backups/save"), "POST", body, caller, [](ServerRequest &request, const Answer &) {
+        show_in_popup(request, Trans::_("Backup saved"));
+        return true;
+    });
+}
+
+void ServerApi::send_list_partners(QObject *caller, std::function<void(const QVariantList &)> show_partners)
+{
+    send_request(QStringLiteral("partners/list"), "GET", nlohmann::ordered_json::object(), caller,
+                 [this, show_partners = std::move(show_partners)](ServerRequest &request, const Answer &result) {
+                     if (!result || !result->is_object() || !result->contains("result")
+                         || !(*result)["result"].is_object())
+                         return false;
+                     QVariantList partners;
+                     for (const auto &[name, entry] : (*result)["result"].items()) {
+                         QVariantMap row = entry.is_object() ? store_values::from_json(entry).toMap() : QVariantMap();
+                         row.insert(QStringLiteral("name"), QString::fromStdString(name));
+                         partners.append(row);
+                     }
+                     if (!partners.isEmpty() && host_.store_partners)
+                         host_.store_partners(partners);
+                     if (request.caller() && show_partners)
+                         show_partners(partners);
+                     if (request.popup())
+                         request.popup()->dismiss();
+                     return true;
+                 });
+}
+
+void ServerApi::send_delete_backup(const nlohmann::ordered_json &body)
+{
+    send_request(QStringLiteral("backups/delete"), "DELETE", body, nullptr,
+                 [](ServerRequest &, const Answer &) { return true; });
+}

@@ -1,0 +1,138 @@
+#pragma once
+// The client of the maker's web service: the five requests of the online account over HTTPS, each
+// with its own waiting popup and caller. An answer acts only on the caller and popup of its own
+// request, and only while they exist; the work that does not depend on a screen (the token, the
+// restore, the partner cache) is done here, whether or not the screen is still shown.
+
+#include "appcode/utils/current_request.h"
+#include "appcode/widgets/waiting_popup.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTimer;
+
+// One request: its caller, its popup and its reply. Abort marks it cancelled; no handler runs after.
+class ServerRequest : public QObject, public CancellableRequest
+{
+    Q_OBJECT
+    QML_ANONYMOUS
+public:
+    explicit ServerRequest(QObject *caller, QObject *parent = nullptr) : QObject(parent), caller_(caller) {}
+
+    // The window made this request's popup (on ServerApi::popup_requested).
+    Q_INVOKABLE void attach_popup(WaitForResponsePopup *popup);
+    WaitForResponsePopup *popup() const;
+    QObject *caller() const { return caller_; }
+    bool cancelled() const { return cancelled_; }
+    void cancel() override;
+    // The answer's status; none when no answer came.
+    std::optional<int> status;
+
+private:
+    friend class ServerApi;
+    QPointer<QObject> caller_;
+    QPointer<WaitForResponsePopup> popup_;
+    QPointer<QNetworkReply> reply_;
+    bool cancelled_ = false;
+};
+
+class ServerApi : public QObject
+{
+    Q_OBJECT
+    QML_ANONYMOUS
+public:
+    // What the client needs of the running application.
+    struct Host
+    {
+        std::function<QVariantMap()> user_data;       // the account row: username, device_uuid, token
+        std::function<void()> reload_account;         // _init_online_account
+        std::function<void(const QVariantList &)> store_partners;  // partners_cached, when not empty
+        std::function<QVariantList()> cached_partners;
+        std::function<bool()> network_enabled;
+        std::function<bool()> debug;
+        CurrentRequest *current_request = nullptr;
+    };
+
+    // Placeholders: the real hosts are a setting of the deployment; tests point these at their own.
+    static inline QString BASE_URL_PROD = QStringLiteral("https://api.zeltamar.example");
+    static inline QString BASE_URL_DEV = QStringLiteral("https://dev-api.zeltamar.example");
+    static inline bool DEV = false;
+    static inline int TIMEOUT = 2;  // seconds, for connecting and for each wait for data
+    static inline const char *USER_AGENT = "Zeltamar_http";
+
+    explicit ServerApi(Host host, QObject *parent = nullptr);
+    ~ServerApi() override;
+
+    void send_onboard_device(const QString &username, const QString &password, QObject *caller,
+                             std::function<void()> logged_in);
+    // show_list gets the backups in the service's order, each a two-entry list [label, id].
+    void send_list_backups(QObject *caller, std::function<void(const QVariantList &)> show_list);
+    void send_get_backup(const QString &backup_uuid, QObject *caller);
+    void send_save_backup(const nlohmann::ordered_json &body, QObject *caller);
+    // show_partners gets the entries in the service's order, each a map holding "name" and the
+    // entry's own members, unchecked.
+    void send_list_partners(QObject *caller, std::function<void(const QVariantList &)> show_partners);
+    void send_delete_backup(const nlohmann::ordered_json &body);
+
+    // The request's JSON text: ", " and ": " between members, members in order, pure ASCII.
+    static QByteArray json_text(const nlohmann::ordered_json &body);
+    // The header table for the account row, in the order it is sent.
+    static std::vector<std::pair<QByteArray, QByteArray>> prepare_user_data(const QVariantMap &user_data);
+    QString base_url() const { return DEV ? BASE_URL_DEV : BASE_URL_PROD; }
+
+    // The account row as the application holds it, and its reload from the store (after a logout).
+    QVariantMap user_data() const { return host_.user_data ? host_.user_data() : QVariantMap(); }
+    void reload_account()
+    {
+        if (host_.reload_account)
+            host_.reload_account();
+    }
+
+    // The partner list kept for the rest of the run; an empty one counts as none.
+    QVariantList partners_cached() const { return host_.cached_partners ? host_.cached_partners() : QVariantList(); }
+    void store_partners(const QVariantList &partners)
+    {
+        if (host_.store_partners)
+            host_.store_partners(partners);
+    }
+
+    // Live requests; a test waits on these.
+    int pending() const { return int(requests_.size()); }
+
+signals:
+    // The window makes a WaitForResponsePopup and hands it to request->attach_popup.
+    void popup_requested(ServerRequest *request);
+    // A request's outcome has been handled (or the request dropped): for tests and the log.
+    void finished(ServerRequest *request);
+
+private:
+    // A handler gets the decoded answer (none when it was not JSON) and returns false when the answer
+    // lacks what it needs: nothing is then stored, and the popup shows "UNKNOWN".
+    using Handler = std::function<bool(ServerRequest &, const std::optional<nlohmann::ordered_json> &)>;
+    void send_request(const QString &endpoint, const QByteArray &method, const nlohmann::ordered_json &body,
+                      QObject *caller, Handler success, bool popup = true);
+    void on_reply(const std::shared_ptr<ServerRequest> &request, QNetworkReply *reply, const Handler &success);
+    void show_error_in_popup(ServerRequest &request, const std::optional<nlohmann::ordered_json> &result);
+    static void show_in_popup(ServerRequest &request, const QString &text);
+    void finish(const std::shared_ptr<ServerRequest> &request);
+    WaitForResponsePopup *open_popup(ServerRequest &request);
+
+    Host host_;
+    QNetworkAccessManager *network_;
+    std::vector<std::shared_ptr<ServerRequest>> requests_;
+};

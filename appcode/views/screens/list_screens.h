@@ -1,0 +1,74 @@
+#pragma once
+// The library's two list screens: the stored songs and the stored playlists, each with an add
+// button and a view button per row that opens the edit form. A form that saved or deleted asks
+// the screen to read its list again (show_elements).
+
+#include "appcode/forms/popups/form_owners.h"
+#include "appcode/views/mixins.h"
+
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include "appcode/widgets/lists.h"
+
+class ListScreenBase : public ZelScreen, public ElementsOwner
+{
+    Q_OBJECT
+    Q_INTERFACES(ElementsOwner)
+    // The screen's list (the layout's rv_songs).
+    Q_PROPERTY(RVDetailedList *target_rv READ target_rv WRITE set_target_rv NOTIFY target_rv_changed)
+
+public:
+    RVDetailedList *target_rv() const { return target_rv_; }
+    void set_target_rv(RVDetailedList *value);
+
+    Q_INVOKABLE void init() override;
+    // Reads the list from the store and replaces the rows.
+    Q_INVOKABLE void show_elements() override;
+
+signals:
+    void target_rv_changed();
+    // The layout builds the edit form with these and opens it; an empty data makes an add form.
+    void form_requested(const QString &title, const QVariantMap &data);
+
+protected:
+    explicit ListScreenBase(QQuickItem *parent) : ZelScreen(parent) {}
+    virtual QList<QVariantMap> read_elements() const = 0;
+    // The stored record's fields; empty (with a debug line) when the store no longer holds it.
+    virtual QVariantMap read_record(qint64 idx) const = 0;
+    void open_add(const QString &title_key);
+    void open_edit(const QString &title_key, const QVariant &idx);
+
+private:
+    QPointer<RVDetailedList> target_rv_;
+};
+
+class ListScreenSongs : public ListScreenBase
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(ListScreenSongsBase)
+public:
+    explicit ListScreenSongs(QQuickItem *parent = nullptr) : ListScreenBase(parent) {}
+    Q_INVOKABLE void open_add_song_screen() { open_add(QStringLiteral("Add song")); }
+    Q_INVOKABLE void open_edit_song_screen(const QVariant &idx) { open_edit(QStringLiteral("Edit song"), idx); }
+
+protected:
+    QList<QVariantMap> read_elements() const override;
+    QVariantMap read_record(qint64 idx) const override;
+};
+
+class ListScreenPlaylists : public ListScreenBase
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(ListScreenPlaylistsBase)
+public:
+    explicit ListScreenPlaylists(QQuickItem *parent = nullptr) : ListScreenBase(parent) {}
+    Q_INVOKABLE void open_add_playlist_screen() { open_add(QStringLiteral("Add playlist")); }
+    Q_INVOKABLE void open_edit_playlist_screen(const QVariant &idx) { open_edit(QStringLiteral("Edit playlist"), idx); }
+
+protected:
+    QList<QVariantMap> read_elements() const override;
+    QVariantMap read_record(qint64 idx) const override;
+};

@@ -1,0 +1,5 @@
+import Zeltamar
+
+PalletButton {
+    pallet_colour: "yellow"
+}

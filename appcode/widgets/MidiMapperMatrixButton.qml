@@ -1,0 +1,36 @@
+import QtQuick
+import QtQuick.Controls
+import Zeltamar
+
+// One cell of the mapping grid: its name, the function triangles beneath the text and a grey
+// outline shared with its neighbours.
+MidiMapperMatrixButtonBase {
+    id: root
+    property alias text: label.text
+    signal pressed()
+    implicitHeight: 40
+
+    Text {
+        id: label
+        anchors.fill: parent
+        anchors.margins: 2
+        textFormat: Text.PlainText
+        color: "#ffffff"
+        font.pixelSize: 14
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: 8
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+    }
+    Rectangle {
+        anchors.fill: parent
+        color: touch.pressed ? Qt.rgba(1, 1, 1, 0.15) : "transparent"
+        border.color: Qt.rgba(0.5, 0.5, 0.5, 1)
+        border.width: 1
+    }
+    MouseArea {
+        id: touch
+        anchors.fill: parent
+        onPressed: root.pressed()
+    }
+}

@@ -1,0 +1,23 @@
+import QtQuick
+import QtQuick.Controls
+import Zeltamar
+
+RVSelectableListBase {
+    id: root
+    clip: true
+
+    ListView {
+        id: view
+        objectName: "rows_view"
+        anchors.fill: parent
+        model: root.model
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+        delegate: RowSelectable {
+            objectName: "row_" + index
+            width: ListView.view.width
+            height: 56
+            list: root
+        }
+    }
+}

@@ -1,0 +1,32 @@
+import QtQuick
+import QtQuick.Controls
+
+// What a captioned icon button draws and where it is pressed: the icon (in the button's colour)
+// and, with captions on, the grey caption under it; presses go to the button's own signals.
+Button {
+    id: face
+    required property Item button
+    anchors.fill: parent
+    padding: 2
+    onPressed: face.button.pressed()
+    onReleased: face.button.released()
+    onClicked: face.button.clicked()
+
+    contentItem: Text {
+        text: face.button.rich_text
+        textFormat: Text.RichText
+        font.pixelSize: face.button.font_size
+        color: face.button.color
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        // A caption wider than the button (German on a 60 px button) shrinks with its icon
+        // instead of running over the edges.
+        scale: contentWidth > width ? width / contentWidth : 1
+    }
+    background: Rectangle {
+        radius: 4
+        color: face.down ? "#4a4f57" : "#2b2f36"
+        border.width: 1
+        border.color: "#3a3f47"
+    }
+}

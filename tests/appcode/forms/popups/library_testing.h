@@ -1,0 +1,131 @@
+#pragma once
+// The real window over a library in a temporary folder, for the tests of the library's screens
+// and forms: songs and playlists are stored with the store's own queries, screens are opened by
+// their keys, and items are found by objectName wherever they are shown.
+
+#include "appcode/forms/form_inputs.h"
+#include "appcode/helpers.h"
+#include "appcode/models/connection.h"
+#include "appcode/queries/queries.h"
+#include "main_app.h"
+#include "support/main_window.h"
+#include "tests/appcode/forms/form_testing.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+class LibraryWindow
+{
+public:
+    LibraryWindow(QSize size = {800, 360})
+    {
+        initialize_connection_to_db(dir_.path());
+        SettingQueries settings([] { return QStringLiteral("EN"); });
+        settings.init_if_empty();
+        validate_database();
+        app_ = std::make_unique<MainApp>(false);
+        app_->_init_translations(QStringLiteral("EN"));
+        ScreenHelper::instance()->reset();
+        engine_ = std::make_unique<QQmlApplicationEngine>();
+        window_ = load_main_window(*engine_);
+        if (window_)
+            window_->resize(size);
+    }
+    ~LibraryWindow()
+    {
+        engine_.reset();
+        app_.reset();
+    }
+    LibraryWindow(const LibraryWindow &) = delete;
+    LibraryWindow &operator=(const LibraryWindow &) = delete;
+
+    QQuickWindow *window() const { return window_; }
+    MainApp *app() const { return app_.get(); }
+
+    qint64 add_song(const QString &name, int tempo = 120, bool is_cover = false, bool favorite = false)
+    {
+        QVariantMap data{{QStringLiteral("name"), name},      {QStringLiteral("tempo_normal"), tempo},
+                         {QStringLiteral("tempo_concert"), tempo + 10}, {QStringLiteral("count_to"), 4},
+                         {QStringLiteral("division"), 4},     {QStringLiteral("is_cover"), is_cover},
+                         {QStringLiteral("favorite"), favorite},
+                         {QStringLiteral("click_order"), QVariantList{2, 1, 1, 1}}};
+        return SongQueries().create_song(data).id();
+    }
+    qint64 add_playlist(const QString &name, const QList<qint64> &order)
+    {
+        QVariantList ids;
+        for (qint64 id : order)
+            ids << id;
+        return PlaylistQueries().create_playlist({{QStringLiteral("name"), name}, {QStringLiteral("song_order"), ids}}).id();
+    }
+
+    // The screen of the key, entered and filled.
+    template <typename Screen>
+    Screen *open_screen(const QString &key)
+    {
+        ScreenHelper::instance()->open(key);
+        Screen *screen = nullptr;
+        (void)QTest::qWaitFor([&] {
+            screen = qobject_cast<Screen *>(ScreenHelper::instance()->opened_screen());
+            return screen && screen->initialized();
+        });
+        return screen && screen->initialized() ? screen : nullptr;
+    }
+
+    template <typename T = QQuickItem>
+    T *item(const QString &name) const
+    {
+        if (T *found = window_->findChild<T *>(name))
+            return found;
+        return qobject_cast<T *>(shown_item(window_->contentItem(), name));
+    }
+    // The one live object of a type, wherever it is.
+    template <typename T>
+    T *only() const
+    {
+        const QList<T *> all = window_->findChildren<T *>();
+        return all.size() == 1 ? all.front() : nullptr;
+    }
+
+    void click(QQuickItem *target) const
+    {
+        QVERIFY(target);
+        const QPointF centre = target->mapToScene({target->width() / 2, target->height() / 2});
+        QTest::mouseClick(window_, Qt::LeftButton, {}, centre.toPoint());
+    }
+    void type_into(const QString &name, const QString &text) const
+    {
+        auto *field = item<FormInput>(name);
+        QVERIFY(field);
+        field->set_text(text);
+    }
+
+    // By objectName among the items shown inside `from`.
+    template <typename T = QQuickItem>
+    static T *item_in(QQuickItem *from, const QString &name)
+    {
+        return from ? qobject_cast<T *>(shown_item(from, name)) : nullptr;
+    }
+
+private:
+    static QQuickItem *shown_item(QQuickItem *from, const QString &name)
+    {
+        for (QQuickItem *child : from->childItems()) {
+            if (child->objectName() == name)
+                return child;
+            if (QQuickItem *found = shown_item(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<MainApp> app_;
+    std::unique_ptr<QQmlApplicationEngine> engine_;
+    QQuickWindow *window_ = nullptr;
+};

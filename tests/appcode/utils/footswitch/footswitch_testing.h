@@ -1,0 +1,94 @@
+#pragma once
+// What the footswitch tests share: a program around a back-end (stored record, capture, tab on
+// show, error overlay) that records what reaches it, and a hub tab whose pedal actions record
+// their calls and the thread they ran on.
+
+#include "appcode/utils/footswitch/base.h"
+#include "appcode/views/hub_tab.h"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QStringList>
+#include <QThread>
+
+#include <stdexcept>
+
+class RecordingTab : public QObject, public HubTab
+{
+    Q_OBJECT
+    Q_INTERFACES(HubTab)
+public:
+    // The metronome tab's four functions, or the concert tab's three when `tap_tempo` is false.
+    explicit RecordingTab(bool tap_tempo = true)
+    {
+        for (const QString &id : footswitch_function_ids()) {
+            if (id == QLatin1String("f_tap_tempo") && !tap_tempo)
+                continue;
+            table.insert(id, {[this, id] { record(id + ":start"); }, [this, id] { record(id + ":stop"); }});
+        }
+    }
+    void reset_label() override {}
+    const CommandMapping *command_mapping() const override { return has_table ? &table : nullptr; }
+
+    void record(const QString &call)
+    {
+        calls << call;
+        if (QThread::currentThread() != QCoreApplication::instance()->thread())
+            ++off_gui_thread;
+        if (call == fail_on)
+            throw std::runtime_error("the action failed");
+    }
+
+    CommandMapping table;
+    bool has_table = true;
+    QStringList calls;
+    int off_gui_thread = 0;
+    QString fail_on;
+};
+
+class RecordingEnvironment : public FootswitchEnvironment
+{
+public:
+    QVariantMap current_footswitch_settings() const override { return settings; }
+    bool capture_armed() const override { return armed; }
+    void capture(const ZeltoMidiMessage &message) override { captured << message; }
+    QObject *current_tab() const override { return tab; }
+    void show_error(const QString &message) override { errors << message; }
+
+    QVariantMap settings;
+    bool armed = false;
+    QList<ZeltoMidiMessage> captured;
+    QObject *tab = nullptr;
+    QStringList errors;
+};
+
+// Records what the hub's indicator is told, none written as "none".
+class IndicatorLog : public QObject
+{
+    Q_OBJECT
+public:
+    explicit IndicatorLog(FootswitchBackend *backend)
+    {
+        connect(backend, &FootswitchBackend::indicator_changed, this, [this, backend](const QVariant &state) {
+            states << (state.isValid() ? (state.toBool() ? "true" : "false") : "none");
+            connected_at_change << backend->connected;
+        });
+    }
+    QStringList states;
+    QList<bool> connected_at_change;
+};
+
+inline QVariantMap mapping_settings(const QVariantMap &mapping)
+{
+    return {{"label", "Pedal"}, {"connection", "MIDI"}, {"address", "Pedal:Pedal MIDI 1"}, {"midi_mapping", mapping}};
+}
+
+inline ZeltoMidiMessage midi(MidiKind type, int note, int value, int channel = 0)
+{
+    return {channel, type, note, value};
+}
+
+inline char *toString(const ZeltoMidiMessage &message)
+{
+    return qstrdup(to_text(message).c_str());
+}

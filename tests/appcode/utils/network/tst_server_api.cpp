@@ -1,0 +1,504 @@
+// The web-service client against a local HTTPS stand-in: requests as sent, answers as handled,
+// every failure ending the wait with its message and leaving the store as it was.
+
+#include "appcode/queries/store_testing.h"
+#include "appcode/utils/log.h"
+#include "appcode/utils/network/backup_document.h"
+#include "appcode/utils/network/server_api.h"
+#include "appcode/widgets/waiting_popup.h"
+#include "kivy_translate/kvtranslate.h"
+#include "support/https_stub.h"
+#include "support/stdout_capture.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QtTest>
+
+#include <unistd.h>
+
+using nlohmann::ordered_json;
+using namespace store_testing;
+
+namespace {
+
+const QUuid token_a = QUuid::fromString(QStringLiteral("0f3c2a1e-5b7d-4c9a-8e21-3d4f5a6b7c8d"));
+
+QByteArray login_answer(const QByteArray &owner, const QByteArray &token)
+{
+    return "{\"device\": {\"owner\": \"" + owner + "\", \"token\": \"" + token + "\"}}";
+}
+
+}  // namespace
+
+class TestServerApi : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void login_stores_the_answered_owner_and_token();
+    void later_requests_carry_the_account_headers_until_logout();
+    void failures_end_the_wait_and_store_nothing_data();
+    void failures_end_the_wait_and_store_nothing();
+    void silent_refused_and_untrusted_servers_show_unknown_data();
+    void silent_refused_and_untrusted_servers_show_unknown();
+    void abort_while_waiting_runs_no_handler();
+    void backups_list_keeps_the_service_order();
+    void upload_then_restore_into_an_empty_store_gives_the_same_library();
+    void hostile_backup_leaves_the_library_unchanged();
+    void backup_id_is_one_encoded_path_segment();
+    void partners_are_cached_even_when_the_screen_has_gone();
+    void header_with_a_line_break_is_never_sent();
+    void password_and_token_never_reach_the_output();
+    void printed_bytes_round_trip_data();
+    void printed_bytes_round_trip();
+
+private:
+    void start_store_in(const QString &folder);
+    ServerApi::Host host();
+    bool wait_done(ServerApi &api, int timeout_ms = 10000);
+    WaitForResponsePopup *last_popup() const { return popups.isEmpty() ? nullptr : popups.last().get(); }
+    void watch(ServerApi &api);
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<HttpsStub> stub;
+    QList<std::shared_ptr<WaitForResponsePopup>> popups;
+    CurrentRequest current;
+    QVariantList cached_partners;
+    bool debug = false;
+};
+
+void TestServerApi::start_store_in(const QString &folder)
+{
+    token_vault::reset();
+    start_store(folder);
+}
+
+void TestServerApi::init()
+{
+    token_vault::set_secret_store(std::make_shared<MemorySecretStore>());
+    dir = std::make_unique<QTemporaryDir>();
+    start_store_in(dir->path());
+    stub = std::make_unique<HttpsStub>();
+    QVERIFY(stub->start());
+    ServerApi::BASE_URL_PROD = stub->base_url();
+    ServerApi::DEV = false;
+    popups.clear();
+    cached_partners.clear();
+    debug = false;
+}
+
+void TestServerApi::cleanup()
+{
+    popups.clear();
+    stub.reset();
+    dir.reset();
+}
+
+ServerApi::Host TestServerApi::host()
+{
+    return ServerApi::Host{
+        [] { return UserQueries::as_user_data(UserQueries().get_data()); },
+        [] {},
+        [this](const QVariantList &partners) { cached_partners = partners; },
+        [this] { return cached_partners; },
+        [] { return true; },
+        [this] { return debug; },
+        &current,
+    };
+}
+
+void TestServerApi::watch(ServerApi &api)
+{
+    connect(&api, &ServerApi::popup_requested, this, [this](ServerRequest *request) {
+        auto popup = std::make_shared<WaitForResponsePopup>();
+        popups.append(popup);
+        request->attach_popup(popup.get());
+    });
+}
+
+bool TestServerApi::wait_done(ServerApi &api, int timeout_ms)
+{
+    return QTest::qWaitFor([&] { return api.pending() == 0; }, timeout_ms);
+}
+
+void TestServerApi::login_stores_the_answered_owner_and_token()
+{
+    const QString device = UserQueries::as_user_data(UserQueries().get_data()).value("device_uuid").toString();
+    stub->respond([](const HttpsStub::Received &) {
+        // Braced and upper-case: still a UUID, stored and sent on in the canonical form.
+        return HttpsStub::Answer(200, login_answer("Anna", "{0F3C2A1E-5B7D-4C9A-8E21-3D4F5A6B7C8D}"));
+    });
+    ServerApi api(host());
+    watch(api);
+    QObject caller;
+    int dismissed = 0;
+    api.send_onboard_device(QStringLiteral("  anna "), QStringLiteral("pw\u00e9"), &caller, [&] { ++dismissed; });
+    QCOMPARE(last_popup()->text(), Trans::_("Plase wait"));
+    QVERIFY(wait_done(api));
+
+    QCOMPARE(stub->received.size(), 1);
+    const HttpsStub::Received &sent = stub->received.first();
+    QCOMPARE(sent.method, QByteArray("POST"));
+    QCOMPARE(sent.path, QByteArray("/login/"));
+    QCOMPARE(sent.body, QByteArray("{\"username\": \"  anna \", \"password\": \"pw\\u00e9\", \"device_uuid\": \"")
+                            + device.toLatin1() + "\"}");
+    QCOMPARE(sent.header("Content-type"), QByteArray("application/json"));
+    QCOMPARE(sent.header("User-Agent"), QByteArray("Zeltamar_http"));
+    QVERIFY(!sent.has_header("token") && !sent.has_header("device-uuid") && !sent.has_header("username"));
+
+    QCOMPARE(UserQueries().get_data()->value("token").toUuid(), token_a);
+    QCOMPARE(UserQueries().get_data()->value("username").toString(), QStringLiteral("Anna"));
+    QCOMPARE(dismissed, 1);
+    QCOMPARE(last_popup()->text(), Trans::_("Logged in as") + QStringLiteral(": Anna"));
+    QCOMPARE(last_popup()->ok_text(), Trans::_("ok"));
+    QVERIFY(!last_popup()->loader_shown());
+}
+
+void TestServerApi::later_requests_carry_the_account_headers_until_logout()
+{
+    UserQueries().update_token(QStringLiteral("Anna"), token_a);
+    const QString device = UserQueries::as_user_data(UserQueries().get_data()).value("device_uuid").toString();
+    stub->respond([](const HttpsStub::Received &) { return HttpsStub::Answer(200, "{}"); });
+    ServerApi api(host());
+    watch(api);
+    api.send_list_backups(this, {});
+    QVERIFY(wait_done(api));
+    UserQueries().logout();
+    api.send_list_backups(this, {});
+    QVERIFY(wait_done(api));
+
+    QCOMPARE(stub->received.size(), 2);
+    const HttpsStub::Received &logged_in = stub->received[0];
+    QCOMPARE(logged_in.method, QByteArray("GET"));
+    QCOMPARE(logged_in.body, QByteArray("{}"));
+    QCOMPARE(logged_in.header("device-uuid"), device.toLatin1());
+    QCOMPARE(logged_in.header("token"), token_a.toString(QUuid::WithoutBraces).toLatin1());
+    QCOMPARE(logged_in.header("username"), QByteArray("Anna"));
+    const HttpsStub::Received &logged_out = stub->received[1];
+    QVERIFY(!logged_out.has_header("token") && !logged_out.has_header("device-uuid")
+            && !logged_out.has_header("username"));
+    QCOMPARE(logged_out.header("Content-type"), QByteArray("application/json"));
+}
+
+void TestServerApi::failures_end_the_wait_and_store_nothing_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("content_type");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("shown");
+    const QByteArray json = "application/json";
+    const QByteArray good = login_answer("Anna", "0f3c2a1e-5b7d-4c9a-8e21-3d4f5a6b7c8d");
+    QTest::newRow("wrong password: the service's own words") << 403 << json << QByteArray("{\"msg\": \"Wrong <b>password</b>\"}") << "Wrong <b>password</b>";
+    QTest::newRow("403 without msg") << 403 << json << QByteArray("{}") << "UNKNOWN";
+    QTest::newRow("403 with a msg that is no text") << 403 << json << QByteArray("{\"msg\": [1]}") << "UNKNOWN";
+    QTest::newRow("401") << 401 << json << good << "UNKNOWN";
+    QTest::newRow("404") << 404 << json << good << "UNKNOWN";
+    QTest::newRow("500") << 500 << json << good << "NO RESPONSE FROM SERVER";
+    QTest::newRow("503 as text") << 503 << QByteArray("text/html") << QByteArray("<h1>down</h1>") << "NO RESPONSE FROM SERVER";
+    QTest::newRow("599") << 599 << json << good << "NO RESPONSE FROM SERVER";
+    QTest::newRow("malformed JSON") << 200 << json << QByteArray("{\"device\": {") << "UNKNOWN";
+    QTest::newRow("JSON sent as text") << 200 << QByteArray("text/plain") << good << "UNKNOWN";
+    QTest::newRow("no device") << 200 << json << QByteArray("{\"owner\": \"Anna\"}") << "UNKNOWN";
+    QTest::newRow("owner is a number") << 200 << json << QByteArray("{\"device\": {\"owner\": 7, \"token\": \"0f3c2a1e-5b7d-4c9a-8e21-3d4f5a6b7c8d\"}}") << "UNKNOWN";
+    QTest::newRow("token is no UUID") << 200 << json << login_answer("Anna", "not-a-uuid") << "UNKNOWN";
+    QTest::newRow("answer is a list") << 200 << json << QByteArray("[1, 2]") << "UNKNOWN";
+    QTest::newRow("redirect") << 302 << json << good << "UNKNOWN";
+}
+
+void TestServerApi::failures_end_the_wait_and_store_nothing()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, content_type);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, shown);
+    const QString other_base = stub->base_url();
+    stub->respond([&](const HttpsStub::Received &) {
+        HttpsStub::Answer answer(status, body, content_type);
+        answer.headers.append({"Location", (other_base + "/elsewhere/").toLatin1()});
+        return answer;
+    });
+    ServerApi api(host());
+    watch(api);
+    QObject caller;
+    int dismissed = 0;
+    api.send_onboard_device(QStringLiteral("anna"), QStringLiteral("pw"), &caller, [&] { ++dismissed; });
+    QVERIFY(wait_done(api));
+
+    QCOMPARE(last_popup()->text(), shown);
+    QCOMPARE(last_popup()->ok_text(), Trans::_("ok"));
+    QVERIFY(!last_popup()->loader_shown());
+    QCOMPARE(dismissed, 0);  // the login form stays open with its values
+    QVERIFY(UserQueries().get_data()->value("token").isNull());
+    QCOMPARE(stub->received.size(), 1);  // a redirect is not followed
+}
+
+void TestServerApi::silent_refused_and_untrusted_servers_show_unknown_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::newRow("never answers: time-out") << "silent";
+    QTest::newRow("connection refused") << "refused";
+    QTest::newRow("untrusted certificate") << "untrusted";
+}
+
+void TestServerApi::silent_refused_and_untrusted_servers_show_unknown()
+{
+    QFETCH(QString, server);
+    std::unique_ptr<HttpsStub> untrusted;
+    if (server == QLatin1String("silent")) {
+        stub->respond([](const HttpsStub::Received &) { return HttpsStub::Answer::never(); });
+    } else if (server == QLatin1String("refused")) {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        ServerApi::BASE_URL_PROD = QStringLiteral("https://127.0.0.1:%1").arg(probe.serverPort());
+        probe.close();  // the port is now closed
+    } else {
+        stub.reset();  // its trust goes with it
+        untrusted = std::make_unique<HttpsStub>();
+        QVERIFY(untrusted->start(/*trusted*/ false));
+        ServerApi::BASE_URL_PROD = untrusted->base_url();
+    }
+    ServerApi api(host());
+    watch(api);
+    QSignalSpy done(&api, &ServerApi::finished);
+    api.send_onboard_device(QStringLiteral("anna"), QStringLiteral("pw"), this, {});
+    // The time-out is the client's own two seconds; the bound is wide for a busy machine.
+    QVERIFY(wait_done(api, 30000));
+    QCOMPARE(done.count(), 1);
+    QCOMPARE(last_popup()->text(), QStringLiteral("UNKNOWN"));
+    QVERIFY(UserQueries().get_data()->value("token").isNull());
+    if (untrusted)
+        QVERIFY(untrusted->received.isEmpty());  // nothing was sent to a server the client does not trust
+}
+
+void TestServerApi::abort_while_waiting_runs_no_handler()
+{
+    stub->respond([](const HttpsStub::Received &) { return HttpsStub::Answer::never(); });
+    ServerApi api(host());
+    watch(api);
+    QSignalSpy done(&api, &ServerApi::finished);
+    int dismissed = 0;
+    api.send_onboard_device(QStringLiteral("anna"), QStringLiteral("pw"), this, [&] { ++dismissed; });
+    QTRY_COMPARE(stub->received.size(), 1);
+    current.cancel();  // what the popup's Abort does at the end of its fade
+    QVERIFY(wait_done(api));
+    QCOMPARE(done.count(), 1);
+    QCOMPARE(last_popup()->text(), Trans::_("Plase wait"));  // no handler wrote to it
+    QCOMPARE(dismissed, 0);
+    QVERIFY(UserQueries().get_data()->value("token").isNull());
+}
+
+void TestServerApi::backups_list_keeps_the_service_order()
+{
+    stub->respond([](const HttpsStub::Received &) {
+        return HttpsStub::Answer(200, "{\"zeta\": \"id-3\", \"alpha\": \"id-1\", \"<b>mid</b>\": \"id-2\"}");
+    });
+    ServerApi api(host());
+    watch(api);
+    QVariantList shown;
+    api.send_list_backups(this, [&](const QVariantList &rows) { shown = rows; });
+    QVERIFY(wait_done(api));
+    QCOMPARE(stub->received.first().path, QByteArray("/backups/list/"));
+    const QVariantList expected{QVariantList{"zeta", "id-3"}, QVariantList{"alpha", "id-1"},
+                                QVariantList{"<b>mid</b>", "id-2"}};
+    QCOMPARE(shown, expected);
+
+    stub->respond([](const HttpsStub::Received &) { return HttpsStub::Answer(200, "{\"a\": 5}"); });
+    shown.clear();
+    api.send_list_backups(this, [&](const QVariantList &rows) { shown = rows; });
+    QVERIFY(wait_done(api));
+    QVERIFY(shown.isEmpty());
+    QCOMPARE(last_popup()->text(), QStringLiteral("UNKNOWN"));
+}
+
+void TestServerApi::upload_then_restore_into_an_empty_store_gives_the_same_library()
+{
+    SongQueries songs;
+    PlaylistQueries playlists;
+    const Record first = songs.create_song({{"name", "Zażółć \U0001F3B5"}, {"tempo_normal", 120}, {"tempo_concert", 124},
+                                            {"count_to", 4}, {"division", 4}, {"click_order", QVariantList{3, 1, 1, 1}}});
+    const Record second = songs.create_song({{"name", "Second"}, {"tempo_normal", 90}, {"tempo_concert", 92},
+                                             {"count_to", 3}, {"division", 8}, {"click_order", QVariantList{3, 1, 1}}});
+    QVERIFY(first.has_id() && second.has_id());
+    Record list = playlists.create_playlist({{"name", "Set"}, {"description", "Friday"},
+                                             {"song_order", QVariantList{second.id(), first.id()}}});
+    QVERIFY(list.has_id());
+    // An image with every kind of byte, as only a restore can set it.
+    QByteArray image;
+    for (int b = 0; b < 256; ++b)
+        image += char(b);
+    list.set("image", image);
+    list.save();
+    const ordered_json songs_before = backup_document::build()["backup"]["songs"];
+
+    stub->respond([](const HttpsStub::Received &) { return HttpsStub::Answer(200, "{\"saved\": true}"); });
+    ServerApi api(host());
+    watch(api);
+    api.send_save_backup(backup_document::build(), this);
+    QVERIFY(wait_done(api));
+    QCOMPARE(last_popup()->text(), Trans::_("Backup saved"));
+    const QByteArray uploaded = stub->received.first().body;
+    QCOMPARE(stub->received.first().path, QByteArray("/backups/save/"));
+    for (const char ch : uploaded)
+        QVERIFY2(static_cast<unsigned char>(ch) < 0x80, "the body is pure ASCII");
+    const ordered_json document = ordered_json::parse(uploaded.toStdString());
+    QCOMPARE(document["backup"]["playlists"][0]["image"].get<std::string>().substr(0, 6), std::string("b'\\x00"));
+
+    // A new, empty store: the download restores what was uploaded.
+    QTemporaryDir empty;
+    start_store_in(empty.path());
+    QCOMPARE(songs.count(), 0);
+    stub->respond([&](const HttpsStub::Received &) {
+        return HttpsStub::Answer(200, "{\"backup\": " + QByteArray::fromStdString(document["backup"].dump()) + "}");
+    });
+    api.send_get_backup(QStringLiteral("id-1"), this);
+    QVERIFY(wait_done(api));
+    QCOMPARE(last_popup()->text(), Trans::_("Songs and playlists restored"));
+    QCOMPARE(backup_document::build()["backup"]["songs"], songs_before);
+    const Record restored = playlists.get_by_id(list.id());
+    QCOMPARE(restored.value("image").toByteArray(), image);  // the same bytes, not their printed text
+    QCOMPARE(restored.json("song_order"), (ordered_json{second.id(), first.id()}));
+}
+
+void TestServerApi::hostile_backup_leaves_the_library_unchanged()
+{
+    SongQueries().create_song({{"name", "Keep"}, {"tempo_normal", 100}, {"tempo_concert", 100}, {"count_to", 4},
+                               {"division", 4}, {"click_order", QVariantList{3, 1, 1, 1}}});
+    const ordered_json before = backup_document::build();
+    stub->respond([](const HttpsStub::Received &) {
+        return HttpsStub::Answer(200, "{\"backup\": {\"songs\": [{\"id\": 1, \"name\": \"A\", \"tempo_normal\": 100,"
+                                      " \"tempo_concert\": 100}, {\"id\": 2, \"name\": \"A\", \"tempo_normal\": 100,"
+                                      " \"tempo_concert\": 100}], \"playlists\": [{\"id\": 1, \"name\": \"x\","
+                                      " \"evil\\\"; DROP TABLE song; --\": 1}]}}");
+    });
+    ServerApi api(host());
+    watch(api);
+    api.send_get_backup(QStringLiteral("x"), this);
+    QVERIFY(wait_done(api));
+    QCOMPARE(last_popup()->text(), Trans::_("Cannot restore backup, something went wrong"));
+    QCOMPARE(backup_document::build(), before);
+}
+
+void TestServerApi::backup_id_is_one_encoded_path_segment()
+{
+    ServerApi api(host());
+    watch(api);
+    api.send_get_backup(QStringLiteral("../a b/?c#d"), this);
+    QVERIFY(wait_done(api));
+    QCOMPARE(stub->received.first().path, QByteArray("/backups/get/..%2Fa%20b%2F%3Fc%23d/"));
+    // A bare dot segment would climb out of the path: it is never sent.
+    api.send_get_backup(QStringLiteral(".."), this);
+    QVERIFY(wait_done(api));
+    QCOMPARE(stub->received.size(), 1);
+    QCOMPARE(last_popup()->text(), QStringLiteral("UNKNOWN"));
+}
+
+void TestServerApi::partners_are_cached_even_when_the_screen_has_gone()
+{
+    stub->respond([](const HttpsStub::Received &) {
+        return HttpsStub::Answer(200, "{\"result\": {\"Zed\": {\"langs\": [\"PL\"], \"img\": \"AAEC\", \"ext\": \"png\","
+                                      " \"link\": \"https://zed.example\"}, \"Abe\": {\"langs\": [\"EN\"]}}}");
+    });
+    ServerApi api(host());
+    watch(api);
+    auto screen = std::make_unique<QObject>();
+    int shown = 0;
+    api.send_list_partners(screen.get(), [&](const QVariantList &) { ++shown; });
+    screen.reset();  // the user left before the answer came
+    QVERIFY(wait_done(api));
+    QCOMPARE(shown, 0);
+    QCOMPARE(cached_partners.size(), 2);
+    QCOMPARE(cached_partners[0].toMap().value("name").toString(), QStringLiteral("Zed"));
+    QCOMPARE(cached_partners[0].toMap().value("link").toString(), QStringLiteral("https://zed.example"));
+    QCOMPARE(cached_partners[1].toMap().value("name").toString(), QStringLiteral("Abe"));
+
+    stub->respond([](const HttpsStub::Received &) { return HttpsStub::Answer(200, "{\"result\": [1]}"); });
+    cached_partners.clear();
+    api.send_list_partners(this, [&](const QVariantList &) { ++shown; });
+    QVERIFY(wait_done(api));
+    QCOMPARE(shown, 0);
+    QVERIFY(cached_partners.isEmpty());
+    QCOMPARE(last_popup()->text(), QStringLiteral("UNKNOWN"));
+}
+
+void TestServerApi::header_with_a_line_break_is_never_sent()
+{
+    UserQueries().update_token(QStringLiteral("anna\r\nX-Evil: 1"), token_a);
+    ServerApi api(host());
+    watch(api);
+    QSignalSpy done(&api, &ServerApi::finished);
+    api.send_list_backups(this, {});
+    QCOMPARE(done.count(), 1);
+    QCOMPARE(last_popup()->text(), QStringLiteral("UNKNOWN"));
+    QTest::qWait(200);
+    QVERIFY(stub->received.isEmpty());
+}
+
+void TestServerApi::password_and_token_never_reach_the_output()
+{
+    const QString password = QStringLiteral("Secret-Pass-93");
+    const QString token = QStringLiteral("0f3c2a1e-5b7d-4c9a-8e21-3d4f5a6b7c8d");
+    stub->respond([&](const HttpsStub::Received &) { return HttpsStub::Answer(200, login_answer("anna", token.toLatin1())); });
+    debug = true;
+    app_log::set_debug(true);
+    app_log::set_running(true);
+    std::fflush(stderr);
+    const int saved_err = ::dup(STDERR_FILENO);
+    FILE *err_file = std::tmpfile();
+    ::dup2(::fileno(err_file), STDERR_FILENO);
+    QString out;
+    {
+        StdoutCapture capture;
+        ServerApi api(host());
+        watch(api);
+        api.send_onboard_device(QStringLiteral("anna"), password, this, {});
+        QVERIFY(wait_done(api));
+        api.send_list_backups(this, {});
+        QVERIFY(wait_done(api));
+        out = capture.finish();
+    }
+    std::fflush(stderr);
+    ::dup2(saved_err, STDERR_FILENO);
+    ::close(saved_err);
+    std::rewind(err_file);
+    QByteArray err;
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, err_file)) > 0)
+        err.append(buffer, qsizetype(got));
+    std::fclose(err_file);
+    app_log::set_debug(false);
+
+    QVERIFY2(out.contains(QStringLiteral("url https://127.0.0.1")), qPrintable(out));
+    QVERIFY(out.contains(QStringLiteral("\"username\": \"anna\"")));
+    QCOMPARE(stub->received.size(), 2);
+    QCOMPARE(stub->received[1].header("token"), token.toLatin1());  // the token did travel
+    for (const QString &secret : {password, token, token.toUpper(), QString(token).remove(QLatin1Char('-'))}) {
+        QVERIFY2(!out.contains(secret, Qt::CaseInsensitive), qPrintable(secret));
+        QVERIFY2(!QString::fromUtf8(err).contains(secret, Qt::CaseInsensitive), qPrintable(secret));
+    }
+}
+
+void TestServerApi::printed_bytes_round_trip_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("printed");
+    QTest::newRow("empty") << QByteArray() << "b''";
+    QTest::newRow("apostrophe only: double quotes") << QByteArray("it's") << "b\"it's\"";
+    QTest::newRow("both quotes") << QByteArray("'\"") << "b'\\'\"'";
+    QTest::newRow("escapes") << QByteArray("a\\\t\n\r\x01\x7f\xff", 8) << "b'a\\\\\\t\\n\\r\\x01\\x7f\\xff'";
+}
+
+void TestServerApi::printed_bytes_round_trip()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, printed);
+    QCOMPARE(backup_document::printed_bytes(bytes), printed);
+    QCOMPARE(backup_document::parse_printed_bytes(printed), std::optional<QByteArray>(bytes));
+    for (const char *bad : {"b'", "b'\\q'", "b'\\x0'", "'abc'", "b'a'b'", "B''"})
+        QVERIFY2(!backup_document::parse_printed_bytes(QString::fromLatin1(bad)), bad);
+}
+
+QTEST_MAIN(TestServerApi)
+#include "tst_server_api.moc"

@@ -1,0 +1,137 @@
+// The tab's play button on the real native engine, through a JACK server on the dummy back-end:
+// the dots light one after another, in the bar's order, each in its own accent.
+
+#include "appcode/utils/clickers/base.h"
+#include "appcode/utils/misc.h"
+#include "appcode/views/metronome/metronome.h"
+#include "appcode/widgets/flashing_dots.h"
+#include "main_app.h"
+#include "support/jack_server.h"
+#include "support/main_window.h"
+#include "tests/appcode/queries/store_testing.h"
+#include "tests/appcode/utils/clickers/clicker_test_support.h"
+
+#include <QQmlApplicationEngine>
+#include <QQmlEngineExtensionPlugin>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(ZeltamarPlugin)
+
+namespace {
+struct Lit
+{
+    int beat;
+    QList<int> lit_dots;  // positions from 1 of the dots lit right after the beat
+    int strength;         // of the dot of that beat
+    QColor color;
+};
+}  // namespace
+
+class TestMetronomePlay : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void play_lights_the_dots_in_order_with_their_accents();
+
+private:
+    QTemporaryDir dir;
+    JackServer jack;
+    QString build_top;
+};
+
+void TestMetronomePlay::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    build_top = QDir::currentPath();  // the engine library sits at the build tree's top
+    // ALSA offers no device, so PortAudio's default output is the JACK server started here.
+    QFile alsa(dir.filePath("alsa.conf"));
+    QVERIFY(alsa.open(QIODevice::WriteOnly));
+    alsa.write("pcm.!default { type hw card 99 }\n");
+    alsa.close();
+    qputenv("ALSA_CONFIG_PATH", alsa.fileName().toLocal8Bit());
+    for (const auto &[strength, file] : {std::pair{1, "click_normal"}, {2, "click_accent"}, {3, "click_strong"}})
+        QVERIFY(write_float_wave(dir.filePath(QStringLiteral("res/snd/test/%1.wav").arg(file)), 0.1f * strength));
+    QVERIFY(QFile::copy(build_top + "/res/vevadod.otf", dir.filePath("res/vevadod.otf")));
+    store_testing::start_store(dir.path());
+}
+
+void TestMetronomePlay::cleanupTestCase()
+{
+    jack.stop();
+    QDir::setCurrent(build_top);
+}
+
+void TestMetronomePlay::play_lights_the_dots_in_order_with_their_accents()
+{
+    const QByteArray server = JackServer::name_for("zeltamar_metronome");
+    qputenv("JACK_DEFAULT_SERVER", server);
+    qputenv("JACK_NO_START_SERVER", "1");
+    if (!jack.start(server))
+        QSKIP("jackd could not be started here");
+    TestApp app;
+    app._init_translations(QStringLiteral("EN"));
+    QDir::setCurrent(dir.path());  // the click sounds are read relative to the working folder
+    ClickEngineSetup setup;
+    setup.device = QStringLiteral("linux");
+    setup.sample_name = QStringLiteral("test");
+    setup.module_folder = build_top;
+    std::shared_ptr<ZeltoClicker> engine = ZeltoClicker::create(ClickEngineKind::PortAudio, setup);
+    QVERIFY(engine->has_backend());
+    app.AudioClickerClass = engine;
+
+    QQmlApplicationEngine qml;
+    QQuickWindow *window = load_main_window(qml);
+    QVERIFY(window);
+    auto *tab = window->findChild<MetronomeTabbedPanelItem *>("tab_metronome");
+    auto *row = window->findChild<QQuickItem *>("layout_metronome_flashing_points");
+    auto *play = window->findChild<QQuickItem *>("button_metronome_play_pause");
+    QVERIFY(tab && row && play);
+    const QList<int> pattern{3, 1, 2, 0};  // the silent beat is reported and lit all the same
+    QVERIFY(tab->state()->set_clicks_params(pattern));
+    tab->state()->set_current_tempo(240);
+    QTRY_COMPARE(tab->flashing_points(), pattern);
+
+    std::vector<Lit> seen;
+    connect(tab->state(), &PlayingState::current_beat_changed, this, [&] {
+        const int beat = tab->state()->current_beat();
+        if (beat == 0)
+            return;
+        Lit lit{beat, {}, -1, {}};
+        int n = 0;
+        for (QQuickItem *child : row->childItems())
+            if (auto *dot = qobject_cast<FlashingPointLabelBase *>(child)) {
+                ++n;
+                if (dot->lighted_up()) {
+                    lit.lit_dots << n;
+                    lit.strength = dot->strength();
+                    lit.color = dot->color();
+                }
+            }
+        seen.push_back(lit);
+    });
+
+    const QPoint play_at = play->mapToScene({play->width() / 2, play->height() / 2}).toPoint();
+    QTest::mousePress(window, Qt::LeftButton, {}, play_at);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, play_at);
+    QVERIFY(tab->play());
+    QTRY_VERIFY_WITH_TIMEOUT(seen.size() >= 9, 10000);
+    QTest::mouseClick(window, Qt::LeftButton, {}, play_at);
+    QVERIFY(!tab->play());
+    engine->destroy();
+    QDir::setCurrent(build_top);
+
+    for (size_t i = 0; i < 9; ++i) {
+        const int beat = int(i % 4) + 1;
+        QCOMPARE(seen[i].beat, beat);
+        QCOMPARE(seen[i].lit_dots, QList<int>{beat});
+        QCOMPARE(seen[i].strength, pattern[beat - 1]);
+        QCOMPARE(seen[i].color, get_flashing_dot_color(pattern[beat - 1], true, app.color_pallet()));
+    }
+    QCOMPARE(tab->state()->current_beat(), 0);  // stopped: every dot dark
+    QCOMPARE(engine->beats_dropped(), size_t(0));
+}
+
+QTEST_MAIN(TestMetronomePlay)
+#include "tst_metronome_play.moc"

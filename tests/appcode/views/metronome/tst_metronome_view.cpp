@@ -1,0 +1,374 @@
+// The real tab in the program's window, driven by presses, releases and drags, with a recording
+// engine and a stepped clock: the wiring from each control to the tab's rules, and the screens at
+// both sizes in the three languages. Set ZELTAMAR_SCREENSHOTS to a folder to keep the pictures.
+
+#include "tst_metronome.h"
+
+#include "appcode/forms/popups/training_mode.h"
+#include "appcode/views/metronome/metronome.h"
+#include "appcode/views/metronome/setting_fields.h"
+#include "appcode/widgets/flashing_dots.h"
+#include "support/main_window.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+QPoint centre_of(QQuickItem *item)
+{
+    return item->mapToScene({item->width() / 2, item->height() / 2}).toPoint();
+}
+
+// A point of the item given as fractions of its width and height.
+QPoint point_in(QQuickItem *item, double fx, double fy)
+{
+    return item->mapToScene({item->width() * fx, item->height() * fy}).toPoint();
+}
+
+QList<FlashingPointLabelBase *> dots_of(QQuickItem *row)
+{
+    QList<FlashingPointLabelBase *> dots;
+    for (QQuickItem *child : row->childItems())
+        if (auto *dot = qobject_cast<FlashingPointLabelBase *>(child))
+            dots << dot;
+    return dots;
+}
+
+QList<int> strengths_of(QQuickItem *row)
+{
+    QList<int> out;
+    for (auto *dot : dots_of(row))
+        out << dot->strength();
+    return out;
+}
+}  // namespace
+
+void TestMetronomeView::init()
+{
+    fx = std::make_unique<MetronomeFixture>();
+    fx->app->_init_translations(QStringLiteral("EN"));
+}
+
+void TestMetronomeView::cleanup()
+{
+    engine.reset();
+    window = nullptr;
+    fx.reset();
+}
+
+MetronomeTabbedPanelItem *TestMetronomeView::load(QSize size)
+{
+    engine = std::make_unique<QQmlApplicationEngine>();
+    window = load_main_window(*engine);
+    if (!window)
+        return nullptr;
+    if (size != window->size()) {
+        window->resize(size);
+        if (!QTest::qWaitFor([&] { return window->contentItem()->size() == QSizeF(size); }, 2000))
+            return nullptr;
+    }
+    auto *tab = window->findChild<MetronomeTabbedPanelItem *>("tab_metronome");
+    if (tab)
+        tab->set_clock(&fx->clock);
+    QCoreApplication::processEvents();  // the first row of dots is drawn at the next turn
+    fx->engine->take();
+    return tab;
+}
+
+void TestMetronomeView::layout_starts_with_its_ids_and_texts()
+{
+    QTest::failOnWarning(QRegularExpression(".+"));
+    auto *tab = load();
+    QVERIFY(tab);
+    for (const char *id : {"layout_metronome_flashing_points", "layout_metronome_footer", "label_metronome_current_count_to",
+                           "label_metronome_current_division", "label_metronome_current_tempo", "button_metronome_minus",
+                           "button_metronome_plus", "button_metronome_lock", "button_metronome_tap_tempo",
+                           "button_metronome_favorite", "button_metronome_change_by", "button_metronome_play_pause"})
+        QVERIFY2(window->findChild<QQuickItem *>(id), id);
+    auto text_of = [this](const char *id) { return window->findChild<QQuickItem *>(id)->property("text").toString(); };
+    QCOMPARE(text_of("label_metronome_current_count_to"), QString("4"));
+    QCOMPARE(text_of("label_metronome_current_division"), QString("4"));
+    QCOMPARE(text_of("label_metronome_current_tempo"), QString("120"));
+    QCOMPARE(text_of("button_metronome_minus"), QString("-"));
+    QCOMPARE(text_of("button_metronome_plus"), QString("+"));
+    auto *tempo = window->findChild<LabelMetronomeTempo *>("label_metronome_current_tempo");
+    QVERIFY(tempo->enabled());
+    QVERIFY(!window->findChild<LabelMetronomeSettingSelect *>("label_metronome_current_count_to")->enabled());
+    QCOMPARE(tempo->new_val(), 120.0);
+    QVERIFY(!tempo->edge_pieces().isEmpty());  // the init drew the dial's segment
+
+    // The footer at start: white lock, white star, "±1", the white play glyph.
+    const QColor white(Qt::white);
+    for (auto [id, icon] : {std::pair{"button_metronome_lock", QStringLiteral("\uf023")},
+                            std::pair{"button_metronome_favorite", QStringLiteral("\uf005")},
+                            std::pair{"button_metronome_change_by", QStringLiteral("\u00b11")},
+                            std::pair{"button_metronome_play_pause", QStringLiteral("\uf04b")},
+                            std::pair{"button_metronome_tap_tempo", QStringLiteral("\uf0a6")}}) {
+        auto *button = window->findChild<QQuickItem *>(id);
+        QCOMPARE(button->property("icon").toString(), icon);
+        QCOMPARE(button->property("color").value<QColor>(), white);
+    }
+    QCOMPARE(window->findChild<QQuickItem *>("button_metronome_play_pause")->property("label").toString(), QString("play"));
+    auto *row = window->findChild<QQuickItem *>("layout_metronome_flashing_points");
+    QCOMPARE(strengths_of(row), (QList<int>{2, 1, 1, 1}));
+}
+
+void TestMetronomeView::plus_press_steps_and_release_anywhere_ends_the_hold_data()
+{
+    QTest::addColumn<bool>("by_pedal");
+    QTest::addColumn<QString>("release_on");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("screen press released on the plus button") << false << "button_metronome_plus" << 126;
+    QTest::newRow("screen press released over the tempo field") << false << "label_metronome_current_tempo" << 126;
+    QTest::newRow("pedal hold ended by a tap on the footer's free space") << true << "footer_gap" << 126;
+    QTest::newRow("pedal hold ended by a tap on the tempo field") << true << "label_metronome_current_tempo" << 126;
+    // The tap is a step of its own, then its release ends both holds.
+    QTest::newRow("pedal hold ended by a tap on the minus button") << true << "button_metronome_minus" << 125;
+}
+
+void TestMetronomeView::plus_press_steps_and_release_anywhere_ends_the_hold()
+{
+    QFETCH(bool, by_pedal);
+    QFETCH(QString, release_on);
+    QFETCH(int, expected);
+    auto *tab = load();
+    QVERIFY(tab);
+    auto *plus = window->findChild<QQuickItem *>("button_metronome_plus");
+    QPoint release_at;
+    if (release_on == "footer_gap") {
+        auto *footer = window->findChild<QQuickItem *>("layout_metronome_footer");
+        release_at = point_in(footer, 0.62, 0.5);  // between "change by" and play: no control there
+    } else {
+        release_at = centre_of(window->findChild<QQuickItem *>(release_on));
+    }
+
+    if (by_pedal) {
+        tab->command_mapping()->value("f_plus").start();
+    } else {
+        QTest::mousePress(window, Qt::LeftButton, {}, centre_of(plus));
+    }
+    QCOMPARE(tab->state()->current_tempo(), 121);
+    fx->clock.advance(1.05);
+    QCOMPARE(tab->state()->current_tempo(), 126);
+    if (by_pedal) {
+        QTest::mouseClick(window, Qt::LeftButton, {}, release_at);
+    } else {
+        QTest::mouseMove(window, release_at);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, release_at);
+    }
+    QVERIFY(!tab->button_hold());
+    fx->clock.advance(2.0);
+    QCOMPARE(tab->state()->current_tempo(), expected);
+    QCOMPARE(window->findChild<QQuickItem *>("label_metronome_current_tempo")->property("text").toString(),
+             QString::number(expected));
+}
+
+void TestMetronomeView::play_press_drives_the_engine()
+{
+    auto *tab = load();
+    QVERIFY(tab);
+    auto *play = window->findChild<QQuickItem *>("button_metronome_play_pause");
+    QTest::mousePress(window, Qt::LeftButton, {}, centre_of(play));  // acts on the press itself
+    QVERIFY(tab->play());
+    QCOMPARE(fx->engine->take(), QStringList{"start 120 [2, 1, 1, 1] 4"});
+    QCOMPARE(play->property("icon").toString(), QStringLiteral("\uf04c"));
+    QCOMPARE(play->property("color").value<QColor>(), QColor(Qt::red));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, centre_of(play));
+    QVERIFY(tab->play());
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre_of(play));
+    QVERIFY(!tab->play());
+    QCOMPARE(fx->engine->take(), QStringList{"stop"});
+    QCOMPARE(play->property("icon").toString(), QStringLiteral("\uf04b"));
+}
+
+void TestMetronomeView::beats_field_press_and_plus_rebuild_the_dots()
+{
+    auto *tab = load();
+    QVERIFY(tab);
+    auto *beats = window->findChild<LabelMetronomeSettingSelect *>("label_metronome_current_count_to");
+    auto *row = window->findChild<QQuickItem *>("layout_metronome_flashing_points");
+    QTest::mouseClick(window, Qt::LeftButton, {}, point_in(beats, 0.2, 0.2));
+    QCOMPARE(tab->mode(), QString("count_to"));
+    QVERIFY(beats->enabled());
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre_of(window->findChild<QQuickItem *>("button_metronome_plus")));
+    QCOMPARE(fx->engine->take(), QStringList{"set_clicks [2, 1, 1, 1, 1]"});
+    QCOMPARE(beats->property("text").toString(), QString("5"));
+    QTRY_COMPARE(strengths_of(row), (QList<int>{2, 1, 1, 1, 1}));
+    fx->clock.advance(2.0);  // no repeat in this mode
+    QCOMPARE(tab->state()->count_to(), 5);
+}
+
+void TestMetronomeView::triangle_presses_reach_their_own_field_data()
+{
+    QTest::addColumn<QPointF>("where");  // fractions of the shared box
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("upper-left corner region") << QPointF(0.2, 0.25) << "count_to";
+    QTest::newRow("just above the diagonal") << QPointF(0.46, 0.5) << "count_to";
+    QTest::newRow("just below the diagonal") << QPointF(0.54, 0.5) << "division";
+    QTest::newRow("lower-right corner region") << QPointF(0.8, 0.75) << "division";
+}
+
+void TestMetronomeView::triangle_presses_reach_their_own_field()
+{
+    QFETCH(QPointF, where);
+    QFETCH(QString, mode);
+    auto *tab = load();
+    QVERIFY(tab);
+    auto *box = window->findChild<QQuickItem *>("label_metronome_current_division");
+    QTest::mouseClick(window, Qt::LeftButton, {}, point_in(box, where.x(), where.y()));
+    QCOMPARE(tab->mode(), mode);
+    const char *selected = mode == "count_to" ? "label_metronome_current_count_to" : "label_metronome_current_division";
+    QVERIFY(window->findChild<LabelMetronomeSettingSelect *>(selected)->enabled());
+    QVERIFY(!window->findChild<LabelMetronomeSettingSelect *>("label_metronome_current_tempo")->enabled());
+}
+
+void TestMetronomeView::dial_drag_turns_the_tempo()
+{
+    auto *tab = load();
+    QVERIFY(tab);
+    auto *tempo = window->findChild<LabelMetronomeTempo *>("label_metronome_current_tempo");
+    const double r = std::min(tempo->width(), tempo->height()) * 0.4;
+    auto on_circle = [&](double degrees) {
+        const double rad = degrees * std::numbers::pi / 180;
+        // Polar angle counter-clockwise, as on paper; the screen's y runs down.
+        return tempo->mapToScene({tempo->width() / 2 + r * std::cos(rad), tempo->height() / 2 - r * std::sin(rad)}).toPoint();
+    };
+    const QList<QRectF> segment_before = tempo->edge_pieces();
+    QTest::mousePress(window, Qt::LeftButton, {}, on_circle(90));
+    for (int step = 1; step <= 30; ++step)  // a quarter turn clockwise, 3 degrees a move
+        QTest::mouseMove(window, on_circle(90 - 3 * step));
+    QCOMPARE(tab->state()->current_tempo(), 135);
+    QVERIFY(tempo->edge_pieces() != segment_before);  // the segment walked on
+    // However far one move turns, it proposes one half step.
+    QTest::mouseMove(window, on_circle(-60));
+    QCOMPARE(tempo->new_val(), 135.5);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, on_circle(-60));
+    // Back the other way: each downward half step after the first needs nearly 3 degrees.
+    QTest::mousePress(window, Qt::LeftButton, {}, on_circle(0));
+    for (int step = 1; step <= 20; ++step)
+        QTest::mouseMove(window, on_circle(3 * step));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, on_circle(60));
+    QVERIFY(tab->state()->current_tempo() < 135);
+    QCOMPARE(tempo->property("text").toString(), QString::number(tab->state()->current_tempo()));
+}
+
+void TestMetronomeView::tap_button_and_star_in_the_window()
+{
+    auto *tab = load();
+    QVERIFY(tab);
+    auto *tap = window->findChild<QQuickItem *>("button_metronome_tap_tempo");
+    auto *star = window->findChild<QQuickItem *>("button_metronome_favorite");
+    tab->state()->set_current_tempo(100);
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre_of(tap));
+    QCOMPARE(tap->property("color").value<QColor>(), QColor(Qt::red));
+    fx->clock.advance(0.5);
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre_of(tap));
+    QCOMPARE(tab->state()->current_tempo(), 120);
+    fx->clock.advance(2.0);
+    QCOMPARE(tap->property("color").value<QColor>(), QColor(Qt::white));
+
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre_of(star));
+    QCOMPARE(star->property("color").value<QColor>(), QColor(Qt::red));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre_of(star));
+    QVERIFY(tab->favorites()->busy());
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre_of(star));  // taken by nothing until the list is read
+    fx->clock.advance(0.1);
+    QVERIFY(!tab->favorites()->busy());
+    QCOMPARE(star->property("color").value<QColor>(), QColor(Qt::white));
+    QVERIFY(tab->favorites()->favorite_list().isEmpty());
+}
+
+void TestMetronomeView::dot_tap_cycles_its_accent()
+{
+    auto *tab = load();
+    QVERIFY(tab);
+    auto *row = window->findChild<QQuickItem *>("layout_metronome_flashing_points");
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre_of(dots_of(row).at(1)));
+    QCOMPARE(tab->state()->clicks_params(), (QList<int>{2, 2, 1, 1}));
+    QCOMPARE(fx->engine->take(), QStringList{"set_clicks [2, 2, 1, 1]"});
+    QTRY_COMPARE(strengths_of(row), (QList<int>{2, 2, 1, 1}));
+}
+
+void TestMetronomeView::training_popup_rows_start_off()
+{
+    auto *tab = load();
+    QVERIFY(tab);
+    QVERIFY(!window->findChild<QObject *>("button_metronome_training"));  // nothing opens it on screen
+    tab->training()->training_button();
+    QObject *popup = window->findChild<QObject *>("popup_configure_training_mode");
+    QVERIFY(popup);
+    QTRY_VERIFY(popup->property("opened").toBool());
+    const auto rows = window->findChildren<TrainingSwitchDescription *>();
+    QCOMPARE(rows.size(), 4);
+    for (auto *row : rows)
+        QCOMPARE(row->switch_state(), QVariant(false));
+    if (const QByteArray folder = qgetenv("ZELTAMAR_SCREENSHOTS"); !folder.isEmpty())
+        QVERIFY(window->grabWindow().save(QString::fromLocal8Bit(folder) + "/metronome_training_popup.png"));
+    auto *start = window->findChild<QQuickItem *>("button_training_start");
+    QVERIFY(start);
+    QTest::mousePress(window, Qt::LeftButton, {}, centre_of(start));
+    QVERIFY(!tab->training()->training_popup()->is_open());
+    QTest::mouseRelease(window, Qt::LeftButton, {}, centre_of(start));
+    QTRY_VERIFY(!popup->property("visible").toBool());
+}
+
+void TestMetronomeView::screens_fit_while_playing_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("language");
+    for (const QSize size : {QSize(800, 360), QSize(480, 320)})
+        for (const char *language : {"EN", "PL", "DE"})
+            QTest::addRow("%dx%d %s", size.width(), size.height(), language) << size << QString(language);
+}
+
+void TestMetronomeView::screens_fit_while_playing()
+{
+    QFETCH(QSize, size);
+    QFETCH(QString, language);
+    fx->app->_init_translations(language);
+    auto *tab = load(size);
+    QVERIFY(tab);
+    // Playing, with a long bar and the second beat lit, the step at 5 and a favourite stored.
+    tab->set_mode("count_to");
+    for (int i = 0; i < 8; ++i)
+        tab->button_plus();
+    tab->stop_hold_button();
+    tab->set_mode("tempo");
+    tab->change_by_toggle();
+    tab->toggle_favorite();
+    tab->play_pause();
+    QTRY_COMPARE(dots_of(window->findChild<QQuickItem *>("layout_metronome_flashing_points")).size(), 12);
+    QVERIFY(fx->app->visual_clicker);
+    fx->app->visual_clicker->update(2, 1);
+    QCoreApplication::processEvents();
+
+    const QRectF screen(0, 0, size.width(), size.height());
+    QStringList cut;
+    const auto items = tab->findChildren<QQuickItem *>();
+    for (QQuickItem *item : items) {
+        if (!item->isVisible() || item->width() <= 0 || item->height() <= 0 || item->parentItem() == nullptr)
+            continue;
+        const QRectF shown = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        if (!screen.adjusted(-0.5, -0.5, 0.5, 0.5).contains(shown))
+            cut << QStringLiteral("%1 %2 outside").arg(item->metaObject()->className(), item->objectName());
+        if (item->property("truncated").toBool())
+            cut << QStringLiteral("%1 '%2' truncated").arg(item->metaObject()->className(), item->property("text").toString());
+        const QVariant content_width = item->property("contentWidth");
+        // A text may shrink itself to fit (the kit's captions scale down): what shows must fit.
+        if (item->inherits("QQuickText") && content_width.toDouble() * item->scale() > item->width() + 1)
+            cut << QStringLiteral("'%1' wider than its box").arg(item->property("text").toString());
+    }
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
+
+    const QByteArray folder = qgetenv("ZELTAMAR_SCREENSHOTS");
+    if (!folder.isEmpty()) {
+        const QImage picture = window->grabWindow();
+        QVERIFY(picture.save(QStringLiteral("%1/metronome_%2x%3_%4.png")
+                                 .arg(QString::fromLocal8Bit(folder)).arg(size.width()).arg(size.height()).arg(language)));
+    }
+}

@@ -1,0 +1,151 @@
+// The song and playlist list screens in the real window: what they show from the store, the
+// forms their buttons open, and the refresh after a form saved.
+
+#include "tests/appcode/forms/popups/library_testing.h"
+
+#include "appcode/forms/popups/playlists.h"
+#include "appcode/forms/popups/songs.h"
+#include "appcode/views/screens/list_screens.h"
+#include "appcode/widgets/lists.h"
+
+#include <QGuiApplication>
+#include <QQmlEngineExtensionPlugin>
+
+Q_IMPORT_QML_PLUGIN(ZeltamarPlugin)
+
+namespace {
+QStringList column(RVDetailedList *list, const char *key)
+{
+    QStringList values;
+    for (const QVariant &row : list->rows())
+        values << row.toMap().value(QString::fromLatin1(key)).toString();
+    return values;
+}
+}  // namespace
+
+class TestListScreens : public QObject
+{
+    Q_OBJECT
+private slots:
+    void songs_in_name_order_without_favourites();
+    void playlists_show_their_song_count();
+    void add_opens_an_empty_form_and_close_changes_nothing_data();
+    void add_opens_an_empty_form_and_close_changes_nothing();
+    void eye_opens_the_form_and_a_save_refreshes_the_row();
+    void a_new_visit_reads_the_store_again();
+};
+
+void TestListScreens::songs_in_name_order_without_favourites()
+{
+    LibraryWindow library;
+    library.add_song(QStringLiteral("Beta"));
+    library.add_song(QStringLiteral("alpha"));
+    library.add_song(QStringLiteral("gamma [b]x[/b] <i>"));
+    library.add_song(QStringLiteral("Favourite"), 120, false, true);
+    auto *screen = library.open_screen<ListScreenSongs>(QStringLiteral("screen_song_list"));
+    QVERIFY(screen);
+    auto *list = library.item<RVDetailedList>(QStringLiteral("rv_songs"));
+    QVERIFY(list);
+    QCOMPARE(column(list, "name"), QStringList({"alpha", "Beta", "gamma [b]x[/b] <i>"}));
+    QCOMPARE(column(list, "details").front(), QStringLiteral("4 | 4 | 120 | 130"));
+    auto *title = library.item<QQuickItem>(QStringLiteral("screen_title"));
+    QCOMPARE(title->property("text").toString(), QStringLiteral("Songs"));
+    // Names are shown as they are written: no markup reaches the screen.
+    QQuickItem *row = nullptr;
+    QTRY_VERIFY((row = LibraryWindow::item_in(list, QStringLiteral("row_2"))));
+    bool shown_plain = false;
+    const QList<QQuickItem *> labels = row->findChildren<QQuickItem *>();
+    for (QQuickItem *label : labels)
+        if (label->property("text").toString() == QStringLiteral("gamma [b]x[/b] <i>"))
+            shown_plain = label->property("textFormat").toInt() == 0;  // Text.PlainText
+    QVERIFY(shown_plain);
+
+
+    library.click(library.item<QQuickItem>(QStringLiteral("button_back")));
+    QTRY_VERIFY(!ScreenHelper::instance()->opened_screen());
+}
+
+void TestListScreens::playlists_show_their_song_count()
+{
+    LibraryWindow library;
+    const qint64 song = library.add_song(QStringLiteral("A"));
+    library.add_playlist(QStringLiteral("b set"), {song, song, 77});
+    library.add_playlist(QStringLiteral("A set"), {});
+    QVERIFY(library.open_screen<ListScreenPlaylists>(QStringLiteral("screen_playlist_list")));
+    auto *list = library.item<RVDetailedList>(QStringLiteral("rv_songs"));
+    QCOMPARE(column(list, "name"), QStringList({"A set", "b set"}));
+    QCOMPARE(column(list, "details"), QStringList({"Songs: 0", "Songs: 3"}));
+    QCOMPARE(library.item<QQuickItem>(QStringLiteral("screen_title"))->property("text").toString(), QStringLiteral("Playlists"));
+}
+
+void TestListScreens::add_opens_an_empty_form_and_close_changes_nothing_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::newRow("songs") << "screen_song_list";
+    QTest::newRow("playlists") << "screen_playlist_list";
+}
+
+void TestListScreens::add_opens_an_empty_form_and_close_changes_nothing()
+{
+    QFETCH(QString, key);
+    LibraryWindow library;
+    auto *screen = library.open_screen<ListScreenBase>(key);
+    QVERIFY(screen);
+    auto *list = library.item<RVDetailedList>(QStringLiteral("rv_songs"));
+    QCOMPARE(list->count(), 0);
+    library.click(library.item<QQuickItem>(QStringLiteral("button_add")));
+    PopupFormMixin *form = nullptr;
+    QTRY_VERIFY((form = library.only<PopupFormMixin>()) && form->opened());
+    QVERIFY(!form->has_obj_idx());
+    const QString expected = key == QLatin1String("screen_song_list") ? QStringLiteral("Add song") : QStringLiteral("Add playlist");
+    QCOMPARE(form->property("title").toString(), expected);
+    QTRY_VERIFY(library.item<QQuickItem>(QStringLiteral("close_button")));
+    library.click(library.item<QQuickItem>(QStringLiteral("close_button")));
+    QTRY_VERIFY(!library.only<PopupFormMixin>());
+    QCOMPARE(list->count(), 0);
+}
+
+void TestListScreens::eye_opens_the_form_and_a_save_refreshes_the_row()
+{
+    LibraryWindow library;
+    library.add_song(QStringLiteral("Beta"));
+    library.add_song(QStringLiteral("Delta"));
+    QVERIFY(library.open_screen<ListScreenSongs>(QStringLiteral("screen_song_list")));
+    auto *list = library.item<RVDetailedList>(QStringLiteral("rv_songs"));
+    QQuickItem *eye = nullptr;
+    QTRY_VERIFY((eye = LibraryWindow::item_in(LibraryWindow::item_in(list, QStringLiteral("row_1")), QStringLiteral("view_button"))));
+    library.click(eye);
+    PopupSongForm *form = nullptr;
+    QTRY_VERIFY((form = library.only<PopupSongForm>()) && form->opened());
+    QCOMPARE(form->title(), QStringLiteral("Edit song"));
+    QTRY_VERIFY(library.item<QQuickItem>(QStringLiteral("save_button")));
+    QCOMPARE(library.item<FormInput>(QStringLiteral("form_input__songs__name"))->text(), QStringLiteral("Delta"));
+    library.type_into(QStringLiteral("form_input__songs__name"), QStringLiteral("Alpha"));
+    library.click(library.item<QQuickItem>(QStringLiteral("save_button")));
+    QCOMPARE(column(list, "name"), QStringList({"Alpha", "Beta"}));  // moved to its new place
+}
+
+void TestListScreens::a_new_visit_reads_the_store_again()
+{
+    LibraryWindow library;
+    library.add_song(QStringLiteral("One"));
+    auto *first = library.open_screen<ListScreenSongs>(QStringLiteral("screen_song_list"));
+    QVERIFY(first);
+    QPointer<ListScreenSongs> first_visit = first;
+    library.add_song(QStringLiteral("Two"));
+    QCOMPARE(library.item<RVDetailedList>(QStringLiteral("rv_songs"))->count(), 1);  // read once
+    first->back();
+    QTRY_VERIFY(first_visit.isNull());
+    QVERIFY(library.open_screen<ListScreenSongs>(QStringLiteral("screen_song_list")));
+    QCOMPARE(library.item<RVDetailedList>(QStringLiteral("rv_songs"))->count(), 2);
+}
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    TestListScreens screens;
+    return QTest::qExec(&screens, argc, argv);
+}
+
+#include "tst_list_screens.moc"
