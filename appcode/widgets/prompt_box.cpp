@@ -6,7 +6,6 @@
 #include <QMouseEvent>
 #include <QTouchEvent>
 
-#include <cmath>
 
 namespace {
 
