@@ -3,6 +3,7 @@
 #include "appcode/forms/form_drop_down.h"
 #include "appcode/forms/form_inputs.h"
 #include "appcode/forms/form_text.h"
+#include "appcode/utils/misc.h"
 #include "kivy_translate/kvtranslate.h"
 
 #include <QLocale>
@@ -24,21 +25,7 @@ QString widget_text(const QObject *input)
 
 QString text_form(const QVariant &value)
 {
-    if (!value.isValid() || value.isNull())
-        return QStringLiteral("None");
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double number = value.toDouble();
-        if (std::isfinite(number) && number == std::floor(number) && std::fabs(number) < 1e16)
-            return QString::number(qint64(number)) + QStringLiteral(".0");
-        return QString::number(number, 'g', QLocale::FloatingPointShortest);
-    }
-    default:
-        return value.toString();
-    }
+    return value_text(value);
 }
 
 bool truth(const QVariant &value)

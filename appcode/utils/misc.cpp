@@ -6,11 +6,13 @@
 #include "appcode/services/settings_service.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 QVariant get_preference(const QString &preference_name)
@@ -123,4 +125,23 @@ void open_appstore()
 {
     print_line(QStringLiteral("open IOS store"));
     open_link(appstore_url());
+}
+
+QString value_text(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return QStringLiteral("None");
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double number = value.toDouble();
+        if (std::isfinite(number) && number == std::floor(number) && std::fabs(number) < 1e16)
+            return QString::number(qint64(number)) + QStringLiteral(".0");
+        return QString::number(number, 'g', QLocale::FloatingPointShortest);
+    }
+    default:
+        return value.toString();
+    }
 }

@@ -40,6 +40,10 @@ QList<T> &swap_list_elements(QList<T> &array, qsizetype pos1, qsizetype pos2)
     return array;
 }
 
+// A value as the stored and printed texts show it: None, True/False, whole floats as "12.0",
+// other floats in their shortest form.
+QString value_text(const QVariant &value);
+
 // The text cut to `length` characters followed by "...", when it is longer; 0 means 60, and a
 // negative length drops that many characters from the end ("abcdef", -2 gives "abcd...").
 // Characters are counted as code points, so a cut never splits one.

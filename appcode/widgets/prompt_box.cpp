@@ -1,11 +1,11 @@
 #include "appcode/widgets/prompt_box.h"
 
+#include "appcode/utils/misc.h"
 #include "kivy_translate/kvtranslate.h"
 
 #include <QMouseEvent>
 #include <QTouchEvent>
 
-#include <cmath>
 
 namespace {
 
@@ -14,24 +14,6 @@ bool is_list(const QVariant &value)
     return value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QStringList;
 }
 
-QString text_form(const QVariant &value)
-{
-    if (!value.isValid() || value.isNull())
-        return QStringLiteral("None");
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double d = value.toDouble();
-        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
-            return QString::number(qint64(d)) + QStringLiteral(".0");
-        return QString::number(d, 'g', 15);
-    }
-    default:
-        return value.toString();
-    }
-}
 
 }  // namespace
 
@@ -42,7 +24,7 @@ QString render_errors(const ErrorDict &errors)
         if (is_list(value)) {
             message += topic + QStringLiteral(":\n") + value.toStringList().join(QLatin1Char('\n')) + QLatin1Char('\n');
         } else {
-            message += topic + QStringLiteral(" - ") + text_form(value) + QLatin1Char('\n');
+            message += topic + QStringLiteral(" - ") + value_text(value) + QLatin1Char('\n');
         }
     }
     return message;
