@@ -95,8 +95,12 @@ std::optional<QHash<QString, int>> keyed(const QList<QVariantMap> &rows, const Q
 
 void ListRowsModel::update_rows(const QList<QVariantMap> &rows, const QString &key)
 {
+    if (rows_.isEmpty() || rows.isEmpty()) {  // nothing to keep: no need to match
+        reset_rows(rows);
+        return;
+    }
     const std::optional<QHash<QString, int>> new_places = keyed(rows, key);
-    if (rows_.isEmpty() || rows.isEmpty() || !new_places || !keyed(rows_, key)) {
+    if (!new_places || !keyed(rows_, key)) {
         reset_rows(rows);
         return;
     }
