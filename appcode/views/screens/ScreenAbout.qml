@@ -64,7 +64,9 @@ ScreenAboutBase {
             // Three equal slots; a hidden block leaves its slot empty so the others keep their place.
             RowLayout {
                 Layout.fillWidth: true
-                Layout.preferredHeight: 30
+                // Two lines where a link wraps in a narrow window.
+                Layout.preferredHeight: Math.max(30, link_donation.implicitHeight, link_rate.implicitHeight,
+                                                 link_report.implicitHeight)
                 spacing: 6
                 Item {
                     Layout.fillWidth: true; Layout.preferredWidth: 1; Layout.fillHeight: true
@@ -72,6 +74,7 @@ ScreenAboutBase {
                         anchors.fill: parent
                         should_display: !MainApp.disabled_features.includes("donations")
                         AboutLink {
+                            id: link_donation
                             objectName: "link_donation"
                             Layout.alignment: Qt.AlignLeft | Qt.AlignVCenter
                             text: "[ref=url][u]" + MainApp.trans.get("Buy me a coffe") + "[/u][/ref]"
@@ -85,6 +88,7 @@ ScreenAboutBase {
                         anchors.fill: parent
                         should_display: !MainApp.disabled_features.includes("rate_app")
                         AboutLink {
+                            id: link_rate
                             objectName: "link_rate"
                             Layout.alignment: Qt.AlignHCenter | Qt.AlignVCenter
                             horizontalAlignment: Text.AlignHCenter
@@ -98,6 +102,7 @@ ScreenAboutBase {
                     IfBlock {
                         anchors.fill: parent
                         AboutLink {
+                            id: link_report
                             objectName: "link_report"
                             Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
                             horizontalAlignment: Text.AlignRight
