@@ -115,9 +115,8 @@ ScreenAboutBase {
         }
     }
 
-    // A link exactly as large as its words (wrapped to its slot when they do not fit): rich
-    // text places its references as if aligned left and top, so a wider or taller link would
-    // miss presses on its words.
+    // A link as large as its words (wrapped to its slot when they do not fit), so a press
+    // anywhere on it lands on its reference.
     component AboutLink: HyperlinkLabel {
         Layout.maximumWidth: parent ? parent.width : implicitWidth
         Layout.preferredHeight: implicitHeight
