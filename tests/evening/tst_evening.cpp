@@ -718,6 +718,7 @@ void TestEvening::unplugged_pedal_turns_the_indicator_off_and_the_click_goes_on(
     std::vector<Onset> heard = onsets_after(before, 2, 10000);
     QCOMPARE(heard.size(), std::size_t(2));
     const double period = double(heard[1].frame - heard[0].frame);
+    QVERIFY2(std::abs(period - tapped_period) <= 1.0, qPrintable(QString::number(period)));  // kept through it all
 
     QElapsedTimer clock;
     pedal->closePort();
