@@ -8,6 +8,7 @@
 #include "appcode/forms/popups/form_owners.h"
 #include "appcode/queries/playlist.h"
 #include "appcode/views/hub_playing_tab.h"
+#include "appcode/widgets/lists.h"
 
 #include <QList>
 #include <QPointer>
@@ -18,7 +19,6 @@
 #include <optional>
 
 class PlaylistSelectorBox;
-class RVRadioList;
 
 class ConcertTabbedPanelItem : public HubPlayingTab, public SongReloadOwner
 {

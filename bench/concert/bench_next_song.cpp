@@ -170,7 +170,7 @@ QList<qint64> store_songs()
 int main(int argc, char **argv)
 {
     QGuiApplication qt_app(argc, argv);
-    const int steps = argc > 1 ? std::clamp(std::atoi(argv[1]), 1, song_count - 1) : song_count - 1;
+    const int steps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 500;
     const QString build_top = QDir::currentPath();
     const bool verbose = qEnvironmentVariableIsSet("BENCH_VERBOSE");
 
@@ -238,7 +238,9 @@ int main(int argc, char **argv)
     if (tab->playlist().size() != song_count)
         return 1;
 
-    const CommandActions next = tab->command_mapping()->value(QStringLiteral("f_plus"));
+    const CommandActions forward = tab->command_mapping()->value(QStringLiteral("f_plus"));
+    const CommandActions back = tab->command_mapping()->value(QStringLiteral("f_minus"));
+    int direction = 1;
     tab->play_pause();
     listen_to_engine(probe);
     std::vector<double> retuned_us, heard_frames, late_frames;
@@ -252,10 +254,13 @@ int main(int argc, char **argv)
         seen = probe.onsets.count.load(std::memory_order_acquire);
         const Frame last_click = probe.onsets.at(seen - 1);
         QTest::qWait(1 + i % 7);  // the step lands at a different point of the click each time
-        const QVariantMap song = tab->playlist().at(i + 1);
-        const double new_period = 11520000.0 / (song.value("tempo_normal").toInt() * song.value("division").toInt());
         const int index_before = tab->current_song_index();
+        if (index_before + direction < 0 || index_before + direction >= song_count)
+            direction = -direction;
+        const QVariantMap song = tab->playlist().at(index_before + direction);
+        const double new_period = 11520000.0 / (song.value("tempo_normal").toInt() * song.value("division").toInt());
 
+        const CommandActions &next = direction > 0 ? forward : back;
         const Frame commanded = probe.processed.load(std::memory_order_acquire);
         QElapsedTimer clock;
         clock.start();
@@ -289,13 +294,13 @@ int main(int argc, char **argv)
 
     const double ms_per_frame = 1000.0 / rate;
     const Summary retuned = summarise(retuned_us), heard = summarise(heard_frames), late = summarise(late_frames);
-    std::printf("JACK dummy back-end, 128 frames a period at 48 kHz; %d next-song steps through a %d-song playlist, playing\n",
+    std::printf("JACK dummy back-end, 128 frames a period at 48 kHz; %d song steps through a %d-song playlist, playing\n",
                 steps, song_count);
     std::printf("next song -> engine at the new tempo: median %.0f us, worst %.0f us, best %.0f us\n", retuned.median,
                 retuned.worst, retuned.best);
     std::printf("next song -> first click at the new period: median %.0f frames (%.2f ms), worst %.0f (%.2f ms)\n",
                 heard.median, heard.median * ms_per_frame, heard.worst, heard.worst * ms_per_frame);
-    std::printf("  beyond the grid (last click + new period): median %.0f frames, worst %.0f; clicks at the old period "
+    std::printf("  beyond the grid (last click + new period): median %.1f frames, worst %.1f; clicks at the old period "
                 "after a step: %d\n",
                 late.median, late.worst, old_period_clicks);
     return 0;

@@ -747,6 +747,8 @@ void TestConcertView::screens_fit_while_playing()
 
     const QByteArray folder = qgetenv("ZELTAMAR_SCREENSHOTS");
     if (!folder.isEmpty()) {
+        library->app()->visual_clicker->update(1, 3);  // the dot lit by a strong beat, caught before it dims
+        QCoreApplication::processEvents();
         const QImage picture = library->window()->grabWindow();
         QVERIFY(picture.save(QStringLiteral("%1/concert_%2x%3_%4%5.png")
                                  .arg(QString::fromLocal8Bit(folder)).arg(size.width()).arg(size.height()).arg(language,
