@@ -79,7 +79,7 @@ ConcertTabbedPanelItem::ConcertTabbedPanelItem(QQuickItem *parent) : HubPlayingT
 {
     // Pedal messages arrive one by one; each action runs at the next turn, in their order.
     const auto later = [this](std::function<void()> action) -> std::function<void()> {
-        return [this, action = std::move(action)] { QMetaObject::invokeMethod(this, action, Qt::QueuedConnection); };
+        return [this, run = std::move(action)] { QMetaObject::invokeMethod(this, run, Qt::QueuedConnection); };
     };
     command_mapping_ = {
         {QStringLiteral("f_play"), {later([this] { play_pause(); }), [] {}}},

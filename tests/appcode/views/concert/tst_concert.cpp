@@ -123,6 +123,7 @@ private slots:
     void selector_offers_and_hands_over();
     void pedal_table_acts_at_the_next_turn_data();
     void pedal_table_acts_at_the_next_turn();
+    void diagnostic_lines_keep_their_wording();
 
 private:
     std::unique_ptr<ConcertFixture> fx;
@@ -540,6 +541,23 @@ void TestConcertTab::pedal_table_acts_at_the_next_turn()
     QCoreApplication::processEvents();
     QCOMPARE(fx->tab->current_song_index(), 0);
     fx->tab->lock_toggle();
+}
+
+void TestConcertTab::diagnostic_lines_keep_their_wording()
+{
+    fx = std::make_unique<ConcertFixture>(/*debug*/ true);
+    const qint64 one = fx->add({"one", 120, 125});
+    StdoutCapture out;
+    const std::weak_ptr<VisualClicker> first = fx->app->visual_clicker;
+    fx->tab->init();  // a later visit: a new router for the tab, the engine taken again
+    QVERIFY(first.expired() && fx->app->visual_clicker);
+    QCOMPARE(fx->app->visual_clicker->mode(), VisualClicker::Mode::concert);
+    fx->tab->load_dynamic_playlist({one});
+    fx->tab->play_pause();
+    const QStringList lines = out.finish().split('\n');
+    for (const char *expected : {"already initialized", "root to koncert", "play: True"})
+        QVERIFY2(lines.contains(expected), expected);
+    QVERIFY(lines.indexOf(QRegularExpression("^self\\.current_song .*one.*")) >= 0);
 }
 
 // The tab in the program's window.
