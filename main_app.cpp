@@ -445,9 +445,15 @@ void MainApp::load_window()
         win->setCursor(Qt::BlankCursor);
     win->setTitle(title());
     // Given once the first frame is up: reading the file loads every image plug-in first, and
-    // nothing in the window waits for the icon.
-    connect(win, &QQuickWindow::frameSwapped, this, [this, win] { win->setIcon(QIcon(icon)); },
-            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    // nothing in the window waits for the icon. The click engine's output opens then too: its
+    // device probe loads every audio plug-in of the system.
+    connect(
+        win, &QQuickWindow::frameSwapped, this,
+        [this, win] {
+            win->setIcon(QIcon(icon));
+            clicker_host_.open_output();
+        },
+        Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     if (setup.full_screen)
         win->showFullScreen();
     else

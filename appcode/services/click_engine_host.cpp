@@ -26,9 +26,13 @@ QString ClickEngineHost::init()
         AudioClickerClass.reset();
     }
     QString failure;
-    const ClickEngineSetup setup{device_, settings_.legacy_clicker_engine(),
-                                 audio_preferences.value(QStringLiteral("sample_name")).toString(), QString(),
-                                 app_log::debug_enabled()};
+    ClickEngineSetup setup{device_, settings_.legacy_clicker_engine(),
+                           audio_preferences.value(QStringLiteral("sample_name")).toString(), QString(),
+                           app_log::debug_enabled()};
+    // The device probe is the slowest part of making the engine, so at start-up it waits for the
+    // window's first frame (open_output). With debug on, the engine's line naming its audio system
+    // belongs among this step's lines, so the output opens here as before.
+    setup.open_output_later = !rebuild && !setup.debug;
     try {
         AudioClickerClass = get_best_clicker(setup);
     } catch (const std::exception &e) {
@@ -44,6 +48,12 @@ QString ClickEngineHost::init()
     // At start-up the engine layer has printed its notice; only a rebuild the user asked for is
     // answered on screen.
     return rebuild ? failure : QString();
+}
+
+void ClickEngineHost::open_output()
+{
+    if (AudioClickerClass)
+        AudioClickerClass->open_output();
 }
 
 void ClickEngineHost::release()

@@ -26,6 +26,9 @@ public:
     // Builds the engine (again). Returns what went wrong in a rebuild the user asked for, in the
     // user's language, or an empty text.
     QString init();
+    // Opens the engine's audio output when start-up left it for later (once the window is up);
+    // a start before then opens it itself.
+    void open_output();
     // Stops and releases the engine; the object stays, inert.
     void release();
 

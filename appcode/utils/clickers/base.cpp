@@ -70,11 +70,11 @@ void ZeltoClickerBase::initialize(const ClickEngineSetup &setup)
 {
     report(" ON");
     release_backend();  // the live object set up again: its old engine goes first, stream and all
-    _load_backend(setup.debug);
+    _load_backend(setup.debug, setup.open_output_later);
     _pass_audiofiles_to_backend(setup.sample_name);
 }
 
-void ZeltoClickerBase::_load_backend(bool debug)
+void ZeltoClickerBase::_load_backend(bool debug, bool open_output_later)
 {
     try {
         api_ = clicker_class();
@@ -83,7 +83,12 @@ void ZeltoClickerBase::_load_backend(bool debug)
         ClickerAudio = api_->create();
         if (!ClickerAudio)
             throw std::runtime_error("the native engine could not be created");
-        api_->initializeAudio(ClickerAudio, debug ? 1 : 0);
+        if (open_output_later) {
+            output_pending_ = true;
+            output_debug_ = debug;
+        } else {
+            api_->initializeAudio(ClickerAudio, debug ? 1 : 0);
+        }
         if (api_->setCallback(ClickerAudio, &ZeltoClickerBase::visual_clicker_update, queue_.get()) != ZELTOCLICKER_OK)
             throw std::runtime_error("the beat callback was refused");
     } catch (const std::exception &e) {
@@ -111,6 +116,7 @@ void ZeltoClickerBase::_pass_audiofiles_to_backend(const QString &sample_name)
 void ZeltoClickerBase::release_backend()
 {
     BeatPump::instance().remove_source(queue_.get());
+    output_pending_ = false;
     if (!ClickerAudio)
         return;
     // Safe order: the callback goes first, then the stream, then the object.
@@ -154,10 +160,19 @@ void ZeltoClickerBase::set_division(int division)
         check(api_->setDivision(ClickerAudio, division), "setDivision", division);
 }
 
+void ZeltoClickerBase::open_output()
+{
+    if (!ClickerAudio || !output_pending_)
+        return;
+    output_pending_ = false;
+    api_->initializeAudio(ClickerAudio, output_debug_ ? 1 : 0);
+}
+
 void ZeltoClickerBase::start(int bpm, const QList<int> &clicks_params, int division)
 {
     if (!ClickerAudio)
         return;
+    open_output();  // a play that comes before the window's first frame opens it here
     report(" starting");
     // Through the virtual setters, so a platform class's own version applies.
     set_clicks(clicks_params);

@@ -43,6 +43,7 @@ public:
     void set_bpm(int value) override;
     void set_clicks(const QList<int> &clicks_params) override;
     void set_division(int division) override;
+    void open_output() override;
 
     // Whether a native engine object stands behind this wrapper.
     bool has_backend() const { return ClickerAudio != nullptr; }
@@ -79,7 +80,7 @@ protected:
     void report(const char *suffix) const;
 
 private:
-    void _load_backend(bool debug);
+    void _load_backend(bool debug, bool open_output_later);
     void _pass_audiofiles_to_backend(const QString &sample_name);
     void release_backend();
     void check(int result, const char *operation, long long value) const;
@@ -87,6 +88,8 @@ private:
     QString name_;
     const ZeltoclickerPaApi *api_ = nullptr;
     ZeltoclickerPaEngine *ClickerAudio = nullptr;  // the only reference the program keeps
+    bool output_pending_ = false;  // the engine exists but has not opened its output yet
+    bool output_debug_ = false;
     std::shared_ptr<BeatQueue> queue_ = std::make_shared<BeatQueue>();
 };
 

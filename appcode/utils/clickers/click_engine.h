@@ -14,6 +14,9 @@ struct ClickEngineSetup
     QString sample_name;                 // the sound set, "sample_name" of the audio preferences
     QString module_folder;               // where native libraries lie; empty: the program's own folder
     bool debug = false;                  // the native engine writes its own debug lines
+    // A native engine opens its audio output (which probes every device) at open_output() or its
+    // first start instead of at creation, so the probe can wait until the window is up.
+    bool open_output_later = false;
 };
 
 // A sound path pattern of Const::SOUND_TABLE() with its "{}" filled by the sound set's folder name.
@@ -39,4 +42,6 @@ public:
     virtual void set_clicks(const QList<int> &clicks_params) = 0;
     // Clicks per whole note: the click period is 60 / bpm / (division / 4) seconds.
     virtual void set_division(int division) = 0;
+    // Opens the audio output now when its opening was left for later; else nothing.
+    virtual void open_output() {}
 };

@@ -53,6 +53,7 @@ class TestClickerPa : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void beats_light_the_row_and_retune_changes_rate_data();
     void beats_light_the_row_and_retune_changes_rate();
 
 private:
@@ -82,9 +83,17 @@ void TestClickerPa::cleanupTestCase()
     jack.stop();
 }
 
+void TestClickerPa::beats_light_the_row_and_retune_changes_rate_data()
+{
+    QTest::addColumn<bool>("open_output_later");
+    QTest::newRow("output opened at creation") << false;
+    QTest::newRow("output opened by the first start") << true;  // as the program starts up
+}
+
 void TestClickerPa::beats_light_the_row_and_retune_changes_rate()
 {
-    if (!jack.start(server))
+    QFETCH(bool, open_output_later);
+    if (!jack.running() && !jack.start(server))
         QSKIP("jackd could not be started here");
     TestApp app;
     const QString build_top = QDir::currentPath();  // the library sits at the build tree's top
@@ -110,14 +119,17 @@ void TestClickerPa::beats_light_the_row_and_retune_changes_rate()
     setup.device = QStringLiteral("linux");
     setup.sample_name = QStringLiteral("test");
     setup.module_folder = build_top;
+    setup.open_output_later = open_output_later;
     std::shared_ptr<ZeltoClicker> engine = ZeltoClicker::create(ClickEngineKind::PortAudio, setup);
     QVERIFY(engine->has_backend());
     QCOMPARE(engine->name(), QStringLiteral("PortAudio Zeltoclicker"));
     const StopOnExit stop_on_exit{engine};
-    engine->start(120, {2, 1, 1, 1}, 4);
-
     JackProbe probe;
     QVERIFY(probe.open(server));
+    // Left for later, the engine holds no output on the server until it starts.
+    QCOMPARE(probe.listen_to_others() > 0, !open_output_later);
+    engine->start(120, {2, 1, 1, 1}, 4);
+
     QVERIFY(QTest::qWaitFor([&] { return probe.listen_to_others() > 0; }, 5000));
     QTRY_VERIFY_WITH_TIMEOUT(router->beats.size() >= 5, 5000);
     const std::vector<Beat> first(router->beats.begin(), router->beats.begin() + 5);

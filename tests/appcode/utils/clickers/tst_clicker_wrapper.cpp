@@ -95,13 +95,14 @@ bool module_present = true;
 class FakeClicker : public ZeltoClickerBase
 {
 public:
-    static std::shared_ptr<FakeClicker> create(bool debug = false)
+    static std::shared_ptr<FakeClicker> create(bool debug = false, bool open_output_later = false)
     {
         static std::weak_ptr<FakeClicker> instance;
         auto engine = live_or_new(instance, [] { return std::shared_ptr<FakeClicker>(new FakeClicker); });
         ClickEngineSetup setup;
         setup.sample_name = QStringLiteral("wood");
         setup.debug = debug;
+        setup.open_output_later = open_output_later;
         engine->initialize(setup);
         return engine;
     }
@@ -124,6 +125,8 @@ private slots:
     void cleanup();
     void creation_prepares_engine_and_loads_sounds();
     void start_sets_pattern_then_tempo_then_division();
+    void output_left_for_later_opens_once_data();
+    void output_left_for_later_opens_once();
     void one_live_object_set_up_again();
     void destroyed_engine_ignores_operations();
     void failed_creation_data();
@@ -193,6 +196,51 @@ void TestClickerWrapper::start_sets_pattern_then_tempo_then_division()
     engine->stop();
     QCOMPARE(fake::calls,
              (QStringList{"setClicks 2 1 1 1", "setBPM 120", "setDivision 4", "startMetronome", "setDivision 8", "stopMetronome"}));
+    engine->destroy();
+}
+
+void TestClickerWrapper::output_left_for_later_opens_once_data()
+{
+    QTest::addColumn<bool>("debug");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("expected");  // %1 is the engine's id
+    const QStringList started{"setClicks 1", "setBPM 120", "setDivision 4", "startMetronome"};
+    const QStringList released{"destroyAudio %1", "release %1"};
+    QTest::newRow("opened once the window is up")
+        << false << QStringList{"open", "open", "start", "stop", "destroy"}
+        << QStringList{"initializeAudio %1 debug 0"} + started + QStringList{"stopMetronome"} + released;
+    QTest::newRow("a play before that opens it first")
+        << false << QStringList{"start", "open", "stop", "destroy"}
+        << QStringList{"initializeAudio %1 debug 0"} + started + QStringList{"stopMetronome"} + released;
+    QTest::newRow("closed before it ever opened") << false << QStringList{"destroy", "open", "start"} << released;
+    QTest::newRow("debug lines asked for at creation") << true << QStringList{"open"}
+                                                       << QStringList{"initializeAudio %1 debug 1"};
+}
+
+void TestClickerWrapper::output_left_for_later_opens_once()
+{
+    QFETCH(bool, debug);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, expected);
+    const auto engine = FakeClicker::create(debug, true);
+    const QString id = QString::number(fake::engines_made);
+    // Made, called back and given its sounds, but no device is probed yet.
+    QCOMPARE(fake::calls, (QStringList{"create", "setCallback", "assignFloatAudio 1 first 0.25 of 64",
+                                       "assignFloatAudio 2 first 0.5 of 64", "assignFloatAudio 3 first 0.75 of 64"}));
+    fake::calls.clear();
+    for (const QString &step : steps) {
+        if (step == "open")
+            engine->open_output();
+        else if (step == "start")
+            engine->start(120, {1}, 4);
+        else if (step == "stop")
+            engine->stop();
+        else
+            engine->destroy();
+    }
+    for (QString &line : expected)
+        line = line.arg(id);
+    QCOMPARE(fake::calls, expected);
     engine->destroy();
 }
 
