@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -32,6 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         QDir().mkpath(path);
         return path;
     }();
+    static const bool removed_at_exit = std::atexit([] { QDir(folder).removeRecursively(); }) == 0;
+    (void)removed_at_exit;
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
 
     // A received compressed stream.
