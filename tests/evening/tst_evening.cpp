@@ -1,0 +1,774 @@
+// An evening on stage, end to end: the real program, started with a data folder of its own that
+// holds a library of twenty songs and two playlists, on a virtual X display, its click going into
+// JACK's dummy back-end and its footswitch a JACK virtual MIDI port played by this test. The test
+// drives it as a musician does: pedal presses, taps on the screen (real X events), and it watches
+// what the program prints with debug on, what JACK carried and what the screen shows.
+//
+// Where the screen is tapped comes from a twin: the same window, built in this process over a copy
+// of the library, at the program's size. Every tap goes to both, so the twin shows what the program
+// shows and says where each control lies; a tap waits until the program's screen matches the
+// twin's at the control it aims at.
+
+#include "evening_probe.h"
+#include "x_display.h"
+
+#include "appcode/helpers.h"
+#include "appcode/models/connection.h"
+#include "appcode/queries/playlist.h"
+#include "appcode/queries/setting.h"
+#include "appcode/queries/song.h"
+#include "main_app.h"
+#include "support/jack_server.h"
+#include "support/main_window.h"
+
+#include <rtmidi/RtMidi.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQmlEngineExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStyleHints>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <chrono>
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+Q_IMPORT_QML_PLUGIN(ZeltamarPlugin)
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr std::int64_t rate = 48000;
+const QString pedal_port = QStringLiteral("Pedal:Pedal MIDI 1");
+
+// The pedal's notes, as its mapping is stored.
+enum Note : unsigned char { play_note = 60, minus_note = 62, plus_note = 64, tap_note = 65 };
+
+// Frames from one click to the next (fractions come out as a frame more or less).
+double period_of(int tempo, int division)
+{
+    return 11'520'000.0 / (double(tempo) * double(division));
+}
+
+struct Song
+{
+    const char *name;
+    int tempo;
+    int division;
+    int count_to;
+};
+
+// Tempos and divisions vary from song to song, so every step is heard as a change.
+const Song evening_songs[] = {
+    {"Opening Night", 96, 4, 4},    {"Harbour Lights", 72, 8, 3},   {"Copper Road", 144, 4, 4},
+    {"Slow Tide", 60, 8, 6},        {"Nightjar", 180, 4, 4},        {"Glass Houses", 125, 4, 5},
+    {"Żółta Łódź", 100, 8, 4},      {"Straßenbahn", 150, 4, 4},     {"Ember", 80, 4, 3},
+    {"Last Orders", 200, 4, 4},     {"Paper Moon", 90, 8, 4},       {"Quarry", 160, 4, 7},
+    {"Undertow", 64, 8, 4},         {"Kite Season", 192, 4, 4},     {"Brass Bells", 120, 4, 4},
+    {"Lantern", 75, 8, 3},          {"Fast Lane", 240, 4, 4},       {"Midnight Choir", 128, 4, 4},
+    {"Drift", 225, 4, 4},           {"Encore Waltz", 250, 4, 3},
+};
+
+QVariantList click_order(int count_to)
+{
+    QVariantList order{2};
+    for (int i = 1; i < count_to; ++i)
+        order << 1;
+    return order;
+}
+
+// The library as the program finds it at launch: made by the store's own code, with the start-up
+// steps already run, so the program's start has nothing to repair.
+void seed_library(const QString &config_home, bool for_the_program)
+{
+    const QString folder = config_home + QStringLiteral("/main");
+    QVERIFY(QDir().mkpath(folder));
+    initialize_connection_to_db(folder);
+    SettingQueries settings([] { return QStringLiteral("EN"); });
+    settings.init_if_empty();
+    settings.fix_if_needed();
+    SongQueries songs;
+    QVariantList all;
+    for (const Song &song : evening_songs) {
+        const Record row = songs.create_song({{"name", QString::fromUtf8(song.name)},
+                                              {"tempo_normal", song.tempo},
+                                              {"tempo_concert", song.tempo + 4},
+                                              {"count_to", song.count_to},
+                                              {"division", song.division},
+                                              {"is_cover", false},
+                                              {"click_order", click_order(song.count_to)}});
+        QVERIFY(row.has_id());
+        all << row.id();
+    }
+    PlaylistQueries playlists;
+    QVERIFY(playlists.create_playlist({{"name", "Friday at the Anchor"}, {"description", "the whole set"}, {"song_order", all}})
+                .has_id());
+    QVERIFY(playlists.create_playlist({{"name", "Short set"}, {"description", "when the time runs short"},
+                                       {"song_order", QVariantList{all[4], all[2], all[17], all[0]}}})
+                .has_id());
+    nlohmann::ordered_json footswitch = {
+        {"label", "Pedal"},
+        {"connection", "MIDI"},
+        {"address", pedal_port.toStdString()},
+        {"midi_mapping", {{"f_play", int(play_note)}, {"f_minus", int(minus_note)}, {"f_plus", int(plus_note)},
+                          {"f_tap_tempo", int(tap_note)}}}};
+    // The twin never connects: the pedal and the sound belong to the program alone.
+    nlohmann::ordered_json preferences = {{"connect_footswitch_on_start", for_the_program},
+                                          {"legacy_clicker_engine", !for_the_program}};
+    QVERIFY(settings.update_settings({{"footswitch_settings", footswitch}, {"preferences", preferences}}));
+    QCOMPARE(settings.get_setting("preferences"), preferences);
+}
+
+// Every row of every table, as text, read through a connection of the test's own.
+QStringList library_dump(const QString &file)
+{
+    QStringList lines;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("evening_dump"));
+        db.setDatabaseName(file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (!db.open())
+            return {QStringLiteral("cannot open ") + file};
+        QSqlQuery tables(db);
+        tables.exec(QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY type, name"));
+        QStringList names;
+        while (tables.next()) {
+            lines << tables.value(0).toString() + QLatin1Char(' ') + tables.value(1).toString() + QLatin1Char(' ')
+                         + tables.value(2).toString();
+            if (tables.value(0).toString() == QLatin1String("table"))
+                names << tables.value(1).toString();
+        }
+        for (const QString &table : names) {
+            QSqlQuery rows(db);
+            rows.exec(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(table));
+            while (rows.next()) {
+                QStringList fields;
+                for (int i = 0; i < rows.record().count(); ++i)
+                    fields << rows.record().fieldName(i) + QLatin1Char('=') + rows.value(i).toString();
+                lines << table + QStringLiteral(": ") + fields.join(QStringLiteral(" | "));
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("evening_dump"));
+    return lines;
+}
+
+QString stored_language(const QString &file)
+{
+    for (const QString &line : library_dump(file))
+        if (line.startsWith(QLatin1String("setting: "))) {
+            const qsizetype at = line.indexOf(QLatin1String("lang="));
+            return at < 0 ? QString() : line.mid(at + 5, line.indexOf(QLatin1Char(' '), at) - at - 5);
+        }
+    return {};
+}
+
+// The program, started by its process id and ended with the test even when the test dies.
+class Program
+{
+public:
+    Program() = default;
+    Program(const Program &) = delete;
+    Program &operator=(const Program &) = delete;
+    ~Program() { kill_now(); }
+
+    bool start(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
+    {
+        const pid_t test = ::getpid();
+        process_.setProcessEnvironment(environment);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);  // Qt's warnings show in the log
+        process_.setChildProcessModifier([test] {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // kept through exec
+            if (::getppid() != test)
+                ::_exit(1);
+        });
+        process_.start(program, arguments);
+        return process_.waitForStarted(5000);
+    }
+
+    qint64 pid() const { return process_.processId(); }
+    bool running() const { return process_.state() == QProcess::Running; }
+    QProcess &process() { return process_; }
+
+    // Everything it printed so far.
+    const QString &output()
+    {
+        text_ += QString::fromUtf8(process_.readAllStandardOutput());
+        return text_;
+    }
+
+    // Waits for a line holding `text` after the last one found; the lines are taken in order.
+    bool expect(const QString &text, int timeout_ms)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        do {
+            const qsizetype at = output().indexOf(text, seen_);
+            if (at >= 0) {
+                seen_ = at + text.size();
+                return true;
+            }
+            QTest::qWait(20);
+        } while (clock.elapsed() < timeout_ms);
+        return false;
+    }
+
+    void kill_now()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(process_.processId()), SIGKILL);
+        process_.waitForFinished(5000);
+    }
+
+private:
+    QProcess process_;
+    QString text_;
+    qsizetype seen_ = 0;
+};
+
+template <typename T>
+T *scene_item(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        if (auto *hit = qobject_cast<T *>(root))
+            return hit;
+    for (QQuickItem *child : root->childItems())
+        if (T *hit = scene_item<T>(child, name))
+            return hit;
+    return nullptr;
+}
+
+double mean_difference(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 255;
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum / (3.0 * a.width() * a.height());
+}
+
+// Pixels of the glyph colours the indicator and the toggles use: red (on) and white (off).
+int count_pixels(const QImage &image, bool red)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (red ? (qRed(p) > 200 && qGreen(p) < 70 && qBlue(p) < 70)
+                    : (qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) > 200))
+                ++n;
+        }
+    return n;
+}
+
+double ms_between(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+}  // namespace
+
+class TestEvening : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void footswitch_connects_at_start_up();
+    void pedal_starts_the_click();
+    void pedal_step_retunes_the_click();
+    void pedal_taps_a_tempo();
+    void locked_screen_takes_no_touch_but_the_pedal();
+    void language_switches_to_german_and_back();
+    void unplugged_pedal_turns_the_indicator_off_and_the_click_goes_on();
+    void tap_on_the_indicator_reconnects();
+    void sigterm_closes_the_program();
+    void library_holds_what_it_held();
+
+private:
+    // ---- the pedal
+    void press(unsigned char note);
+    void send(std::vector<unsigned char> message);
+    // ---- the screen
+    QQuickItem *twin_item(const QString &name) const { return scene_item<QQuickItem>(twin_window->contentItem(), name); }
+    QRect twin_rect(QQuickItem *item) const;
+    QImage screen_part(const QRect &window_rect) const;
+    bool looks_like_twin(QQuickItem *item, int timeout_ms);
+    // A tap on the program's screen at the control the twin names, and on the twin too unless
+    // the tap would make the twin act outside its window (the footswitch indicator connects).
+    void tap(const QString &name, bool twin_too = true);
+    void tap_at(QPoint point, bool twin_too);
+    void shoot(const QString &name);
+    bool wait_for_glyph(const QString &name, bool red, int timeout_ms);
+    // ---- the click
+    void keep_listening();
+    // Onsets from the first one beyond `after` on, once `count` of them have been heard.
+    std::vector<Onset> onsets_after(std::int64_t after, std::size_t count, int timeout_ms);
+    // After a change made by frame `before`: `count` clicks from the first one the change moved
+    // (its gap from the one before is not the old period) on.
+    std::vector<Onset> clicks_after_change(std::int64_t before, double old_period, std::size_t count, int timeout_ms);
+    bool steady_at(const std::vector<Onset> &onsets, double period, QString *why) const;
+    bool click_stopped(int timeout_ms);
+
+    QTemporaryDir dir;
+    bool raspberry = false;
+    QSize screen_size;
+    QString program_file;
+    QString twin_home;
+    JackServer jack;
+    QByteArray server;
+    XDisplay display;
+    EveningProbe probe;
+    std::unique_ptr<RtMidiOut> pedal;
+    Program program;
+    std::unique_ptr<MainApp> twin;
+    std::unique_ptr<QQmlApplicationEngine> twin_engine;
+    QQuickWindow *twin_window = nullptr;
+    QRect window_rect;
+    QStringList library_before;
+    QString shots;
+    int shot_number = 0;
+    std::chrono::steady_clock::time_point launched;
+    double tapped_period = 0;
+};
+
+void TestEvening::initTestCase()
+{
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    QVERIFY(dir.isValid());
+    // The program runs as on the stage unit (480 × 320, full screen) when it can be given that unit's
+    // host name in a namespace of its own; otherwise as on a desktop.
+    raspberry = QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("--uts"), QStringLiteral("true")}) == 0;
+    screen_size = raspberry ? QSize(480, 320) : QSize(800, 360);
+    program_file = QStringLiteral(ZELTAMAR_BINARY_DIR "/zeltamar");
+    QVERIFY(QFileInfo(program_file).isExecutable());
+    shots = QStringLiteral(ZELTAMAR_BINARY_DIR "/evening");
+    QDir(shots).removeRecursively();
+    QVERIFY(QDir().mkpath(shots));
+
+    // ALSA offers neither a device nor a sequencer: the click and the pedal go through JACK.
+    QFile alsa(dir.filePath("alsa.conf"));
+    QVERIFY(alsa.open(QIODevice::WriteOnly));
+    alsa.write("pcm.!default { type hw card 99 }\n");
+    alsa.close();
+    server = JackServer::name_for("tst_evening");
+    qputenv("ALSA_CONFIG_PATH", alsa.fileName().toLocal8Bit());
+    qputenv("JACK_DEFAULT_SERVER", server);
+    qputenv("JACK_NO_START_SERVER", "1");
+    if (!jack.start(server))
+        QSKIP("jackd could not be started here");
+    if (!display.start(screen_size))
+        QSKIP("Xvfb could not be started here");
+    QVERIFY(probe.open(server));
+    pedal = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "Pedal");
+    pedal->openVirtualPort("Pedal MIDI 1");
+
+    const QString program_home = dir.filePath("program");
+    twin_home = dir.filePath("twin");
+    seed_library(program_home, true);
+    seed_library(twin_home, false);
+    library_before = library_dump(program_home + QStringLiteral("/main/zeltamar.db"));
+    QVERIFY(library_before.size() > 22);
+
+    QVERIFY(QDir().mkpath(dir.filePath("runtime")));
+    QFile::setPermissions(dir.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), program_home);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath("runtime"));
+    environment.insert(QStringLiteral("DISPLAY"), display.name());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));  // as the twin draws
+    environment.insert(QStringLiteral("ZELTODEBUG"), QStringLiteral("1"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    launched = std::chrono::steady_clock::now();
+    if (raspberry)
+        QVERIFY(program.start(QStringLiteral("unshare"),
+                              {QStringLiteral("--uts"), QStringLiteral("sh"), QStringLiteral("-c"),
+                               QStringLiteral("hostname zeltamar-stage && exec \"$0\""), program_file},
+                              environment));
+    else
+        QVERIFY(program.start(program_file, {}, environment));
+
+    // The twin, while the program starts, drawn in the program's style.
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    qputenv("XDG_CONFIG_HOME", twin_home.toUtf8());
+    twin = std::make_unique<MainApp>(false, raspberry ? QStringLiteral("raspberry") : QStringLiteral("linux"));
+    twin->build();
+    ScreenHelper::instance()->reset();
+    twin_engine = std::make_unique<QQmlApplicationEngine>();
+    twin_window = load_main_window(*twin_engine);
+    QVERIFY(twin_window);
+    twin_window->resize(screen_size);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!(window_rect = display.window_of(program.pid())).isEmpty() || !program.running(), 30000);
+    QVERIFY2(program.running(), qPrintable(program.output()));
+    QTRY_VERIFY_WITH_TIMEOUT((window_rect = display.window_of(program.pid())).size() == screen_size, 10000);
+    QTRY_COMPARE(twin_window->size(), screen_size);
+}
+
+void TestEvening::cleanupTestCase()
+{
+    program.kill_now();
+    twin_engine.reset();
+    twin_window = nullptr;
+    if (twin)
+        twin->run_exit_cleanup();
+    twin.reset();
+    pedal.reset();
+    probe.close();
+    display.stop();
+    jack.stop();
+}
+
+// ---- helpers ------------------------------------------------------------------------------------
+
+void TestEvening::send(std::vector<unsigned char> message)
+{
+    pedal->sendMessage(&message);
+}
+
+void TestEvening::press(unsigned char note)
+{
+    send({0x90, note, 100});
+    QTest::qWait(40);
+    send({0x80, note, 0});
+}
+
+QRect TestEvening::twin_rect(QQuickItem *item) const
+{
+    const QPointF top_left = item->mapToScene({0, 0});
+    return QRectF(top_left, QSizeF(item->width(), item->height())).toAlignedRect().intersected(QRect({0, 0}, screen_size));
+}
+
+QImage TestEvening::screen_part(const QRect &rect) const
+{
+    return display.grab().copy(rect.translated(window_rect.topLeft()));
+}
+
+bool TestEvening::looks_like_twin(QQuickItem *item, int timeout_ms)
+{
+    const QRect rect = twin_rect(item);
+    QElapsedTimer clock;
+    clock.start();
+    double difference = 255;
+    do {
+        const QImage twin_view = twin_window->grabWindow().convertToFormat(QImage::Format_RGB32).copy(rect);
+        difference = mean_difference(twin_view, screen_part(rect));
+        if (difference < 4)
+            return true;
+        QTest::qWait(50);
+    } while (clock.elapsed() < timeout_ms);
+    qWarning() << item->objectName() << "differs from the twin by" << difference;
+    // Both pictures, whole, for whoever reads the failure.
+    twin_window->grabWindow().save(QStringLiteral("%1/mismatch-%2-twin.png").arg(shots, item->objectName()));
+    display.grab().copy(window_rect).save(QStringLiteral("%1/mismatch-%2-program.png").arg(shots, item->objectName()));
+    return false;
+}
+
+void TestEvening::tap(const QString &name, bool twin_too)
+{
+    QQuickItem *item = nullptr;
+    QTRY_VERIFY((item = twin_item(name)) && item->isVisible());
+    QVERIFY2(looks_like_twin(item, 10000), qPrintable(name));
+    tap_at(twin_rect(item).center(), twin_too);
+}
+
+void TestEvening::tap_at(QPoint point, bool twin_too)
+{
+    display.click(window_rect.topLeft() + point);
+    if (!twin_too)
+        return;
+    // Event times step past the double-click interval: each tap is a tap of its own.
+    const int apart = QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1;
+    QTest::mouseMove(twin_window, point, apart);
+    QTest::mouseClick(twin_window, Qt::LeftButton, {}, point, apart);
+}
+
+void TestEvening::shoot(const QString &name)
+{
+    display.grab().copy(window_rect).save(QStringLiteral("%1/%2-%3.png").arg(shots).arg(++shot_number, 2, 10, QLatin1Char('0')).arg(name));
+}
+
+bool TestEvening::wait_for_glyph(const QString &name, bool red, int timeout_ms)
+{
+    QQuickItem *item = twin_item(name);
+    if (!item)
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        const QImage part = screen_part(twin_rect(item));
+        if (count_pixels(part, true) > 20 ? red : (!red && count_pixels(part, false) > 20))
+            return true;
+        QTest::qWait(50);
+    } while (clock.elapsed() < timeout_ms);
+    return false;
+}
+
+void TestEvening::keep_listening()
+{
+    probe.listen_to_others();
+}
+
+std::vector<Onset> TestEvening::onsets_after(std::int64_t after, std::size_t count, int timeout_ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<Onset> found;
+    do {
+        keep_listening();
+        found.clear();
+        for (const Onset &onset : probe.onsets())
+            if (onset.frame > after)
+                found.push_back(onset);
+        if (found.size() >= count)
+            return found;
+        QTest::qWait(20);
+    } while (clock.elapsed() < timeout_ms);
+    return found;
+}
+
+std::vector<Onset> TestEvening::clicks_after_change(std::int64_t before, double old_period, std::size_t count,
+                                                    int timeout_ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        keep_listening();
+        const std::vector<Onset> all = probe.onsets();
+        for (std::size_t i = 1; i < all.size(); ++i) {
+            if (all[i].frame <= before || std::abs(double(all[i].frame - all[i - 1].frame) - old_period) <= 1.0)
+                continue;
+            if (all.size() - i >= count)
+                return {all.begin() + std::ptrdiff_t(i), all.begin() + std::ptrdiff_t(i + count)};
+            break;
+        }
+        QTest::qWait(20);
+    } while (clock.elapsed() < timeout_ms);
+    return {};
+}
+
+bool TestEvening::steady_at(const std::vector<Onset> &onsets, double period, QString *why) const
+{
+    for (std::size_t i = 1; i < onsets.size(); ++i) {
+        const std::int64_t gap = onsets[i].frame - onsets[i - 1].frame;
+        if (std::abs(double(gap) - period) > 1.0) {
+            *why = QStringLiteral("gap %1 at frame %2, expected %3").arg(gap).arg(onsets[i].frame).arg(period);
+            return false;
+        }
+    }
+    return onsets.size() >= 2;
+}
+
+bool TestEvening::click_stopped(int timeout_ms)
+{
+    // Quiet for a second and a half of frames, longer than any period here: the click has stopped.
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        keep_listening();
+        const std::size_t heard = probe.count();
+        const std::int64_t start = probe.frame();
+        while (probe.frame() - start < rate * 3 / 2 && clock.elapsed() < timeout_ms)
+            QTest::qWait(50);
+        if (probe.count() == heard && probe.frame() - start >= rate * 3 / 2)
+            return true;
+    } while (clock.elapsed() < timeout_ms);
+    return false;
+}
+
+// ---- the evening --------------------------------------------------------------------------------
+
+void TestEvening::footswitch_connects_at_start_up()
+{
+    // The silent attempt two seconds after start-up finds the stored port.
+    QVERIFY2(program.expect(QStringLiteral("Called for MIDI footswitch at: ") + pedal_port, 20000), qPrintable(program.output()));
+    QVERIFY(wait_for_glyph(QStringLiteral("footswitch_button"), true, 5000));
+    QVERIFY(!program.output().contains(QLatin1String("Cannot connect footswitch")));
+    shoot(QStringLiteral("connected"));
+}
+
+void TestEvening::pedal_starts_the_click()
+{
+    QVERIFY(probe.listen_to_others() > 0);  // the engine's stream is open from start-up
+    send({0x90, 1, 1});  // the first message after an open is dropped
+    QTest::qWait(100);
+    const std::int64_t before = probe.frame();
+    const auto pressed = std::chrono::steady_clock::now();
+    press(play_note);
+    const std::vector<Onset> heard = onsets_after(before, 5, 10000);
+    QCOMPARE(heard.size(), std::size_t(5));
+    QString why;
+    QVERIFY2(steady_at(heard, period_of(120, 4), &why), qPrintable(why));  // the tab starts at 120
+    qInfo("launch to the first click: %.0f ms; pedal press to the first click: %.1f ms",
+          ms_between(launched, heard.front().heard), ms_between(pressed, heard.front().heard));
+    shoot(QStringLiteral("playing"));
+}
+
+void TestEvening::pedal_step_retunes_the_click()
+{
+    const std::int64_t before = probe.frame();
+    const auto pressed = std::chrono::steady_clock::now();
+    press(plus_note);
+    const std::vector<Onset> heard = clicks_after_change(before, period_of(120, 4), 4, 10000);
+    QString why;
+    QVERIFY2(steady_at(heard, period_of(121, 4), &why), qPrintable(why));
+    qInfo("pedal step to the first click at the new tempo: %.1f ms", ms_between(pressed, heard.front().heard));
+}
+
+void TestEvening::pedal_taps_a_tempo()
+{
+    // Four taps 0.4 s apart: about 150; the program stamps each when it runs, so the busy machine
+    // decides the last digits.
+    for (int i = 0; i < 4; ++i) {
+        if (i)
+            QTest::qWait(400);
+        press(tap_note);
+    }
+    QTest::qWait(600);
+    const std::vector<Onset> heard = onsets_after(probe.frame(), 4, 10000);
+    QCOMPARE(heard.size(), std::size_t(4));
+    const double gap = double(heard[2].frame - heard[1].frame);
+    const int tempo = int(std::lround(11'520'000.0 / (gap * 4)));
+    QVERIFY2(tempo >= 120 && tempo <= 190, qPrintable(QString::number(tempo)));
+    tapped_period = period_of(tempo, 4);
+    QString why;
+    QVERIFY2(steady_at(heard, tapped_period, &why), qPrintable(why));
+}
+
+void TestEvening::locked_screen_takes_no_touch_but_the_pedal()
+{
+    QVERIFY(tapped_period > 0);
+    tap(QStringLiteral("button_metronome_lock"));
+    QVERIFY(wait_for_glyph(QStringLiteral("button_metronome_lock"), true, 5000));
+    QTRY_VERIFY(twin->screen_locked());
+    shoot(QStringLiteral("locked"));
+
+    // A touch on the play button does nothing: the click goes on.
+    const std::int64_t before = probe.frame();
+    tap_at(twin_rect(twin_item(QStringLiteral("button_metronome_play_pause"))).center(), false);
+    const std::vector<Onset> heard = onsets_after(before, 4, 10000);
+    QString why;
+    QVERIFY2(steady_at(heard, tapped_period, &why), qPrintable(why));
+
+    // The pedal still stops and starts it.
+    press(play_note);
+    QVERIFY(click_stopped(10000));
+    const std::int64_t stopped = probe.frame();
+    press(play_note);
+    const std::vector<Onset> again = onsets_after(stopped, 3, 10000);
+    QVERIFY2(steady_at(again, tapped_period, &why), qPrintable(why));
+
+    // The corner square unlocks.
+    QQuickItem *corner = twin_item(QStringLiteral("button_unlock"));
+    QVERIFY(corner);
+    tap_at(twin_rect(corner).center(), true);
+    QTRY_VERIFY(!twin->screen_locked());
+    QVERIFY(wait_for_glyph(QStringLiteral("button_metronome_lock"), false, 5000));
+}
+
+void TestEvening::language_switches_to_german_and_back()
+{
+    press(play_note);  // between songs
+    QVERIFY(click_stopped(10000));
+    const QString file = dir.filePath("program/main/zeltamar.db");
+    for (const char *code : {"DE", "EN"}) {
+        tap(QStringLiteral("header_tab_settings"));
+        tap(QStringLiteral("tile_language"));
+        tap(QStringLiteral("language_row_") + QLatin1String(code));
+        tap(QStringLiteral("save_button"));
+        QTRY_COMPARE_WITH_TIMEOUT(stored_language(file), QString::fromLatin1(code), 10000);
+        // The captions on the program's screen are the twin's, in the new language.
+        QTRY_VERIFY(!twin_window->findChild<QObject *>(QStringLiteral("popup_select_language")));
+        QVERIFY(looks_like_twin(twin_item(QStringLiteral("tile_language")), 10000));
+        QVERIFY(looks_like_twin(twin_item(QStringLiteral("header_tab_metronome")), 10000));
+        shoot(QStringLiteral("settings-") + QString::fromLatin1(code).toLower());
+        tap(QStringLiteral("header_tab_metronome"));
+        QVERIFY(looks_like_twin(twin_item(QStringLiteral("button_metronome_lock")), 10000));
+        shoot(QStringLiteral("metronome-") + QString::fromLatin1(code).toLower());
+    }
+}
+
+void TestEvening::unplugged_pedal_turns_the_indicator_off_and_the_click_goes_on()
+{
+    const std::int64_t before = probe.frame();
+    press(play_note);
+    std::vector<Onset> heard = onsets_after(before, 2, 10000);
+    QCOMPARE(heard.size(), std::size_t(2));
+    const double period = double(heard[1].frame - heard[0].frame);
+    QVERIFY2(std::abs(period - tapped_period) <= 1.0, qPrintable(QString::number(period)));  // kept through it all
+
+    QElapsedTimer clock;
+    pedal->closePort();
+    clock.start();
+    QVERIFY(program.expect(QStringLiteral("footswitch disconnected"), 5000));
+    const qint64 took = clock.elapsed();
+    QVERIFY(wait_for_glyph(QStringLiteral("footswitch_button"), false, 3000));
+    qInfo("pedal unplugged to the indicator off: %lld ms (the port is checked every second)", took);
+    QVERIFY2(took < 2500, qPrintable(QString::number(took)));
+    shoot(QStringLiteral("unplugged"));
+    heard = onsets_after(heard.front().frame - 1, 2 + std::size_t(3 * rate / period) + 2, 15000);
+    QString why;
+    QVERIFY2(steady_at(heard, period, &why), qPrintable(why));
+}
+
+void TestEvening::tap_on_the_indicator_reconnects()
+{
+    pedal->openVirtualPort("Pedal MIDI 1");
+    QTest::qWait(1300);  // plugged in again: the program waits for a tap
+    QVERIFY(!program.output().mid(program.output().lastIndexOf(QLatin1String("footswitch disconnected")))
+                 .contains(QLatin1String("Called for MIDI")));
+    tap(QStringLiteral("footswitch_button"), false);
+    QVERIFY(program.expect(QStringLiteral("Called for MIDI footswitch at: ") + pedal_port, 10000));
+    QVERIFY(wait_for_glyph(QStringLiteral("footswitch_button"), true, 5000));
+    QTest::qWait(100);
+    send({0x90, 1, 1});  // dropped: the first after the open
+    QTest::qWait(50);
+    press(play_note);
+    QVERIFY(click_stopped(10000));
+    shoot(QStringLiteral("reconnected"));
+}
+
+void TestEvening::sigterm_closes_the_program()
+{
+    QVERIFY(program.running());
+    ::kill(pid_t(program.pid()), SIGTERM);
+    QVERIFY(program.process().waitForFinished(15000));
+    QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.process().exitCode(), 0);
+    // The exit clean-up closes the pedal's port (its debug lines end with the event loop).
+    QVERIFY2(program.expect(QStringLiteral("footswitch disconnected"), 1000), qPrintable(program.output().right(400)));
+}
+
+void TestEvening::library_holds_what_it_held()
+{
+    QVERIFY(!program.running());
+    const QStringList after = library_dump(dir.filePath("program/main/zeltamar.db"));
+    for (qsizetype i = 0; i < std::max(after.size(), library_before.size()); ++i)
+        QCOMPARE(after.value(i), library_before.value(i));
+}
+
+QTEST_MAIN(TestEvening)
+#include "tst_evening.moc"
