@@ -39,6 +39,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <sys/prctl.h>
@@ -304,6 +305,8 @@ private slots:
     void language_switches_to_german_and_back();
     void unplugged_pedal_turns_the_indicator_off_and_the_click_goes_on();
     void tap_on_the_indicator_reconnects();
+    void concert_tab_loads_a_playlist();
+    void pedal_plays_every_song_at_its_tempo();
     void sigterm_closes_the_program();
     void library_holds_what_it_held();
 
@@ -318,8 +321,10 @@ private:
     bool looks_like_twin(QQuickItem *item, int timeout_ms);
     // A tap on the program's screen at the control the twin names, and on the twin too unless
     // the tap would make the twin act outside its window (the footswitch indicator connects).
-    void tap(const QString &name, bool twin_too = true);
+    void tap(const QString &name, bool twin_too = true, const QString &inside = {});
     void tap_at(QPoint point, bool twin_too);
+    // Through the settings tab's language popup, as a musician does it.
+    void switch_language(const QString &code);
     void shoot(const QString &name);
     bool wait_for_glyph(const QString &name, bool red, int timeout_ms);
     // ---- the click
@@ -487,10 +492,11 @@ bool TestEvening::looks_like_twin(QQuickItem *item, int timeout_ms)
     return false;
 }
 
-void TestEvening::tap(const QString &name, bool twin_too)
+void TestEvening::tap(const QString &name, bool twin_too, const QString &inside)
 {
     QQuickItem *item = nullptr;
-    QTRY_VERIFY((item = twin_item(name)) && item->isVisible());
+    QTRY_VERIFY((item = inside.isEmpty() ? twin_item(name) : scene_item<QQuickItem>(twin_item(inside), name))
+                && item->isVisible());
     QVERIFY2(looks_like_twin(item, 10000), qPrintable(name));
     tap_at(twin_rect(item).center(), twin_too);
 }
@@ -693,22 +699,26 @@ void TestEvening::language_switches_to_german_and_back()
 {
     press(play_note);  // between songs
     QVERIFY(click_stopped(10000));
-    const QString file = dir.filePath("program/main/zeltamar.db");
     for (const char *code : {"DE", "EN"}) {
-        tap(QStringLiteral("header_tab_settings"));
-        tap(QStringLiteral("tile_language"));
-        tap(QStringLiteral("language_row_") + QLatin1String(code));
-        tap(QStringLiteral("save_button"));
-        QTRY_COMPARE_WITH_TIMEOUT(stored_language(file), QString::fromLatin1(code), 10000);
-        // The captions on the program's screen are the twin's, in the new language.
-        QTRY_VERIFY(!twin_window->findChild<QObject *>(QStringLiteral("popup_select_language")));
-        QVERIFY(looks_like_twin(twin_item(QStringLiteral("tile_language")), 10000));
-        QVERIFY(looks_like_twin(twin_item(QStringLiteral("header_tab_metronome")), 10000));
-        shoot(QStringLiteral("settings-") + QString::fromLatin1(code).toLower());
+        switch_language(QString::fromLatin1(code));
         tap(QStringLiteral("header_tab_metronome"));
         QVERIFY(looks_like_twin(twin_item(QStringLiteral("button_metronome_lock")), 10000));
         shoot(QStringLiteral("metronome-") + QString::fromLatin1(code).toLower());
     }
+}
+
+void TestEvening::switch_language(const QString &code)
+{
+    tap(QStringLiteral("header_tab_settings"));
+    tap(QStringLiteral("tile_language"));
+    tap(QStringLiteral("language_row_") + code);
+    tap(QStringLiteral("save_button"));
+    QTRY_COMPARE_WITH_TIMEOUT(stored_language(dir.filePath("program/main/zeltamar.db")), code, 10000);
+    // The captions on the program's screen are the twin's, in the new language.
+    QTRY_VERIFY(!twin_window->findChild<QObject *>(QStringLiteral("popup_select_language")));
+    QVERIFY(looks_like_twin(twin_item(QStringLiteral("tile_language")), 10000));
+    QVERIFY(looks_like_twin(twin_item(QStringLiteral("header_tab_metronome")), 10000));
+    shoot(QStringLiteral("settings-") + code.toLower());
 }
 
 void TestEvening::unplugged_pedal_turns_the_indicator_off_and_the_click_goes_on()
@@ -749,6 +759,57 @@ void TestEvening::tap_on_the_indicator_reconnects()
     press(play_note);
     QVERIFY(click_stopped(10000));
     shoot(QStringLiteral("reconnected"));
+}
+
+void TestEvening::concert_tab_loads_a_playlist()
+{
+    tap(QStringLiteral("header_tab_concert"));
+    tap(QStringLiteral("button_concert_load_playlist"));
+    // Stored playlists in name order: the whole set first.
+    tap(QStringLiteral("row_0"), true, QStringLiteral("playlist_selector_box"));
+    tap(QStringLiteral("playlist_selector_load"));
+    QVERIFY2(program.expect(QString::fromUtf8(evening_songs[0].name), 10000), qPrintable(program.output().right(600)));
+    QTRY_VERIFY(!twin_item(QStringLiteral("playlist_selector_box")));
+    QVERIFY(looks_like_twin(twin_item(QStringLiteral("label_concert_song_name")), 10000));
+    shoot(QStringLiteral("concert-loaded"));
+}
+
+void TestEvening::pedal_plays_every_song_at_its_tempo()
+{
+    std::int64_t before = probe.frame();
+    press(play_note);
+    std::vector<Onset> heard = onsets_after(before, 3, 10000);
+    QString why;
+    QVERIFY2(steady_at(heard, period_of(evening_songs[0].tempo, evening_songs[0].division), &why), qPrintable(why));
+
+    QList<double> steps_ms;
+    const int count = int(std::size(evening_songs));
+    for (int i = 1; i < count; ++i) {
+        const Song &from = evening_songs[i - 1];
+        const Song &to = evening_songs[i];
+        before = probe.frame();
+        const auto pressed = std::chrono::steady_clock::now();
+        press(plus_note);
+        QVERIFY2(program.expect(QString::fromUtf8(to.name), 10000), to.name);
+        heard = clicks_after_change(before, period_of(from.tempo, from.division), 3, 15000);
+        QVERIFY2(steady_at(heard, period_of(to.tempo, to.division), &why), qPrintable(QString::fromUtf8(to.name) + ": " + why));
+        steps_ms << ms_between(pressed, heard.front().heard);
+        if (i == count / 2)
+            shoot(QStringLiteral("concert-playing"));
+    }
+    std::sort(steps_ms.begin(), steps_ms.end());
+    qInfo("pedal step to the first click at the new song's tempo, %lld steps: median %.0f ms, longest %.0f ms",
+          steps_ms.size(), steps_ms[steps_ms.size() / 2], steps_ms.back());
+
+    // At the last song the next pedal changes nothing: the click goes on at its tempo.
+    before = probe.frame();
+    press(plus_note);
+    const Song &last = evening_songs[count - 1];
+    heard = onsets_after(before, 4, 10000);
+    QVERIFY2(steady_at(heard, period_of(last.tempo, last.division), &why), qPrintable(why));
+    press(play_note);
+    QVERIFY(click_stopped(10000));
+    shoot(QStringLiteral("concert-last-song"));
 }
 
 void TestEvening::sigterm_closes_the_program()
