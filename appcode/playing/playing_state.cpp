@@ -9,6 +9,12 @@ bool is_strength(int value)
 {
     return value >= 0 && value <= 3;
 }
+
+bool is_pattern(const QList<int> &pattern)
+{
+    return pattern.size() >= Const::MetronomeConst::MINIMUM_COUNT && pattern.size() <= Const::MetronomeConst::MAXIMUM_COUNT
+           && std::all_of(pattern.cbegin(), pattern.cend(), is_strength);
+}
 }  // namespace
 
 PlayingState::PlayingState(QObject *parent) : QObject(parent) {}
@@ -26,15 +32,14 @@ void PlayingState::set_current_tempo(int tempo)
 
 bool PlayingState::set_clicks_params(const QList<int> &pattern)
 {
-    if (pattern.size() < MetronomeConst::MINIMUM_COUNT || pattern.size() > MetronomeConst::MAXIMUM_COUNT
-        || !std::all_of(pattern.cbegin(), pattern.cend(), is_strength))
+    if (!is_pattern(pattern))
         return false;
     if (pattern != clicks_params_)
         store_pattern(pattern);
     return true;
 }
 
-void PlayingState::store_pattern(const QList<int> &pattern)
+void PlayingState::store_pattern(const QList<int> &pattern, bool send)
 {
     const bool count_changed = pattern.size() != clicks_params_.size();
     clicks_params_ = pattern;
@@ -43,6 +48,8 @@ void PlayingState::store_pattern(const QList<int> &pattern)
     emit clicks_params_changed();
     if (count_changed)
         emit count_to_changed();
+    if (!send)
+        return;
     if (const auto click = engine())
         click->set_clicks(clicks_params_);
 }
@@ -58,6 +65,25 @@ bool PlayingState::set_division(int division)
     emit division_changed();
     if (const auto click = engine())
         click->set_division(division_);
+    return true;
+}
+
+bool PlayingState::take_pattern_and_division(const QList<int> &pattern, int division, bool send)
+{
+    if (!is_pattern(pattern) || !MetronomeConst::get_supported_divisions().contains(division))
+        return false;
+    if (pattern != clicks_params_)
+        store_pattern(pattern, false);
+    if (division != division_) {
+        division_ = division;
+        emit division_changed();
+    }
+    if (!send)
+        return true;
+    if (const auto click = engine()) {
+        click->set_clicks(clicks_params_);
+        click->set_division(division_);
+    }
     return true;
 }
 

@@ -44,6 +44,11 @@ public:
     bool set_division(int division);
     QString division_label() const;
 
+    // A song's pattern and division as one change (the concert tab's songs). With `send` both go
+    // to the engine even when unchanged, pattern first, so a running engine plays exactly this
+    // song; without it the engine hears of neither. Either value refused: nothing changes (false).
+    bool take_pattern_and_division(const QList<int> &pattern, int division, bool send);
+
     // Beat on show, from 1; 0 when no dot is lit. A beat beyond the pattern is refused.
     int current_beat() const { return current_beat_; }
     bool set_current_beat(int beat);
@@ -79,7 +84,7 @@ signals:
     void beat_blinked(int strength);
 
 private:
-    void store_pattern(const QList<int> &pattern);
+    void store_pattern(const QList<int> &pattern, bool send = true);
 
     int current_tempo_ = MetronomeConst::DEFAULT_TEMPO;
     QList<int> clicks_params_ = MetronomeConst::get_initial_click_order();

@@ -29,64 +29,54 @@ SettingsTabbedPanelItemBase {
             window_width: root.Window.window ? root.Window.window.width : 0
 
             SettingsTile {
-                objectName: "tile_account"; glyph: "\uf007"; label: MainApp.trans.get("account")
-                width: settings_grid.tile_size; height: settings_grid.tile_size
-                x: settings_grid.tile_x(0); y: settings_grid.tile_y(0)
+                objectName: "tile_account"; icon: "\uf007"; label: MainApp.trans.get("account")
+                grid: settings_grid; index: 0
                 onReleased: root.show_online_account()
             }
             SettingsTile {
-                objectName: "tile_preferences"; glyph: "\uf1de"; label: MainApp.trans.get("preferences")
-                width: settings_grid.tile_size; height: settings_grid.tile_size
-                x: settings_grid.tile_x(1); y: settings_grid.tile_y(1)
+                objectName: "tile_preferences"; icon: "\uf1de"; label: MainApp.trans.get("preferences")
+                grid: settings_grid; index: 1
                 onReleased: root.show_preferences()
             }
             SettingsTile {
-                objectName: "tile_songs"; glyph: "\uf001"; label: MainApp.trans.get("songs")
-                width: settings_grid.tile_size; height: settings_grid.tile_size
-                x: settings_grid.tile_x(2); y: settings_grid.tile_y(2)
+                objectName: "tile_songs"; icon: "\uf001"; label: MainApp.trans.get("songs")
+                grid: settings_grid; index: 2
                 onReleased: root.show_songs()
             }
             SettingsTile {
-                objectName: "tile_playlists"; glyph: "\u03a9"; label: MainApp.trans.get("playlists")
-                width: settings_grid.tile_size; height: settings_grid.tile_size
-                x: settings_grid.tile_x(3); y: settings_grid.tile_y(3)
+                objectName: "tile_playlists"; icon: "\u03a9"; label: MainApp.trans.get("playlists")
+                grid: settings_grid; index: 3
                 onReleased: root.show_playlists()
             }
             SettingsTile {
-                objectName: "tile_sounds"; glyph: "\uf09b"; label: MainApp.trans.get("sounds")
-                width: settings_grid.tile_size; height: settings_grid.tile_size
-                x: settings_grid.tile_x(4); y: settings_grid.tile_y(4)
+                objectName: "tile_sounds"; icon: "\uf09b"; label: MainApp.trans.get("sounds")
+                grid: settings_grid; index: 4
                 onReleased: root.show_click_sounds_popup()
             }
             SettingsTile {
-                objectName: "tile_language"; glyph: "\uf1ab"; label: MainApp.trans.get("language")
-                width: settings_grid.tile_size; height: settings_grid.tile_size
-                x: settings_grid.tile_x(5); y: settings_grid.tile_y(5)
+                objectName: "tile_language"; icon: "\uf1ab"; label: MainApp.trans.get("language")
+                grid: settings_grid; index: 5
                 onReleased: root.show_switch_language_popup()
             }
             SettingsTile {
-                objectName: "tile_footswitch"; glyph: "\uf287"; label: MainApp.trans.get("footswitch")
-                width: settings_grid.tile_size; height: settings_grid.tile_size
-                x: settings_grid.tile_x(6); y: settings_grid.tile_y(6)
+                objectName: "tile_footswitch"; icon: "\uf287"; label: MainApp.trans.get("footswitch")
+                grid: settings_grid; index: 6
                 enabled: !root.footswitch_disabled
                 onReleased: root.configure_footswitch()
             }
             SettingsTile {
-                objectName: "tile_backups"; glyph: "\u00fe"; label: MainApp.trans.get("backups")
-                width: settings_grid.tile_size; height: settings_grid.tile_size
-                x: settings_grid.tile_x(7); y: settings_grid.tile_y(7)
+                objectName: "tile_backups"; icon: "\u00fe"; label: MainApp.trans.get("backups")
+                grid: settings_grid; index: 7
                 onReleased: root.show_backups()
             }
             SettingsTile {
-                objectName: "tile_partners"; glyph: "\uf295"; label: MainApp.trans.get("partners")
-                width: settings_grid.tile_size; height: settings_grid.tile_size
-                x: settings_grid.tile_x(8); y: settings_grid.tile_y(8)
+                objectName: "tile_partners"; icon: "\uf295"; label: MainApp.trans.get("partners")
+                grid: settings_grid; index: 8
                 onReleased: root.show_partners()
             }
             SettingsTile {
-                objectName: "tile_help"; glyph: "\uf059"; label: MainApp.trans.get("help/info")
-                width: settings_grid.tile_size; height: settings_grid.tile_size
-                x: settings_grid.tile_x(9); y: settings_grid.tile_y(9)
+                objectName: "tile_help"; icon: "\uf059"; label: MainApp.trans.get("help/info")
+                grid: settings_grid; index: 9
                 onReleased: root.show_about()
             }
         }

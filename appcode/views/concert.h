@@ -1,14 +1,212 @@
 #pragma once
-// The concert tab as a hub tab; its playlist controls come with concert mode itself.
+// The concert tab: a playlist loaded through the playlist selector, one song on show at a time
+// (position, name, tempo, division), stepped with two big buttons or the pedals, each song
+// retuning the shared click at once, also while it runs; a second tempo per song for the whole
+// list; the quick edit of the song on show; play, pause and the screen lock. What it plays lives in
+// the playing state its engine follows; the layout lives in ConcertTabbedPanelItem.qml.
 
+#include "appcode/forms/popups/form_owners.h"
+#include "appcode/queries/playlist.h"
 #include "appcode/views/hub_playing_tab.h"
+#include "appcode/widgets/lists.h"
 
-class ConcertTabbedPanelItem : public HubPlayingTab
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <optional>
+
+class PlaylistSelectorBox;
+
+class ConcertTabbedPanelItem : public HubPlayingTab, public SongReloadOwner
 {
     Q_OBJECT
+    Q_INTERFACES(SongReloadOwner)
     QML_NAMED_ELEMENT(ConcertTabbedPanelItemBase)
+    // "normal" or "concert": which of the song's two tempos is played.
+    Q_PROPERTY(QString tempo_mode READ tempo_mode WRITE set_tempo_mode NOTIFY tempo_mode_changed)
+    Q_PROPERTY(QVariantList playlist READ playlist_variant NOTIFY playlist_changed)
+    // The song on show, its own copy of the playlist's entry; empty when none.
+    Q_PROPERTY(QVariantMap current_song READ current_song NOTIFY current_song_changed)
+    Q_PROPERTY(bool has_song READ has_song NOTIFY current_song_changed)
+    Q_PROPERTY(int current_song_index READ current_song_index NOTIFY current_song_index_changed)
+    // Beats per bar of the song on show; shown, never sent to the engine.
+    Q_PROPERTY(int count_to READ count_to NOTIFY count_to_changed)
+    Q_PROPERTY(bool is_fav_playlist READ is_fav_playlist NOTIFY is_fav_playlist_changed)
+    Q_PROPERTY(bool initialized READ initialized NOTIFY initialized_changed)
+    // The selector opened last; it stays named after it has gone.
+    Q_PROPERTY(PlaylistSelectorBox *open_popup READ open_popup WRITE set_open_popup NOTIFY open_popup_changed)
+    // What the header and body labels show; written when a song is shown or the tempo mode changes.
+    Q_PROPERTY(QString label_counter READ label_counter NOTIFY labels_changed)
+    Q_PROPERTY(QString label_tempo READ label_tempo NOTIFY labels_changed)
+    Q_PROPERTY(QString label_division READ label_division NOTIFY labels_changed)
+    Q_PROPERTY(QString label_song_name READ label_song_name NOTIFY labels_changed)
+
 public:
-    explicit ConcertTabbedPanelItem(QQuickItem *parent = nullptr) : HubPlayingTab(parent) {}
+    explicit ConcertTabbedPanelItem(QQuickItem *parent = nullptr);
+
     // Its beat blinks its single dot.
     VisualClicker::Mode metronome_mode() const override { return VisualClicker::Mode::concert; }
+
+    QString tempo_mode() const { return tempo_mode_; }
+    // Refused (nothing changes, false) unless it is "normal" or "concert".
+    bool set_tempo_mode(const QString &value);
+    const QList<QVariantMap> &playlist() const { return playlist_; }
+    QVariantList playlist_variant() const;
+    const QVariantMap &current_song() const { return current_song_; }
+    bool has_song() const { return !current_song_.isEmpty(); }
+    int current_song_index() const { return current_song_index_; }
+    int count_to() const { return count_to_; }
+    bool is_fav_playlist() const { return is_fav_playlist_; }
+    bool initialized() const { return initialized_; }
+    PlaylistSelectorBox *open_popup() const { return open_popup_; }
+    void set_open_popup(PlaylistSelectorBox *value);
+    QString label_counter() const { return label_counter_; }
+    QString label_tempo() const { return label_tempo_; }
+    QString label_division() const { return label_division_; }
+    QString label_song_name() const { return label_song_name_; }
+
+    Q_INVOKABLE void init() override;
+    bool has_close_all_popups() const override { return true; }
+    // Takes the selector away at once, without its fade.
+    Q_INVOKABLE void _close_all_popups() override;
+    // Without a song on show nothing happens, a forced stop included.
+    Q_INVOKABLE void play_pause(bool force_stop = false) override;
+
+    // One song back or forward; nothing at either end (no wrap-around) or without songs.
+    Q_INVOKABLE void button_minus();
+    Q_INVOKABLE void button_plus();
+    // The tab has no hold-to-repeat: a held pedal steps one song.
+    void start_hold_button() {}
+    void stop_hold_button() {}
+    Q_INVOKABLE void toggle_tempo_mode();
+    // The label of an allowed division; empty for any other value.
+    Q_INVOKABLE QString get_division_label(int division) const;
+
+    // The "load" button: asks the layout for a selector with the virtual playlists (while the
+    // preference "show_dynamic_playlists" is on) and the stored ones.
+    Q_INVOKABLE void open_playlist_popup();
+    // Loading always shows the first song and retunes the engine, and ends stopped.
+    void load_playlist(const PlaylistRow &playlist);
+    Q_INVOKABLE void load_dynamic_playlist(const QList<qint64> &song_order, bool is_fav = false);
+
+    // The "adjust" button: the song on show, read afresh, in the quick-edit form.
+    Q_INVOKABLE void quick_edit_button();
+    // The quick edit saved: its values go into the song it was opened for.
+    void reload_song(const QVariantMap &new_data) override;
+
+    const CommandMapping *command_mapping() const override { return &command_mapping_; }
+
+signals:
+    void tempo_mode_changed();
+    void playlist_changed();
+    void current_song_changed();
+    void current_song_index_changed();
+    void count_to_changed();
+    void is_fav_playlist_changed();
+    void initialized_changed();
+    void open_popup_changed();
+    void labels_changed();
+    // The layout lays a PlaylistSelectorBox with these lists over the tab and names it open_popup.
+    void playlist_popup_requested(const QVariantList &top_elements, const QVariantList &elements);
+    // The layout opens the quick-edit form with this title and stored song.
+    void quick_edit_requested(const QString &title, const QVariantMap &data);
+
+private:
+    void load_songs(const QList<qint64> &song_order, bool is_fav);
+    void set_current_song_index(int index);
+    // Takes the song and shows it; `always` shows it also when it equals the one on show.
+    void set_current_song(const QVariantMap &song, bool always = false);
+    void on_current_song();
+    void on_tempo_mode();
+    void set_count_to(int value);
+    void set_is_fav_playlist(bool value);
+    void set_labels(const QString &counter, const QString &tempo, const QString &division, const QString &name);
+    QString tempo_key() const;
+
+    QString tempo_mode_ = QStringLiteral("normal");
+    QList<QVariantMap> playlist_;
+    QVariantMap current_song_;
+    int current_song_index_ = 0;
+    int count_to_ = Const::MetronomeConst::DEFAULT_COUNT;
+    bool is_fav_playlist_ = false;
+    bool initialized_ = false;
+    QPointer<PlaylistSelectorBox> open_popup_;
+    // The song the quick edit was opened for, while it may still save.
+    std::optional<qint64> quick_edit_song_id_;
+    QString label_counter_ = QStringLiteral("0/0");
+    QString label_tempo_;
+    QString label_division_;
+    QString label_song_name_;
+    CommandMapping command_mapping_;
+};
+
+// Laid over the concert tab by "load": one button per virtual playlist (while the preference is
+// on) and the stored playlists to choose one of. A choice goes to the tab first; then the selector
+// fades out and goes. It keeps no playlist state of its own.
+class PlaylistSelectorBox : public QQuickItem
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(PlaylistSelectorBoxBase)
+    Q_PROPERTY(ConcertTabbedPanelItem *w_root READ w_root WRITE set_w_root NOTIFY w_root_changed)
+    Q_PROPERTY(QString ok_text READ ok_text CONSTANT)
+    Q_PROPERTY(QString cancel_text READ cancel_text CONSTANT)
+    Q_PROPERTY(QVariantList top_elements READ top_elements WRITE set_top_elements NOTIFY top_elements_changed)
+    Q_PROPERTY(QVariantList elements READ elements WRITE set_elements NOTIFY elements_changed)
+    // False while "show_dynamic_playlists" is off: the top row takes no height then.
+    Q_PROPERTY(bool show_top READ show_top CONSTANT)
+    Q_PROPERTY(RVRadioList *list READ list WRITE set_list NOTIFY list_changed)
+    // True from a close with the fade until the overlay has gone; its controls still answer.
+    Q_PROPERTY(bool closing READ closing NOTIFY closing_changed)
+
+public:
+    explicit PlaylistSelectorBox(QQuickItem *parent = nullptr);
+
+    ConcertTabbedPanelItem *w_root() const { return w_root_; }
+    void set_w_root(ConcertTabbedPanelItem *value);
+    QString ok_text() const { return ok_text_; }
+    QString cancel_text() const { return cancel_text_; }
+    QVariantList top_elements() const { return top_elements_; }
+    void set_top_elements(const QVariantList &value);
+    QVariantList elements() const { return elements_; }
+    void set_elements(const QVariantList &value);
+    bool show_top() const { return show_top_; }
+    RVRadioList *list() const { return list_; }
+    void set_list(RVRadioList *value);
+    bool closing() const { return closing_; }
+    bool removed() const { return removed_; }
+
+    // A top button's caption: the virtual playlist's name in the current language.
+    Q_INVOKABLE QString caption(const QString &name) const;
+    // "Load": the chosen stored playlist goes to the tab (nothing without a choice), then the fade.
+    Q_INVOKABLE void ok();
+    Q_INVOKABLE void cancel();
+    // A top button: its virtual playlist goes to the tab, then the fade; a chosen row is ignored.
+    Q_INVOKABLE void select(const QVariantMap &w_data);
+    Q_INVOKABLE void get_selected();
+    Q_INVOKABLE void close(bool no_animation = false);
+    // Takes the overlay off the tab; the fade's end calls it too, and a second call does nothing.
+    Q_INVOKABLE void remove_box();
+
+signals:
+    void w_root_changed();
+    void top_elements_changed();
+    void elements_changed();
+    void list_changed();
+    void closing_changed();
+
+private:
+    void populate();
+
+    QPointer<ConcertTabbedPanelItem> w_root_;
+    QString ok_text_;
+    QString cancel_text_;
+    QVariantList top_elements_;
+    QVariantList elements_;
+    bool show_top_ = true;
+    QPointer<RVRadioList> list_;
+    bool closing_ = false;
+    bool removed_ = false;
 };

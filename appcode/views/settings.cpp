@@ -2,11 +2,8 @@
 
 #include "appcode/helpers.h"
 #include "appcode/utils/decorators.h"
-#include "appcode/utils/log.h"
 #include "kivy_translate/kvtranslate.h"
 #include "main_app.h"
-
-#include <QMetaMethod>
 
 #include <cmath>
 
@@ -49,22 +46,9 @@ SettingsTabbedPanelItem::SettingsTabbedPanelItem(QQuickItem *parent) : HubMenuBu
         footswitch_disabled_ = app->disabled_features().contains(QStringLiteral("footswitch"));
 }
 
-void SettingsTabbedPanelItem::request_popup(void (SettingsTabbedPanelItem::*signal)(const QString &),
-                                            const char *popup, const QString &title)
-{
-    if (!isSignalConnected(QMetaMethod::fromSignal(signal))) {
-        debug_print(QString::fromLatin1(popup), "is not built yet");
-        return;
-    }
-    emit(this->*signal)(title);
-}
-
 void SettingsTabbedPanelItem::show_online_account()
 {
-    require_logged_user([this] {
-        request_popup(&SettingsTabbedPanelItem::online_account_popup_requested, "PopupOnlineAccount",
-                      Trans::_("Online account"));
-    })();
+    require_logged_user([this] { emit online_account_popup_requested(Trans::_("Online account")); })();
 }
 
 void SettingsTabbedPanelItem::show_preferences()
@@ -84,14 +68,12 @@ void SettingsTabbedPanelItem::show_playlists()
 
 void SettingsTabbedPanelItem::show_click_sounds_popup()
 {
-    request_popup(&SettingsTabbedPanelItem::click_sounds_popup_requested, "PopupSelectClickSound",
-                  Trans::_("Click sound"));
+    emit click_sounds_popup_requested(Trans::_("Click sound"));
 }
 
 void SettingsTabbedPanelItem::show_switch_language_popup()
 {
-    request_popup(&SettingsTabbedPanelItem::switch_language_popup_requested, "PopupSelectLanguage",
-                  Trans::_("Set language"));
+    emit switch_language_popup_requested(Trans::_("Set language"));
 }
 
 void SettingsTabbedPanelItem::configure_footswitch()

@@ -39,17 +39,12 @@ public:
     Q_INVOKABLE void show_system_info_popup();
 
 signals:
-    // The layout makes the popup with this title and opens it.
+    // The layout makes a new popup with this title and opens it.
     void click_sounds_popup_requested(const QString &title);
     void switch_language_popup_requested(const QString &title);
     void online_account_popup_requested(const QString &title);
 
 private:
-    // Emits the request when a layout carries it out; otherwise says in a debug line that the
-    // popup is not there yet.
-    void request_popup(void (SettingsTabbedPanelItem::*signal)(const QString &), const char *popup,
-                       const QString &title);
-
     bool footswitch_disabled_ = false;
 };
 

@@ -2,9 +2,13 @@
 
 #include "appcode/utils/log.h"
 
+#include <QHash>
 #include <QJSEngine>
 
+#include <algorithm>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 // ---- ListRowsModel -------------------------------------------------------------------------------
 
@@ -48,6 +52,130 @@ void ListRowsModel::reset_rows(const QList<QVariantMap> &rows)
     endResetModel();
 }
 
+namespace {
+// The positions of `positions` (old rows' places among the new rows) that form a longest
+// increasing run: the rows that can stay where they are while the others leave and come back.
+std::vector<bool> rows_in_order(const std::vector<int> &positions)
+{
+    std::vector<int> tails;  // index into positions of the smallest tail of each run length
+    std::vector<int> before(positions.size(), -1);
+    for (int i = 0; i < int(positions.size()); ++i) {
+        const auto at = std::lower_bound(tails.begin(), tails.end(), positions[i],
+                                         [&](int tail, int position) { return positions[tail] < position; });
+        if (at != tails.begin())
+            before[i] = *(at - 1);
+        if (at == tails.end())
+            tails.push_back(i);
+        else
+            *at = i;
+    }
+    std::vector<bool> kept(positions.size(), false);
+    for (int i = tails.empty() ? -1 : tails.back(); i >= 0; i = before[i])
+        kept[i] = true;
+    return kept;
+}
+
+// The key values of `rows`, or nothing when a row lacks the key or two rows share a value.
+std::optional<QHash<QString, int>> keyed(const QList<QVariantMap> &rows, const QString &key)
+{
+    QHash<QString, int> places;
+    places.reserve(rows.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        const auto value = rows.at(i).constFind(key);
+        if (value == rows.at(i).constEnd() || !value->isValid())
+            return std::nullopt;
+        const QString text = value->toString();
+        if (places.contains(text))
+            return std::nullopt;
+        places.insert(text, i);
+    }
+    return places;
+}
+}  // namespace
+
+void ListRowsModel::update_rows(const QList<QVariantMap> &rows, const QString &key)
+{
+    if (rows_.isEmpty() || rows.isEmpty()) {  // nothing to keep: no need to match
+        reset_rows(rows);
+        return;
+    }
+    const std::optional<QHash<QString, int>> new_places = keyed(rows, key);
+    if (!new_places || !keyed(rows_, key)) {
+        reset_rows(rows);
+        return;
+    }
+    // Old rows found among the new ones, by their new places; the longest run already in order stays.
+    std::vector<int> positions;
+    std::vector<int> old_rows;
+    for (int i = 0; i < rows_.size(); ++i) {
+        const int place = new_places->value(rows_.at(i).value(key).toString(), -1);
+        if (place >= 0) {
+            positions.push_back(place);
+            old_rows.push_back(i);
+        }
+    }
+    const std::vector<bool> in_order = rows_in_order(positions);
+    std::vector<bool> stays(rows_.size(), false);
+    for (size_t k = 0; k < old_rows.size(); ++k)
+        stays[old_rows[k]] = in_order[k];
+
+    // Removals from the end, a run of neighbours at a time.
+    for (int last = int(rows_.size()) - 1; last >= 0;) {
+        if (stays[last]) {
+            --last;
+            continue;
+        }
+        int first = last;
+        while (first > 0 && !stays[first - 1])
+            --first;
+        remove_run(first, last);
+        last = first - 1;
+    }
+    // What is left is in the new order: insert around it and update the rows that changed.
+    for (int i = 0; i < rows.size();) {
+        const bool present = i < rows_.size() && rows_.at(i).value(key).toString() == rows.at(i).value(key).toString();
+        if (present) {
+            int last = i;
+            while (last < rows_.size() && rows_.at(last) != rows.at(last)
+                   && rows_.at(last).value(key).toString() == rows.at(last).value(key).toString()) {
+                rows_[last] = rows.at(last);
+                ++last;
+            }
+            if (last > i) {
+                emit dataChanged(index(i), index(last - 1));
+                i = last;
+            } else {
+                ++i;
+            }
+            continue;
+        }
+        int last = i;
+        const QString next_kept = i < rows_.size() ? rows_.at(i).value(key).toString() : QString();
+        while (last + 1 < rows.size() && (i >= rows_.size() || rows.at(last + 1).value(key).toString() != next_kept))
+            ++last;
+        insert_run(i, rows, i, last);
+        i = last + 1;
+    }
+}
+
+void ListRowsModel::remove_run(int first, int last)
+{
+    beginRemoveRows({}, first, last);
+    rows_.remove(first, last - first + 1);
+    selected_.remove(first, last - first + 1);
+    endRemoveRows();
+}
+
+void ListRowsModel::insert_run(int at, const QList<QVariantMap> &rows, int first, int last)
+{
+    const int count = last - first + 1;
+    beginInsertRows({}, at, at + count - 1);
+    rows_.insert(at, count, QVariantMap());
+    std::copy(rows.begin() + first, rows.begin() + last + 1, rows_.begin() + at);
+    selected_.insert(at, count, false);
+    endInsertRows();
+}
+
 void ListRowsModel::set_selected(int row, bool selected)
 {
     if (row < 0 || row >= selected_.size() || selected_.at(row) == selected)
@@ -86,6 +214,13 @@ void RecycleList::set_rows(const QList<QVariantMap> &rows)
     emit rows_changed();
 }
 
+void RecycleList::update_rows(const QList<QVariantMap> &rows, const QString &key)
+{
+    model_.update_rows(rows, key);
+    on_rows_reset();
+    emit rows_changed();
+}
+
 // ---- RVDetailedList ------------------------------------------------------------------------------
 
 RVDetailedList::RVDetailedList(QQuickItem *parent) : RecycleList(parent) {}
@@ -112,7 +247,7 @@ void RVDetailedList::populate_table(const QList<QVariantMap> &elements)
         }
         rows.append(row);
     }
-    set_rows(rows);
+    update_rows(rows, QStringLiteral("idx"));
 }
 
 bool RVDetailedList::populate_table(const QVariantList &elements)

@@ -30,9 +30,17 @@ public:
     const QList<QVariantMap> &rows() const { return rows_; }
     // Replaces every row; no row stays selected.
     void reset_rows(const QList<QVariantMap> &rows);
+    // Brings the rows to `rows` in place, matching old and new rows by their value of `key`: rows
+    // that left are removed, new ones inserted, changed ones updated, so views keep their place.
+    // Rows that kept their key keep their selection. Without a usable key (a row without it, or
+    // two rows with one value) the rows are replaced as by reset_rows.
+    void update_rows(const QList<QVariantMap> &rows, const QString &key);
     void set_selected(int row, bool selected);
 
 private:
+    void remove_run(int first, int last);
+    void insert_run(int at, const QList<QVariantMap> &rows, int first, int last);
+
     QList<QVariantMap> rows_;
     QList<bool> selected_;
 };
@@ -62,6 +70,8 @@ signals:
 protected:
     // Runs after every replacement of the rows.
     virtual void on_rows_reset() {}
+    // The rows updated in place (ListRowsModel::update_rows).
+    void update_rows(const QList<QVariantMap> &rows, const QString &key);
     ListRowsModel model_;
 };
 
@@ -81,7 +91,8 @@ public:
     void set_open_handler(const QJSValue &value);
 
     // One row per element, in order, holding its "id" as "idx", its "name" and "details". An
-    // element without one of them throws std::out_of_range before anything changes.
+    // element without one of them throws std::out_of_range before anything changes. Rows are
+    // matched by id and updated in place, so a refresh keeps the list where it was scrolled to.
     void populate_table(const QList<QVariantMap> &elements);
     // From QML: false, with a debug line, where the C++ form throws.
     Q_INVOKABLE bool populate_table(const QVariantList &elements);

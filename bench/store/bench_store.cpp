@@ -4,6 +4,7 @@
 #include "appcode/models/models.h"
 #include "appcode/models/token_vault.h"
 #include "appcode/queries/queries.h"
+#include "large_library.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,9 +17,7 @@
 
 namespace {
 
-constexpr int song_total = 10000;
-constexpr int playlist_total = 500;
-constexpr int songs_per_playlist = 40;
+using large_library::song_total;
 constexpr int rounds = 7;
 
 void start_up(const QString &folder)
@@ -54,22 +53,9 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     start_up(dir.path());
 
-    QVariantList songs;
-    for (int i = 1; i <= song_total; ++i)
-        songs << QVariantMap{{"id", i}, {"name", QStringLiteral("Song %1").arg(i * 7919 % 100003)},
-                             {"is_cover", i % 3 == 0}, {"favorite", i % 50 == 0}, {"tempo_normal", 60 + i % 200},
-                             {"tempo_concert", 62 + i % 200}, {"count_to", 4}, {"division", 8},
-                             {"click_order", QVariantList{2, 1, 1, 1}}};
-    QVariantList playlists;
-    for (int p = 1; p <= playlist_total; ++p) {
-        QVariantList order;
-        for (int k = 0; k < songs_per_playlist; ++k)
-            order << 1 + (p * 131 + k * 977) % song_total;
-        playlists << QVariantMap{{"id", p}, {"name", QStringLiteral("Set %1").arg(p)}, {"song_order", order}};
-    }
     QElapsedTimer fill;
     fill.start();
-    restore_library_from_backup(songs, playlists);
+    large_library::fill();
     std::printf("restore of the whole library: %.1f ms\n", double(fill.nsecsElapsed()) / 1e6);
 
     SongQueries song_queries;

@@ -54,24 +54,15 @@ PopupSelectClickSoundBase {
                 // Strong, accent and normal previews beside each row, in that order.
                 Repeater {
                     model: root.choices.length * 3
-                    delegate: Button {
+                    delegate: PlaySoundButton {
                         required property int index
-                        readonly property int strength: 3 - index % 3
-                        readonly property string sound: root.choices[Math.floor(index / 3)][1]
-                        readonly property color colour: strength === 3 ? MainApp.color_pallet["red"]
-                                                      : strength === 2 ? MainApp.color_pallet["yellow"]
-                                                      : MainApp.color_pallet["green"]
+                        strength: 3 - index % 3
+                        sound: root.choices[Math.floor(index / 3)][1]
                         objectName: "preview_" + sound + "_" + strength
                         Layout.row: Math.floor(index / 3)
                         Layout.column: 1 + index % 3
                         Layout.preferredWidth: 50
                         Layout.preferredHeight: 50
-                        text: "\uf04b"
-                        font.family: "vevadod"
-                        font.pixelSize: 26
-                        palette.buttonText: "#000000"
-                        background: Rectangle { color: colour; opacity: parent.down ? 0.7 : 1; radius: 3 }
-                        onPressed: root.play_sound(strength, sound)  // sounds on press, not release
                     }
                 }
             }

@@ -5,7 +5,6 @@
 #include "appcode/queries/setting.h"
 #include "appcode/services/settings_service.h"
 #include "appcode/utils/clickers/click_engine.h"
-#include "appcode/utils/clickers/sound_player.h"
 #include "appcode/utils/log.h"
 #include "appcode/utils/wav_reader.h"
 #include "kivy_translate/kvtranslate.h"
@@ -21,15 +20,6 @@ ChoicePopupServices &services()
 {
     static ChoicePopupServices instance;
     return instance;
-}
-
-// Previews share one output, opened only while a sound plays.
-void play_through_audio_sink(const QString &path)
-{
-    static std::unique_ptr<AudioSinkPlayer> player;
-    if (!player)
-        player = std::make_unique<AudioSinkPlayer>();
-    player->play_file(path);
 }
 
 std::shared_ptr<SettingQueries> setting_queries()
@@ -119,19 +109,6 @@ QString PopupSelectClickSound::sound_set_problem(const QString &sample_name)
         }
     }
     return {};
-}
-
-void PopupSelectClickSound::play_sound(int strength, const QString &sound) const
-{
-    for (const auto &[table_strength, pattern] : Const::SOUND_TABLE()) {
-        if (table_strength != strength)
-            continue;
-        const QString path = sound_path(pattern, sound);
-        if (services().play_sound)
-            services().play_sound(path);
-        else
-            play_through_audio_sink(path);
-    }
 }
 
 void PopupSelectClickSound::save_form()

@@ -22,8 +22,6 @@ struct ChoicePopupServices
     std::function<void()> rebuild_click_engine;
     // Lays the full-window error overlay.
     std::function<void(const QString &message)> show_error;
-    // Plays one sound file once, beside any running click.
-    std::function<void(const QString &path)> play_sound;
 };
 void set_choice_popup_services(ChoicePopupServices services);
 const ChoicePopupServices &choice_popup_services();
@@ -75,8 +73,6 @@ public:
 
     QVariantList choices() const override;
     void save_form() override;
-    // A preview button's press: strength 1, 2 or 3 of the set `sound`.
-    Q_INVOKABLE void play_sound(int strength, const QString &sound) const;
 
     // Why the set's three sounds cannot be used, or an empty text when all load.
     static QString sound_set_problem(const QString &sample_name);

@@ -29,14 +29,12 @@ ScreenAboutBase {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 spacing: 12
-                Button {
+                SymbolButton {
                     objectName: "button_previous"
                     Layout.preferredWidth: 48
                     Layout.preferredHeight: 56
                     text: "\uf053"
-                    font.family: "vevadod"
                     font.pixelSize: 24
-                    flat: true
                     onPressed: root._change_message(root.index - 1)
                 }
                 ScrollView {
@@ -53,68 +51,75 @@ ScreenAboutBase {
                         color: "#e8e8e8"
                     }
                 }
-                Button {
+                SymbolButton {
                     objectName: "button_next"
                     Layout.preferredWidth: 48
                     Layout.preferredHeight: 56
                     text: "\uf054"
-                    font.family: "vevadod"
                     font.pixelSize: 24
-                    flat: true
                     onPressed: root._change_message(root.index + 1)
                 }
             }
 
-            // Three equal slots; a hidden link leaves its slot empty so the others keep their place.
+            // Three equal slots; a hidden block leaves its slot empty so the others keep their place.
             RowLayout {
                 Layout.fillWidth: true
-                Layout.preferredHeight: 30
+                // Two lines where a link wraps in a narrow window.
+                Layout.preferredHeight: Math.max(30, link_donation.implicitHeight, link_rate.implicitHeight,
+                                                 link_report.implicitHeight)
                 spacing: 6
                 Item {
                     Layout.fillWidth: true; Layout.preferredWidth: 1; Layout.fillHeight: true
-                    LinkLabel {
-                        objectName: "link_donation"
+                    IfBlock {
                         anchors.fill: parent
-                        visible: !MainApp.disabled_features.includes("donations")
-                        text: MainApp.trans.get("Buy me a coffe")
-                        horizontalAlignment: Text.AlignLeft
-                        onActivated: Links.open_link(root.buy_me_coffe_url)
+                        should_display: !MainApp.disabled_features.includes("donations")
+                        AboutLink {
+                            id: link_donation
+                            objectName: "link_donation"
+                            Layout.alignment: Qt.AlignLeft | Qt.AlignVCenter
+                            text: "[ref=url][u]" + MainApp.trans.get("Buy me a coffe") + "[/u][/ref]"
+                            url: root.buy_me_coffe_url
+                        }
                     }
                 }
                 Item {
                     Layout.fillWidth: true; Layout.preferredWidth: 1; Layout.fillHeight: true
-                    LinkLabel {
-                        objectName: "link_rate"
+                    IfBlock {
                         anchors.fill: parent
-                        visible: !MainApp.disabled_features.includes("rate_app")
-                        text: MainApp.trans.get("Rate Zeltamar")
-                        horizontalAlignment: Text.AlignHCenter
-                        onActivated: root.open_rate_application()
+                        should_display: !MainApp.disabled_features.includes("rate_app")
+                        AboutLink {
+                            id: link_rate
+                            objectName: "link_rate"
+                            Layout.alignment: Qt.AlignHCenter | Qt.AlignVCenter
+                            horizontalAlignment: Text.AlignHCenter
+                            text: "[ref=action][u]" + MainApp.trans.get("Rate Zeltamar") + "[/u][/ref]"
+                            custom_action: root.has_rate_action ? () => root.open_rate_application() : undefined
+                        }
                     }
                 }
                 Item {
                     Layout.fillWidth: true; Layout.preferredWidth: 1; Layout.fillHeight: true
-                    LinkLabel {
-                        objectName: "link_report"
+                    IfBlock {
                         anchors.fill: parent
-                        text: MainApp.trans.get("Suggestion / Report bug")
-                        horizontalAlignment: Text.AlignRight
-                        onActivated: Links.open_link(root.report_bug_or_suggestion)
+                        AboutLink {
+                            id: link_report
+                            objectName: "link_report"
+                            Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+                            horizontalAlignment: Text.AlignRight
+                            text: "[ref=url][u]" + MainApp.trans.get("Suggestion / Report bug") + "[/u][/ref]"
+                            url: root.report_bug_or_suggestion
+                        }
                     }
                 }
             }
         }
     }
 
-    component LinkLabel: Label {
-        signal activated()
-        textFormat: Text.PlainText
+    // A link as large as its words (wrapped to its slot when they do not fit), so a press
+    // anywhere on it lands on its reference.
+    component AboutLink: HyperlinkLabel {
+        Layout.maximumWidth: parent ? parent.width : implicitWidth
+        Layout.preferredHeight: implicitHeight
         font.pixelSize: 18
-        font.underline: true
-        fontSizeMode: Text.HorizontalFit
-        minimumPixelSize: 10
-        verticalAlignment: Text.AlignVCenter
-        color: Qt.rgba(0.5, 0.5, 1, 1)
-        MouseArea { anchors.fill: parent; onClicked: parent.activated() }
     }
 }

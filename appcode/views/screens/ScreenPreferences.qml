@@ -69,6 +69,26 @@ ScreenPreferencesBase {
                         // Only the user's own move stores: the value shown on opening is not a change.
                         Component.onCompleted: checked = root.get_default_value(row.setting_name)
                         onToggled: root.set_value(row.setting_name, checked, row.modelData.post_save)
+                        // Large and plain, so on and off read at arm's length on a dark stage.
+                        indicator: Rectangle {
+                            implicitWidth: 60
+                            implicitHeight: 32
+                            x: preferences_switch_button.leftPadding
+                            y: (preferences_switch_button.height - height) / 2
+                            radius: height / 2
+                            color: preferences_switch_button.checked ? "#5a7fb0" : "#2b2f36"
+                            border.width: 1
+                            border.color: preferences_switch_button.checked ? "#8fb0dc" : "#8c9096"
+                            opacity: preferences_switch_button.enabled ? 1 : 0.4
+                            Rectangle {
+                                width: parent.height - 6
+                                height: width
+                                radius: width / 2
+                                x: preferences_switch_button.checked ? parent.width - width - 3 : 3
+                                anchors.verticalCenter: parent.verticalCenter
+                                color: preferences_switch_button.checked ? "#ffffff" : "#b0b4ba"
+                            }
+                        }
                     }
                 }
             }

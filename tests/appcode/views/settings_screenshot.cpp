@@ -3,6 +3,7 @@
 //   settings_screenshot OUTPUT_FOLDER
 
 #include "support/main_window.h"
+#include "appcode/forms/form_mixins.h"
 #include "appcode/helpers.h"
 #include "appcode/views/settings.h"
 #include "main_app.h"
@@ -49,13 +50,13 @@ int main(int argc, char **argv)
             QTest::qWait(300);
             tab->show_click_sounds_popup();
             shot(QStringLiteral("click_sound") + suffix);
-            if (auto *popup = window->findChild<QQuickItem *>(QStringLiteral("popup_select_click_sound")))
-                QMetaObject::invokeMethod(popup, "dismiss");
+            if (auto *popup = window->findChild<PopupFormMixin *>(QStringLiteral("popup_select_click_sound")))
+                popup->dismiss();
             QTest::qWait(300);
             tab->show_switch_language_popup();
             shot(QStringLiteral("language") + suffix);
-            if (auto *popup = window->findChild<QQuickItem *>(QStringLiteral("popup_select_language")))
-                QMetaObject::invokeMethod(popup, "dismiss");
+            if (auto *popup = window->findChild<PopupFormMixin *>(QStringLiteral("popup_select_language")))
+                popup->dismiss();
             QTest::qWait(300);
             tab->show_about();
             shot(QStringLiteral("about") + suffix);

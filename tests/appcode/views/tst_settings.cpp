@@ -13,11 +13,14 @@
 #include "appcode/utils/links.h"
 #include "appcode/utils/clickers/click_engine.h"
 #include "appcode/utils/clickers/legacy_clicker.h"
+#include "appcode/utils/clickers/sound_player.h"
 #include "appcode/utils/misc.h"
+#include "appcode/views/screens/placeholder.h"
 #include "appcode/views/screens/screen_about.h"
 #include "appcode/views/screens/screen_preferences.h"
 #include "kivy_translate/kvtranslate.h"
 #include "appcode/views/settings.h"
+#include "appcode/widgets/buttons.h"
 #include "appcode/widgets/hub_menu_button.h"
 #include "appcode/widgets/not_logged_in_box.h"
 #include "appcode/widgets/prompt_box.h"
@@ -67,6 +70,16 @@ T *scene_item(QQuickItem *root, const QString &name)
     return nullptr;
 }
 
+// Stands in for the preview buttons' player: what was asked to play, in order.
+class PreviewRecorder : public ClickSoundPlayer
+{
+public:
+    void load(int, const QString &) override {}
+    void play(int, Clock::time_point) override {}
+    void play_file(const QString &path) override { played << path; }
+    QStringList played;
+};
+
 QVariantMap stored(const char *field)
 {
     return store_values::to_variant_map(SettingQueries().get_setting(QString::fromLatin1(field)));
@@ -106,6 +119,8 @@ private slots:
     void language_that_cannot_load_keeps_the_previous_code();
 
     void about_screen_pages_and_opens_links();
+    void about_links_follow_the_platform_data();
+    void about_links_follow_the_platform();
     void platform_screen_shows_the_version();
 
 private:
@@ -158,6 +173,7 @@ void TestSettings::cleanup()
     if (window && opened_screen())
         close_screen();
     set_link_opener({});
+    PlaySoundButton::set_preview_player(nullptr);
     engine.reset();
     window = nullptr;
     if (app)
@@ -169,6 +185,13 @@ void TestSettings::click(QQuickItem *item)
 {
     QVERIFY(item);
     QVERIFY(item->isVisible());
+    // Two frames first, so layouts and wrapped text settled by the last change are where a finger
+    // would find them; a link's words are hit-tested against the text's last layout.
+    QSignalSpy frames(item->window(), &QQuickWindow::frameSwapped);
+    for (int frame = 1; frame <= 2; ++frame) {
+        item->window()->update();
+        QTRY_VERIFY(frames.count() >= frame);
+    }
     const QPointF centre = item->mapToScene({item->width() / 2, item->height() / 2});
     // Event times step past the double-click interval: a second press in one place is a new click.
     QTest::mouseMove(item->window(), centre.toPoint(), not_double_click());
@@ -245,24 +268,42 @@ void TestSettings::grid_follows_the_window_width()
 void TestSettings::tiles_open_their_screens_data()
 {
     QTest::addColumn<QString>("tile");
-    QTest::addColumn<QString>("key");
-    QTest::newRow("preferences") << "tile_preferences" << "screen_preferences";
-    QTest::newRow("songs") << "tile_songs" << "screen_song_list";
-    QTest::newRow("playlists") << "tile_playlists" << "screen_playlist_list";
-    QTest::newRow("footswitch") << "tile_footswitch" << "screen_footswitch_configuration";
-    QTest::newRow("partners") << "tile_partners" << "screen_partners";
-    QTest::newRow("about") << "tile_help" << "screen_about";
+    QTest::addColumn<QString>("key");  // a screen's key, or a popup's objectName
+    QTest::addColumn<QString>("title");  // a popup's title
+    QTest::newRow("account") << "tile_account" << "popup_online_account" << "Online account";
+    QTest::newRow("preferences") << "tile_preferences" << "screen_preferences" << "";
+    QTest::newRow("songs") << "tile_songs" << "screen_song_list" << "";
+    QTest::newRow("playlists") << "tile_playlists" << "screen_playlist_list" << "";
+    QTest::newRow("sounds") << "tile_sounds" << "popup_select_click_sound" << "Click sound";
+    QTest::newRow("language") << "tile_language" << "popup_select_language" << "Set language";
+    QTest::newRow("footswitch") << "tile_footswitch" << "screen_footswitch_configuration" << "";
+    QTest::newRow("backups") << "tile_backups" << "screen_backups" << "";
+    QTest::newRow("partners") << "tile_partners" << "screen_partners" << "";
+    QTest::newRow("about") << "tile_help" << "screen_about" << "";
 }
 
 void TestSettings::tiles_open_their_screens()
 {
     QFETCH(QString, tile);
     QFETCH(QString, key);
+    QFETCH(QString, title);
+    // Logged in, so the guarded tiles open theirs too.
+    UserQueries().update_token(QStringLiteral("drummer"), QUuid::createUuid());
+    app->_init_online_account();
     show_settings_tab();
     click(find(tile));
-    QTRY_VERIFY(opened_screen() && opened_screen()->property("initialized").toBool());
-    QCOMPARE(opened_screen()->objectName(), key);
-    close_screen();
+    if (key.startsWith("popup_")) {
+        QTRY_VERIFY(find(key) && find(key)->property("opened").toBool());
+        QCOMPARE(find(key)->property("title").toString(), title);
+        QVERIFY(!opened_screen());
+    } else {
+        QTRY_VERIFY(opened_screen() && opened_screen()->property("initialized").toBool());
+        QCOMPARE(opened_screen()->objectName(), key);
+        // A real screen, not a stand-in.
+        QVERIFY(!qobject_cast<ScreenPlaceholder *>(opened_screen()));
+        close_screen();
+    }
+    QVERIFY(window->findChildren<NotLoggedInBox *>().isEmpty());
 }
 
 void TestSettings::guarded_tiles_need_a_login_data()
@@ -390,8 +431,9 @@ void TestSettings::captions_follow_the_labels_preference()
     auto *header = find<HubMenuButton>("tab_settings");
     QVERIFY(header);
     QVERIFY(!header->header_label().isEmpty());
-    auto *caption = scene_item<QQuickItem>(find("tile_preferences"), "tile_caption");
-    QVERIFY(caption && caption->isVisible());
+    auto *tile = find<SymbolLabelButton>("tile_preferences");
+    QVERIFY(tile);
+    QVERIFY(tile->text().contains("preferences"));
 
     click(find("tile_preferences"));
     QTRY_VERIFY(opened_screen() && opened_screen()->property("initialized").toBool());
@@ -400,11 +442,12 @@ void TestSettings::captions_follow_the_labels_preference()
     // Every registered header and every tile drops its caption at once.
     QTRY_VERIFY(header->header_label().isEmpty());
     QVERIFY(find<HubMenuButton>("tab_metronome")->header_label().isEmpty());
-    QVERIFY(!find("tile_preferences")->property("show_label").toBool());
+    for (auto *each : window->findChildren<SettingsTabbedPanelItem *>().first()->findChildren<SymbolLabelButton *>())
+        QVERIFY2(each->text() == icon_markup(each->icon()), qPrintable(each->objectName()));
     click(toggle);
     QTRY_VERIFY(!header->header_label().isEmpty());
     QVERIFY(!find<HubMenuButton>("tab_concert")->header_label().isEmpty());
-    QVERIFY(find("tile_preferences")->property("show_label").toBool());
+    QVERIFY(tile->text().contains("preferences"));
 }
 
 void TestSettings::legacy_engine_preference_rebuilds_the_engine()
@@ -426,10 +469,9 @@ void TestSettings::click_sound_popup_stores_previews_and_rebuilds()
 {
     SettingQueries().update_settings({{"sound_settings", {{"sample_name", "cowbell"}, {"volume", 7}}}});
     // The popup preselects what the settings row holds.
-    QStringList played;
-    ChoicePopupServices services = choice_popup_services();
-    services.play_sound = [&](const QString &path) { played << path; };
-    set_choice_popup_services(services);
+    auto recorder = std::make_shared<PreviewRecorder>();
+    PlaySoundButton::set_preview_player(recorder);
+    const QStringList &played = recorder->played;
 
     show_settings_tab();
     click(find("tile_sounds"));
@@ -531,9 +573,14 @@ void TestSettings::language_popup_relabels_everything()
     QCOMPARE(app->settings().value("lang"), QVariant("DE"));
     QCOMPARE(title->property("text").toString(), QString("Optionen"));
     QCOMPARE(find<HubMenuButton>("tab_settings")->label(), QString("Einstellungen"));
-    auto *caption = scene_item<QQuickItem>(find("tile_language"), "tile_caption");
-    QCOMPARE(caption->property("text").toString(), Trans::_("language"));
-    QVERIFY(Trans::_("language") != QString("language"));
+    // Every tile's caption is in the new language.
+    const QList<SymbolLabelButton *> tiles = tab()->findChildren<SymbolLabelButton *>();
+    QCOMPARE(tiles.size(), 10);
+    for (auto *each : tiles) {
+        QVERIFY(each->label() != "???????");
+        QVERIFY2(each->text().endsWith(each->label() + "[/color][/size]"), qPrintable(each->text()));
+    }
+    QCOMPARE(find<SymbolLabelButton>("tile_language")->label(), QString("Sprache"));
 }
 
 void TestSettings::language_that_cannot_load_keeps_the_previous_code()
@@ -599,6 +646,49 @@ void TestSettings::about_screen_pages_and_opens_links()
     click(find("tile_help"));
     QTRY_VERIFY(opened_screen() && opened_screen()->property("initialized").toBool());
     QCOMPARE(qobject_cast<ScreenAbout *>(opened_screen())->index(), 0);
+}
+
+void TestSettings::about_links_follow_the_platform_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QList<QUrl>>("opens");  // the shown links' pages, left to right
+    const QUrl coffee(Const::url("BUYMEACOFFE"));
+    const QUrl report(Const::url("REPORT_BUG_OR_SUGGESTION"));
+    QTest::newRow("android") << "android" << QStringList{"link_donation", "link_rate", "link_report"}
+                             << QList<QUrl>{coffee, play_store_url(), report};
+    QTest::newRow("ios") << "ios" << QStringList{"link_rate", "link_report"} << QList<QUrl>{appstore_url(), report};
+    QTest::newRow("desktop") << "linux" << QStringList{"link_donation", "link_report"} << QList<QUrl>{coffee, report};
+}
+
+void TestSettings::about_links_follow_the_platform()
+{
+    QFETCH(QString, device);
+    QFETCH(QStringList, shown);
+    QFETCH(QList<QUrl>, opens);
+    if (device != "linux") {
+        cleanup();
+        make_app(device);
+    }
+    QList<QUrl> opened;
+    set_link_opener([&](const QUrl &url) { opened << url; });
+    show_settings_tab();
+    window->resize(480, 320);  // the narrowest window: every link still takes a press
+    QTRY_VERIFY(find("settings_grid")->width() < 480);
+    click(find("tile_help"));
+    QTRY_VERIFY(opened_screen() && opened_screen()->property("initialized").toBool());
+    for (const char *name : {"link_donation", "link_rate", "link_report"}) {
+        auto *link = item<QQuickItem>(name);
+        QVERIFY(link);
+        QCOMPARE(link->isVisible(), shown.contains(name));
+        if (link->isVisible())
+            click(link);
+    }
+    QCOMPARE(opened, opens);
+    // A hidden link's slot stays: the report link keeps the right third.
+    auto *report = item<QQuickItem>("link_report");
+    const double right = report->mapToScene({report->width(), 0}).x();
+    QVERIFY2(right > window->width() * 0.9 && right <= window->width(), qPrintable(QString::number(right)));
 }
 
 void TestSettings::platform_screen_shows_the_version()

@@ -1,9 +1,10 @@
-// The lists: filling the detailed list and opening an element, the selection of the selectable and
+// The lists: filling the detailed list and opening an element, a refill in place, the selection of the selectable and
 // radio lists (first as rules, then tapped in a window), and a selection after the rows are replaced.
 
 #include "appcode/widgets/lists.h"
 #include "widget_scene.h"
 
+#include <QAbstractItemModelTester>
 #include <QQmlEngineExtensionPlugin>
 #include <QtTest>
 
@@ -30,6 +31,17 @@ QVariantList ids(std::initializer_list<int> values)
     return list;
 }
 
+// "7:a 3:b" is a row of id 7 named a, then one of id 3 named b.
+QList<QVariantMap> keyed_rows(const QString &spec)
+{
+    QList<QVariantMap> rows;
+    for (const QString &part : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QStringList id_name = part.split(QLatin1Char(':'));
+        rows << QVariantMap{{"idx", id_name.at(0).toInt()}, {"name", id_name.at(1)}};
+    }
+    return rows;
+}
+
 QList<bool> highlights(const QAbstractItemModel &model)
 {
     QList<bool> result;
@@ -49,6 +61,8 @@ private slots:
 
     void populate_table_keeps_ids_and_order();
     void populate_table_stops_at_an_element_without_a_key();
+    void rows_update_in_place_data();
+    void rows_update_in_place();
     void touches_select_data();
     void touches_select();
     void replaced_rows_end_the_selection();
@@ -97,6 +111,84 @@ void TestLists::populate_table_stops_at_an_element_without_a_key()
     QCOMPARE(list.count(), 2);  // the rows shown before stay
     QVERIFY(!list.populate_table(QVariantList{QVariantMap{{"name", "no id"}, {"details", ""}}}));
     QCOMPARE(list.count(), 2);
+
+    // Two elements under one id cannot be matched to rows: the rows are built anew, all shown.
+    QList<QVariantMap> twice = songs(3);
+    twice[2]["id"] = twice[0]["id"];
+    QSignalSpy resets(list.model(), &QAbstractItemModel::modelReset);
+    list.populate_table(twice);
+    QCOMPARE(list.count(), 3);
+    QCOMPARE(resets.count(), 1);
+}
+
+void TestLists::rows_update_in_place_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    // The ids the model reports as removed, inserted and changed, in the order reported.
+    QTest::addColumn<QList<int>>("removed");
+    QTest::addColumn<QList<int>>("inserted");
+    QTest::addColumn<QList<int>>("changed");
+    QTest::newRow("same rows: nothing reported") << "1:a 2:b 3:c" << "1:a 2:b 3:c" << QList<int>{} << QList<int>{} << QList<int>{};
+    QTest::newRow("renamed in its place") << "1:a 2:b 3:c" << "1:a 2:bb 3:c" << QList<int>{} << QList<int>{} << QList<int>{2};
+    QTest::newRow("renamed to the top") << "1:a 2:b 3:c 4:d" << "4:_ 1:a 2:b 3:c" << QList<int>{4} << QList<int>{4} << QList<int>{};
+    QTest::newRow("renamed to the end") << "1:a 2:b 3:c 4:d" << "2:b 3:c 4:d 1:z" << QList<int>{1} << QList<int>{1} << QList<int>{};
+    QTest::newRow("added in the middle") << "1:a 2:c" << "1:a 5:b 2:c" << QList<int>{} << QList<int>{5} << QList<int>{};
+    QTest::newRow("added at both ends") << "1:b" << "5:a 6:aa 1:b 7:c" << QList<int>{} << QList<int>{5, 6, 7} << QList<int>{};
+    QTest::newRow("deleted") << "1:a 2:b 3:c 4:d" << "1:a 4:d" << QList<int>{2, 3} << QList<int>{} << QList<int>{};
+    QTest::newRow("everything at once") << "1:a 2:b 3:c 4:d 5:e" << "3:c 4:dd 9:da 5:e 1:z"
+                                        << QList<int>{1, 2} << QList<int>{9, 1} << QList<int>{4};
+    QTest::newRow("reversed: all but one leave and come back") << "1:a 2:b 3:c" << "3:c 2:b 1:a"
+                                                               << QList<int>{1, 2} << QList<int>{2, 1} << QList<int>{};
+    QTest::newRow("every row new") << "1:a 2:b" << "3:c 4:d" << QList<int>{1, 2} << QList<int>{3, 4} << QList<int>{};
+}
+
+void TestLists::rows_update_in_place()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(QList<int>, removed);
+    QFETCH(QList<int>, inserted);
+    QFETCH(QList<int>, changed);
+    ListRowsModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.reset_rows(keyed_rows(before));
+    for (int row = 0; row < model.rowCount(); ++row)
+        model.set_selected(row, true);
+
+    auto id_at = [&](int row) { return model.rows().at(row).value("idx").toInt(); };
+    QList<int> seen_removed, seen_inserted, seen_changed;
+    connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved, this, [&](const QModelIndex &, int first, int last) {
+        for (int row = first; row <= last; ++row)
+            seen_removed << id_at(row);
+    });
+    connect(&model, &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex &, int first, int last) {
+        for (int row = first; row <= last; ++row)
+            seen_inserted << id_at(row);
+    });
+    connect(&model, &QAbstractItemModel::dataChanged, this, [&](const QModelIndex &from, const QModelIndex &to) {
+        for (int row = from.row(); row <= to.row(); ++row)
+            seen_changed << id_at(row);
+    });
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    // A view's hold on a row that stays must follow it to its new place.
+    const QPersistentModelIndex last_before = model.index(model.rowCount() - 1);
+    const int last_id = id_at(last_before.row());
+
+    model.update_rows(keyed_rows(after), QStringLiteral("idx"));
+    QCOMPARE(model.rows(), keyed_rows(after));
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(seen_removed, removed);
+    QCOMPARE(seen_inserted, inserted);
+    QCOMPARE(seen_changed, changed);
+    QList<bool> selected_after;
+    for (const QVariantMap &row : model.rows())
+        selected_after << !inserted.contains(row.value("idx").toInt());
+    QCOMPARE(highlights(model), selected_after);  // highlights stay with their rows
+    if (!removed.contains(last_id))
+        QCOMPARE(id_at(last_before.row()), last_id);
+    else
+        QVERIFY(!last_before.isValid());
 }
 
 void TestLists::touches_select_data()

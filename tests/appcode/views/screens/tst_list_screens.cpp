@@ -1,5 +1,5 @@
 // The song and playlist list screens in the real window: what they show from the store, the
-// forms their buttons open, and the refresh after a form saved.
+// forms their buttons open, and the refresh after a form saved, which leaves the list where it was.
 
 #include "tests/appcode/forms/popups/library_testing.h"
 
@@ -21,6 +21,23 @@ QStringList column(RVDetailedList *list, const char *key)
         values << row.toMap().value(QString::fromLatin1(key)).toString();
     return values;
 }
+
+// The names in the rows the list's view shows, top to bottom.
+QStringList names_in_sight(QQuickItem *view)
+{
+    auto *content = view->property("contentItem").value<QQuickItem *>();
+    QMap<qreal, QString> rows;
+    for (QQuickItem *row : content->childItems()) {
+        const QRectF place = row->mapRectToItem(view, {0, 0, row->width(), row->height()});
+        if (!row->isVisible() || !row->objectName().startsWith(QLatin1String("row_")) || place.bottom() <= 0
+            || place.top() >= view->height())
+            continue;
+        for (QQuickItem *cell : row->findChildren<QQuickItem *>())
+            if (cell->metaObject()->indexOfProperty("details") >= 0)
+                rows.insert(place.top(), cell->property("name").toString());
+    }
+    return rows.values();
+}
 }  // namespace
 
 class TestListScreens : public QObject
@@ -32,6 +49,8 @@ private slots:
     void add_opens_an_empty_form_and_close_changes_nothing_data();
     void add_opens_an_empty_form_and_close_changes_nothing();
     void eye_opens_the_form_and_a_save_refreshes_the_row();
+    void a_refresh_keeps_the_list_where_it_was_data();
+    void a_refresh_keeps_the_list_where_it_was();
     void a_new_visit_reads_the_store_again();
 };
 
@@ -123,6 +142,68 @@ void TestListScreens::eye_opens_the_form_and_a_save_refreshes_the_row()
     library.type_into(QStringLiteral("form_input__songs__name"), QStringLiteral("Alpha"));
     library.click(library.item<QQuickItem>(QStringLiteral("save_button")));
     QCOMPARE(column(list, "name"), QStringList({"Alpha", "Beta"}));  // moved to its new place
+}
+
+void TestListScreens::a_refresh_keeps_the_list_where_it_was_data()
+{
+    // What the form does to the song in row 17 ("Song 17") of 40, with rows 15 to 20 in sight.
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("in_sight");
+    QTest::newRow("renamed in its place") << "edit" << "Song 17 live"
+                                          << QStringList{"Song 15", "Song 16", "Song 17 live", "Song 18", "Song 19", "Song 20"};
+    QTest::newRow("renamed to the top, out of sight") << "edit" << "A first"
+                                                      << QStringList{"Song 15", "Song 16", "Song 18", "Song 19", "Song 20", "Song 21"};
+    QTest::newRow("a new song next to it") << "add" << "Song 17b"
+                                           << QStringList{"Song 15", "Song 16", "Song 17", "Song 17b", "Song 18", "Song 19"};
+    QTest::newRow("deleted") << "delete" << ""
+                             << QStringList{"Song 15", "Song 16", "Song 18", "Song 19", "Song 20", "Song 21"};
+}
+
+void TestListScreens::a_refresh_keeps_the_list_where_it_was()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, name);
+    QFETCH(QStringList, in_sight);
+    LibraryWindow library;
+    for (int i = 0; i < 40; ++i)
+        library.add_song(QStringLiteral("Song %1").arg(i, 2, 10, QLatin1Char('0')));
+    QVERIFY(library.open_screen<ListScreenSongs>(QStringLiteral("screen_song_list")));
+    auto *list = library.item<RVDetailedList>(QStringLiteral("rv_songs"));
+    auto *view = LibraryWindow::item_in(list, QStringLiteral("rows_view"));
+    QVERIFY(view);
+    QTRY_COMPARE(view->height(), 360.0 - 46);
+    view->setProperty("contentY", 900);  // row 15 at the top
+    QTRY_COMPARE(names_in_sight(view).value(2), QStringLiteral("Song 17"));
+
+    auto press = [&](const QString &object) {
+        QQuickItem *target = nullptr;
+        QTRY_VERIFY((target = library.item(object)) && target->isVisible() && target->width() > 0);
+        library.click(target);
+    };
+    PopupSongForm *form = nullptr;
+    if (action == QLatin1String("add")) {
+        press(QStringLiteral("button_add"));
+    } else {
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY((row = LibraryWindow::item_in(list, QStringLiteral("row_17"))) && row->isVisible());
+        library.click(LibraryWindow::item_in(row, QStringLiteral("view_button")));
+    }
+    QTRY_VERIFY((form = library.only<PopupSongForm>()) && form->opened());
+    if (action == QLatin1String("delete")) {
+        press(QStringLiteral("delete_me_button"));
+        press(QStringLiteral("confirm_ok_button"));
+    } else {
+        QTRY_VERIFY(library.item(QStringLiteral("save_button")));
+        library.type_into(QStringLiteral("form_input__songs__name"), name);
+        library.type_into(QStringLiteral("form_input__songs__tempo_normal"), QStringLiteral("100"));
+        library.type_into(QStringLiteral("form_input__songs__tempo_concert"), QStringLiteral("100"));
+        press(QStringLiteral("save_button"));
+    }
+    QTRY_VERIFY(!library.only<PopupSongForm>());
+    QCOMPARE(list->count(), action == QLatin1String("add") ? 41 : action == QLatin1String("delete") ? 39 : 40);
+    QTRY_COMPARE(names_in_sight(view), in_sight);
+    QCOMPARE(view->property("contentY").toReal(), 900.0);
 }
 
 void TestListScreens::a_new_visit_reads_the_store_again()

@@ -1,0 +1,31 @@
+import QtQuick
+import QtQuick.Controls
+import Zeltamar
+
+// One virtual playlist on top of the playlist selector: a release loads it at once.
+Button {
+    id: root
+    // The virtual playlist, and the selector that holds the button.
+    property var w_data
+    property Item box
+    font.pixelSize: 18
+    // Set once, when built: the untranslated name stays in w_data for the choice itself.
+    Component.onCompleted: text = box.caption(w_data.name)
+    onReleased: box.select(w_data)
+
+    contentItem: Text {
+        text: root.text
+        textFormat: Text.PlainText
+        font: root.font
+        color: "#ffffff"
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: 10
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+    }
+    background: Rectangle {
+        color: root.down ? Qt.rgba(0.3, 0.3, 0.3, 1) : Qt.rgba(0.2, 0.2, 0.2, 1)
+        border.color: Qt.rgba(0.8, 0.8, 0.8, 1)
+        border.width: 1
+    }
+}
