@@ -6,6 +6,10 @@ ApplicationWindow {
     id: window
     objectName: "main_window"
     title: MainApp.title
+    // The content is laid out at the real size from the start, so no text is set at a size
+    // nobody sees.
+    width: MainApp.window_size.width
+    height: MainApp.window_size.height
     color: "#111214"
     // Dark throughout: a control that keeps the style's own colours still reads on this ground.
     palette {

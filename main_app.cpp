@@ -14,6 +14,7 @@
 #include "appcode/utils/decorators.h"
 #include "appcode/utils/get_device_info.h"
 #include "appcode/utils/misc.h"
+#include "appcode/widgets/icon_font.h"
 #include "entry.h"
 #include "kivy_translate/kvtranslate.h"
 #include "kivy_translate/mo_catalogue.h"
@@ -22,9 +23,10 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFontDatabase>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QSocketNotifier>
 #include <QStandardPaths>
@@ -63,6 +65,7 @@ MainApp::MainApp(bool debug, const QString &device, QObject *parent)
 
 MainApp::~MainApp()
 {
+    window_preload_.reset();
     engine_.reset();  // the QML scene goes before the registry it reads
     server_api_.reset();  // pending requests are dropped before what their handlers use
     if (instance_ == this) {
@@ -132,6 +135,7 @@ void MainApp::build()
 
 void MainApp::start()
 {
+    preload_window();
     build();
     load_window();
 }
@@ -396,16 +400,37 @@ QQuickWindow *MainApp::window() const
     return qobject_cast<QQuickWindow *>(engine_->rootObjects().constFirst());
 }
 
-void MainApp::load_window()
-{
-    // The glyph font of every icon; without it the program still runs, with empty icons.
-    const QString icon_font = QDir::current().absoluteFilePath(QStringLiteral("res/vevadod.otf"));
-    if (QFontDatabase::addApplicationFont(icon_font) < 0)
-        qCWarning(lc_kivy) << "icon font not loaded:" << icon_font;
+namespace {
+const QUrl main_window_url(QStringLiteral("qrc:/Zeltamar/Main.qml"));
+}
 
+void MainApp::preload_window()
+{
+    // The window's types load on the engine's own thread while the start-up steps run here;
+    // nothing is created until load_window(), so the steps keep their order and output.
     engine_ = std::make_unique<QQmlApplicationEngine>();
     engine_->addImportPath(QStringLiteral("qrc:/"));  // the module's qmldir lies in the resources
-    engine_->load(QUrl(QStringLiteral("qrc:/Zeltamar/Main.qml")));
+    window_preload_ = std::make_unique<QQmlComponent>(engine_.get(), main_window_url, QQmlComponent::Asynchronous);
+}
+
+QSize MainApp::window_size() const
+{
+    const entry::WindowSetup setup = entry::window_setup_for(device_);
+    return setup.size_set ? QSize(setup.width, setup.height) : QSize(0, 0);
+}
+
+void MainApp::load_window()
+{
+    // The glyph font of every icon, registered before any text exists: a registration later
+    // lays out every text again. Without it the program still runs, with empty icons.
+    if (IconFont::family().isEmpty())
+        qCWarning(lc_kivy) << "icon font not loaded:" << QDir::current().absoluteFilePath(QString::fromLatin1(IconFont::path));
+
+    if (!engine_)
+        preload_window();
+    // Waits for the types if they are still loading.
+    engine_->load(main_window_url);
+    window_preload_.reset();
     QQuickWindow *win = window();
     if (!win)
         throw std::runtime_error("the main window could not be created");
@@ -419,7 +444,10 @@ void MainApp::load_window()
     if (setup.hide_cursor)
         win->setCursor(Qt::BlankCursor);
     win->setTitle(title());
-    win->setIcon(QIcon(icon));
+    // Given once the first frame is up: reading the file loads every image plug-in first, and
+    // nothing in the window waits for the icon.
+    connect(win, &QQuickWindow::frameSwapped, this, [this, win] { win->setIcon(QIcon(icon)); },
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     if (setup.full_screen)
         win->showFullScreen();
     else

@@ -20,6 +20,7 @@
 #include <memory>
 
 class QQmlApplicationEngine;
+class QQmlComponent;
 class QQuickWindow;
 class QTimer;
 class FootswitchBackend;
@@ -50,6 +51,9 @@ class MainApp : public QObject
     Q_PROPERTY(bool capture_midi_note_for_mapper READ capture_midi_note_for_mapper WRITE set_capture_midi_note_for_mapper NOTIFY capture_midi_note_for_mapper_changed)
     Q_PROPERTY(QVariant last_captured_midi_message READ last_captured_midi_message WRITE set_last_captured_midi_message NOTIFY last_captured_midi_message_changed)
     Q_PROPERTY(QString title READ title CONSTANT)
+    // The window's size on a desktop, given before its content is made; 0 x 0 where the system
+    // decides.
+    Q_PROPERTY(QSize window_size READ window_size CONSTANT)
     Q_PROPERTY(bool debug READ debug CONSTANT)
     Q_PROPERTY(QString version READ version CONSTANT)
     Q_PROPERTY(QString device READ device CONSTANT)
@@ -113,6 +117,7 @@ public:
     void set_last_captured_midi_message(const QVariant &value) { footswitch_host_.set_last_captured_midi_message(value); }
     QObject *footswitch_host_object() { return &footswitch_host_; }
     QString title() const { return QStringLiteral("Zeltamar"); }
+    QSize window_size() const;
     bool debug() const { return debug_; }
     QString version() const;
     QString device() const { return device_; }
@@ -219,6 +224,7 @@ protected:
 private:
     void connect_services();
     void install_choice_popup_services();
+    void preload_window();
     void load_window();
     void install_signal_handlers();
     void show_error_now(const QString &message);
@@ -234,6 +240,7 @@ private:
     QVariantMap color_pallet_;
     QStringList disabled_features_;
     std::unique_ptr<QQmlApplicationEngine> engine_;
+    std::unique_ptr<QQmlComponent> window_preload_;  // holds the window's types while they load
     std::unique_ptr<ServerApi> server_api_;
     ScreenHelper *screen_helper_ = nullptr;
     bool suspended_ = false;

@@ -164,6 +164,8 @@ MoCatalogue MoCatalogue::parse(const QByteArray &data)
         if (plural >= 0) {
             // A plural entry answers for its singular with its first form.
             original.truncate(plural);
+            if (original.isEmpty())
+                continue;  // no singular: it would answer for the empty key, which names the header
             const qsizetype first_form_end = translation.indexOf('\0');
             if (first_form_end >= 0)
                 translation.truncate(first_form_end);

@@ -219,23 +219,21 @@ void write_json(QString &out, const QVariant &value)
 }
 
 // The stored form itself ("YYYY-MM-DD HH:MM:SS" with an optional non-zero 6-digit fraction): the
-// usual case on reading, checked without the pattern.
+// usual case on reading, checked without the pattern or any copy. The long way would give such text
+// back unchanged, a date that does not exist included, so its numbers need no check.
 bool already_stored_form(const QString &text)
 {
     const qsizetype size = text.size();
     if (size != 19 && size != 26)
         return false;
     static const char shape[] = "dddd-dd-dd dd:dd:dd.dddddd";
+    const QChar *chars = text.constData();
     for (qsizetype i = 0; i < size; ++i) {
-        const QChar c = text[i];
-        if (shape[i] == 'd' ? !c.isDigit() || c.unicode() > '9' : c != QLatin1Char(shape[i]))
+        const char16_t c = chars[i].unicode();
+        if (shape[i] == 'd' ? c < u'0' || c > u'9' : c != char16_t(shape[i]))
             return false;
     }
-    const int month = text.mid(5, 2).toInt(), day = text.mid(8, 2).toInt();
-    if (month < 1 || month > 12 || day < 1 || day > 28 || text.mid(11, 2).toInt() > 23 || text.mid(14, 2).toInt() > 59
-        || text.mid(17, 2).toInt() > 59)
-        return false;  // days past the 28th go the long way, which knows month lengths
-    return size == 19 || text.mid(20) != QLatin1String("000000");
+    return size == 19 || QStringView(text).sliced(20) != QLatin1String("000000");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "appcode/const_core.h"
 #include "appcode/utils/log.h"
 
+#include <QStringBuilder>
+
 namespace {
 
 const QString name_order = QStringLiteral(" ORDER BY LOWER(\"name\")");
@@ -20,21 +22,45 @@ QVariant variant_of(const std::optional<int> &value)
     return value ? QVariant(*value) : QVariant();
 }
 
-// "count_to | division label | tempo_normal | tempo_concert"; a division the table lacks reads "None".
-QString song_details(const Record &song)
+// "count_to | division label | tempo_normal | tempo_concert" from the read-back values; a division
+// the table lacks reads "None".
+QString song_details(const QVariant &count_to, const QVariant &division, const QVariant &tempo_normal,
+                     const QVariant &tempo_concert)
 {
     using Const::MetronomeConst;
-    qint64 key = song.value(QStringLiteral("division")).toLongLong();
+    qint64 key = division.toLongLong();
     if (key == 0)
         key = MetronomeConst::DEFAULT_DIVISION;
     QString label = QStringLiteral("None");
-    for (const auto &[division, text] : MetronomeConst::ALLOWED_DIVISIONS())
-        if (division == key)
+    for (const auto &[known, text] : MetronomeConst::ALLOWED_DIVISIONS())
+        if (known == key)
             label = text;
-    return QStringList{store_values::summary_text(song.value(QStringLiteral("count_to"))), label,
-                       store_values::summary_text(song.value(QStringLiteral("tempo_normal"))),
-                       store_values::summary_text(song.value(QStringLiteral("tempo_concert")))}
-        .join(QStringLiteral(" | "));
+    // One allocation for the whole line: it is made for every row of a list.
+    const QLatin1String separator(" | ");
+    return QString(store_values::summary_text(count_to) % separator % label % separator
+                   % store_values::summary_text(tempo_normal) % separator % store_values::summary_text(tempo_concert));
+}
+
+QString song_details(const Record &song)
+{
+    return song_details(song.value(QStringLiteral("count_to")), song.value(QStringLiteral("division")),
+                        song.value(QStringLiteral("tempo_normal")), song.value(QStringLiteral("tempo_concert")));
+}
+
+// WHERE and ORDER BY of the song lists; their values are appended to binds.
+QString song_list_tail(std::optional<bool> covers, bool without_favorites, bool case_sensitive, QVariantList &binds)
+{
+    QStringList conditions;
+    if (covers) {
+        conditions << QStringLiteral("\"is_cover\" = ?");
+        binds << (*covers ? 1 : 0);
+    }
+    if (without_favorites) {
+        conditions << QStringLiteral("\"favorite\" = ?");
+        binds << 0;
+    }
+    QString tail = conditions.isEmpty() ? QString() : QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" AND "));
+    return tail + (case_sensitive ? stored_order : name_order);
 }
 
 }  // namespace
@@ -50,11 +76,19 @@ SongRow SongRow::from_record(const Record &record)
     row.tempo_concert = record.value(QStringLiteral("tempo_concert")).toInt();
     row.count_to = optional_int(record.value(QStringLiteral("count_to")));
     row.division = optional_int(record.value(QStringLiteral("division")));
-    const nlohmann::ordered_json strengths = record.json(QStringLiteral("click_order"));
-    if (strengths.is_array()) {
-        row.click_order.reserve(qsizetype(strengths.size()));
-        for (const nlohmann::ordered_json &strength : strengths)
-            row.click_order << store_values::from_json(strength).toInt();
+    // A row read from the file holds its click order decoded already: walk it in place, uncopied.
+    const QVariant order_value = record.value(QStringLiteral("click_order"));
+    nlohmann::ordered_json converted;
+    const nlohmann::ordered_json *strengths = &converted;
+    if (store_values::holds_json(order_value))
+        strengths = static_cast<const nlohmann::ordered_json *>(order_value.constData());
+    else
+        converted = store_values::to_json(order_value);
+    if (strengths->is_array()) {
+        row.click_order.reserve(qsizetype(strengths->size()));
+        for (const nlohmann::ordered_json &strength : *strengths)
+            row.click_order << (strength.is_number_integer() ? int(strength.get<std::int64_t>())
+                                                             : store_values::from_json(strength).toInt());
     }
     row.cdate = record.value(QStringLiteral("cdate")).toString();
     row.mdate = record.value(QStringLiteral("mdate")).toString();
@@ -150,19 +184,35 @@ QList<SongRow> SongQueries::get_favorites_for_metronome() const
 
 QList<SongRow> SongQueries::get_all_songs(std::optional<bool> covers, bool without_favorites, bool case_sensitive) const
 {
-    QStringList conditions;
     QVariantList binds;
-    if (covers) {
-        conditions << QStringLiteral("\"is_cover\" = ?");
-        binds << (*covers ? 1 : 0);
-    }
-    if (without_favorites) {
-        conditions << QStringLiteral("\"favorite\" = ?");
-        binds << 0;
-    }
-    QString tail = conditions.isEmpty() ? QString() : QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" AND "));
-    tail += case_sensitive ? stored_order : name_order;
+    const QString tail = song_list_tail(covers, without_favorites, case_sensitive, binds);
     return song_rows(model().select(tail, binds));
+}
+
+QList<SongListRow> SongQueries::get_song_list(std::optional<bool> covers, bool without_favorites,
+                                              bool case_sensitive) const
+{
+    // The same statement as get_all_songs but for its columns, so the order (ties included) is the same.
+    static const QStringList columns{QStringLiteral("id"),       QStringLiteral("name"),
+                                     QStringLiteral("count_to"), QStringLiteral("division"),
+                                     QStringLiteral("tempo_normal"), QStringLiteral("tempo_concert")};
+    std::vector<const Field *> fields;
+    QStringList selected;
+    for (const QString &column : columns) {
+        fields.push_back(model().field(column));
+        selected << quoted(column);
+    }
+    QVariantList binds;
+    const QString tail = song_list_tail(covers, without_favorites, case_sensitive, binds);
+    QSqlQuery query = store_exec(QStringLiteral("SELECT %1 FROM %2 ")
+                                         .arg(selected.join(QStringLiteral(", ")), quoted(model().table()))
+                                     + tail,
+                                 binds);
+    const auto read = [&](int column) { return store_values::from_stored(*fields[size_t(column)], query.value(column)); };
+    QList<SongListRow> rows;
+    while (query.next())
+        rows.append({read(0).toLongLong(), read(1).toString(), song_details(read(2), read(3), read(4), read(5))});
+    return rows;
 }
 
 QList<qint64> SongQueries::ids_in_name_order(std::optional<bool> covers, bool favorites) const

@@ -34,6 +34,14 @@ struct SongRow
 
 QVariantList to_variant_list(const QList<SongRow> &rows);
 
+// One row of the song list screen: only what it shows.
+struct SongListRow
+{
+    qint64 id = 0;
+    QString name;
+    QString details;
+};
+
 class SongQueries : public DBElementsBase
 {
 public:
@@ -55,6 +63,10 @@ public:
     QList<qint64> ids_in_name_order(std::optional<bool> covers, bool favorites) const;
     QList<SongRow> get_all_songs(std::optional<bool> covers = std::nullopt, bool without_favorites = true,
                                  bool case_sensitive = false) const;
+    // The ids, names and summaries of get_all_songs with the same arguments, in its order, reading
+    // only the columns they need: a list of the whole library is filled without dates or click orders.
+    QList<SongListRow> get_song_list(std::optional<bool> covers = std::nullopt, bool without_favorites = true,
+                                     bool case_sensitive = false) const;
     // The new row; its id is unset (and last_save_failed() true) when the save was refused.
     Record create_song(const QVariantMap &data) const;
     // Marks data as a favourite (in place) and stores it.

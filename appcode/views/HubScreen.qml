@@ -6,7 +6,7 @@ import Zeltamar
 HubScreenBase {
     id: root
     objectName: "hub"
-    tab_items: [tab_metronome, tab_concert, tab_settings]
+    tab_items: [slot_metronome.tab, slot_concert.tab, slot_settings.tab]
 
     Item {
         id: hub_layout
@@ -32,9 +32,9 @@ HubScreenBase {
                 background: Rectangle { color: "#0b0c0e" }
                 readonly property real header_width: (hub_layout.width - 42) / 3 - 1
 
-                HubTabHeader { id: header_tab_metronome; objectName: "header_tab_metronome"; tab: tab_metronome; width: tabs_bar.header_width }
-                HubTabHeader { id: header_tab_concert; objectName: "header_tab_concert"; tab: tab_concert; width: tabs_bar.header_width }
-                HubTabHeader { id: header_tab_settings; objectName: "header_tab_settings"; tab: tab_settings; width: tabs_bar.header_width }
+                HubTabHeader { id: header_tab_metronome; objectName: "header_tab_metronome"; tab: slot_metronome.tab; width: tabs_bar.header_width }
+                HubTabHeader { id: header_tab_concert; objectName: "header_tab_concert"; tab: slot_concert.tab; width: tabs_bar.header_width }
+                HubTabHeader { id: header_tab_settings; objectName: "header_tab_settings"; tab: slot_settings.tab; width: tabs_bar.header_width }
             }
 
             StackLayout {
@@ -44,9 +44,29 @@ HubScreenBase {
                 Layout.fillHeight: true
                 currentIndex: root.current_index
 
-                MetronomeTabbedPanelItem { id: tab_metronome; objectName: "tab_metronome" }
-                ConcertTabbedPanelItem { id: tab_concert; objectName: "tab_concert" }
-                SettingsTabbedPanelItem { id: tab_settings; objectName: "tab_settings" }
+                // Each tab is made when first shown; its slot gives the tab bar the glyph and
+                // caption the tab itself sets.
+                HubTabSlot {
+                    id: slot_metronome
+                    shown: root.current_index === 0
+                    icon: "\uf04b"
+                    label: MainApp.trans.get("Metronome")
+                    tab_component: Component { MetronomeTabbedPanelItem { objectName: "tab_metronome" } }
+                }
+                HubTabSlot {
+                    id: slot_concert
+                    shown: root.current_index === 1
+                    icon: "\uf008"
+                    label: MainApp.trans.get("Concert")
+                    tab_component: Component { ConcertTabbedPanelItem { objectName: "tab_concert" } }
+                }
+                HubTabSlot {
+                    id: slot_settings
+                    shown: root.current_index === 2
+                    icon: "\uf085"
+                    label: MainApp.trans.get("Settings")
+                    tab_component: Component { SettingsTabbedPanelItem { objectName: "tab_settings" } }
+                }
             }
         }
 

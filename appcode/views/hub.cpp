@@ -10,6 +10,12 @@ void HubScreen::set_tab_items(const QList<QObject *> &items)
     if (items == tab_items_)
         return;
     tab_items_ = items;
+    if (set_up_) {
+        if (MainApp *app = MainApp::instance()) {
+            for (QObject *tab : std::as_const(tab_items_))
+                app->shell().register_label(tab);  // a second registration is ignored
+        }
+    }
     emit tab_items_changed();
 }
 

@@ -3,6 +3,8 @@
 // indicator. It keeps MainApp.current_tab on the tab on show and runs the switch protocol on
 // every change of tab.
 
+#include "appcode/widgets/hub_menu_button.h"
+
 #include <QList>
 #include <QObject>
 #include <QQuickItem>
@@ -23,6 +25,7 @@ public:
     explicit HubScreen(QQuickItem *parent = nullptr);
 
     const QList<QObject *> &tab_items() const { return tab_items_; }
+    // A tab that arrives after the set-up (made when first shown) is registered for relabelling.
     void set_tab_items(const QList<QObject *> &items);
     int current_index() const { return current_index_; }
     void set_current_index(int index);
@@ -50,4 +53,14 @@ private:
     QList<QObject *> tab_items_;
     int current_index_ = 0;
     bool set_up_ = false;
+};
+
+// Stands in for a hub tab that has not been made yet: it carries the tab's glyph and caption for
+// the tab bar, relabelled like the tab itself, and offers nothing else (no init, no play).
+class HubTabStandIn : public HubMenuButton
+{
+    Q_OBJECT
+    QML_ELEMENT
+public:
+    using HubMenuButton::HubMenuButton;
 };

@@ -1,9 +1,9 @@
 #include "appcode/widgets/flashing_dots.h"
 
+#include "appcode/widgets/icon_font.h"
+
 #include "appcode/utils/misc.h"
 
-#include <QDir>
-#include <QFontDatabase>
 #include <QTimer>
 
 namespace {
@@ -23,12 +23,8 @@ FlashingPointLabelBase::FlashingPointLabelBase(QQuickItem *parent) : QQuickItem(
 
 QString FlashingPointLabelBase::icon_font_family()
 {
-    // Registered once, from the folder the program runs in; without the file the default font shows.
-    static const QString family = [] {
-        const int id = QFontDatabase::addApplicationFont(QDir::current().absoluteFilePath(QStringLiteral("res/vevadod.otf")));
-        return id < 0 ? QString() : QFontDatabase::applicationFontFamilies(id).value(0);
-    }();
-    return family;
+    // The one registration of the icon font: each further one would lay out every text again.
+    return IconFont::family();
 }
 
 void FlashingPointLabelBase::set_strength(int value)

@@ -1,4 +1,5 @@
-// The reference: the smallest Qt Quick program showing a window of the program's size.
+// The reference: the smallest Qt Quick program showing a window of the program's size with one
+// line of text, so the floor includes the font set-up any text costs.
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -15,6 +16,12 @@ Window {
     visible: true
     color: "#111214"
     title: "bare"
+    Text {
+        anchors.centerIn: parent
+        text: "Zeltamar"
+        color: "#e0e0e0"
+        font.pixelSize: 24
+    }
 }
 )");
     if (engine.rootObjects().isEmpty())

@@ -89,25 +89,32 @@ int main(int argc, char *argv[])
         return 1;
     setenv("XDG_CONFIG_HOME", config, 1);
 
-    std::printf("%d runs each, QT_QPA_PLATFORM=%s\n", runs, std::getenv("QT_QPA_PLATFORM"));
-    std::printf("%-24s %10s %10s %10s %14s\n", "probe", "min ms", "median ms", "max ms", "peak RSS MB");
+    std::printf("%d runs each, interleaved, QT_QPA_PLATFORM=%s\n", runs, std::getenv("QT_QPA_PLATFORM"));
+    // The probes take turns, so a change in the machine's load reaches both alike.
+    const char *names[] = {"bench_startup_bare", "bench_startup_zeltamar"};
+    std::vector<double> times[2], memory[2];
     int failures = 0;
-    for (const char *name : {"bench_startup_bare", "bench_startup_zeltamar"}) {
-        std::vector<double> times, memory;
-        for (int i = 0; i < runs; ++i) {
+    for (int i = 0; i < runs; ++i) {
+        for (int p = 0; p < 2; ++p) {
             Sample sample;
-            if (!run_once(here + name, sample)) {
+            if (!run_once(here + names[p], sample)) {
                 ++failures;
                 continue;
             }
-            times.push_back(sample.first_frame_ms);
-            memory.push_back(sample.peak_rss_mb);
+            times[p].push_back(sample.first_frame_ms);
+            memory[p].push_back(sample.peak_rss_mb);
         }
-        if (times.empty())
-            continue;
-        std::printf("%-24s %10.1f %10.1f %10.1f %14.1f\n", name, *std::min_element(times.begin(), times.end()),
-                    median(times), *std::max_element(times.begin(), times.end()), median(memory));
     }
+    std::printf("%-24s %10s %10s %10s %14s\n", "probe", "min ms", "median ms", "max ms", "peak RSS MB");
+    for (int p = 0; p < 2; ++p) {
+        if (times[p].empty())
+            continue;
+        std::printf("%-24s %10.1f %10.1f %10.1f %14.1f\n", names[p], *std::min_element(times[p].begin(), times[p].end()),
+                    median(times[p]), *std::max_element(times[p].begin(), times[p].end()), median(memory[p]));
+    }
+    if (!times[0].empty() && !times[1].empty())
+        std::printf("ratio to the bare window: time %.2f, memory %.2f (medians)\n", median(times[1]) / median(times[0]),
+                    median(memory[1]) / median(memory[0]));
     const std::string cleanup = std::string("rm -rf '") + config + "'";
     [[maybe_unused]] const int rc = std::system(cleanup.c_str());
     return failures ? 1 : 0;

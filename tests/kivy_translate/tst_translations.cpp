@@ -67,6 +67,26 @@ void put_word(QByteArray &data, int offset, quint32 value)
     qToLittleEndian(value, data.data() + offset);
 }
 
+// A little-endian catalogue laid out by hand, for entries msgfmt refuses to write.
+QByteArray hand_made(const QList<std::pair<QByteArray, QByteArray>> &entries)
+{
+    const int count = int(entries.size());
+    const int originals = 28, translations = originals + count * 8;
+    QByteArray data(translations + count * 8, '\0');
+    put_word(data, 0, 0x950412deU);
+    put_word(data, 8, quint32(count));
+    put_word(data, 12, quint32(originals));
+    put_word(data, 16, quint32(translations));
+    for (int i = 0; i < count; ++i) {
+        for (const auto &[table, text] : {std::pair{originals, entries[i].first}, std::pair{translations, entries[i].second}}) {
+            put_word(data, table + i * 8, quint32(text.size()));
+            put_word(data, table + i * 8 + 4, quint32(data.size()));
+            data += text + '\0';
+        }
+    }
+    return data;
+}
+
 // Changes the working directory for one test and back again.
 class WorkingDirectory
 {
@@ -91,6 +111,7 @@ private slots:
     void refuses_corrupt_files();
     void refuses_every_truncation();
     void survives_fuzzed_input();
+    void plural_without_singular_translates_nothing();
     void missing_file_is_a_clear_error();
 };
 
@@ -202,6 +223,18 @@ void TestMoCatalogue::survives_fuzzed_input()
         }
     }
     QVERIFY(accepted > 0 && refused > 0);  // the mutations reach both outcomes
+}
+
+void TestMoCatalogue::plural_without_singular_translates_nothing()
+{
+    // A damaged catalogue: a plural entry whose singular is empty, so its original starts with the NUL
+    // that separates the two forms.
+    const MoCatalogue catalogue = MoCatalogue::parse(hand_made({{"", "Content-Type: text/plain; charset=UTF-8\n"},
+                                                                {QByteArray("\0songs", 6), QByteArray("utw\xc3\xb3r\0x", 8)},
+                                                                {"Close", "Zamknij"}}));
+    QVERIFY(!catalogue.contains(""));
+    QCOMPARE(catalogue.value("Close"), QStringLiteral("Zamknij"));
+    QCOMPARE(catalogue.messages().size(), 1);
 }
 
 void TestMoCatalogue::missing_file_is_a_clear_error()

@@ -55,9 +55,9 @@ void ListScreenBase::open_edit(const QString &title_key, const QVariant &idx)
 QList<QVariantMap> ListScreenSongs::read_elements() const
 {
     QList<QVariantMap> elements;
-    const QList<SongRow> rows = SongQueries().get_all_songs();
+    const QList<SongListRow> rows = SongQueries().get_song_list();
     elements.reserve(rows.size());
-    for (const SongRow &row : rows)
+    for (const SongListRow &row : rows)
         elements.append({{QStringLiteral("id"), row.id}, {QStringLiteral("name"), row.name}, {QStringLiteral("details"), row.details}});
     return elements;
 }

@@ -70,6 +70,49 @@ void TestLibrary::song_lists()
     QCOMPARE(names_of(SongQueries().get_all_songs(filter, without_favorites, case_sensitive)), expected);
 }
 
+void TestLibrary::song_list_rows_match_full_rows_data()
+{
+    QTest::addColumn<QVariant>("covers");
+    QTest::addColumn<bool>("without_favorites");
+    QTest::addColumn<bool>("case_sensitive");
+    QTest::newRow("all, name order") << QVariant() << true << false;
+    QTest::newRow("case-sensitive") << QVariant() << true << true;
+    QTest::newRow("covers") << QVariant(true) << true << false;
+    QTest::newRow("own songs") << QVariant(false) << true << false;
+    QTest::newRow("with favourites") << QVariant() << false << false;
+}
+
+void TestLibrary::song_list_rows_match_full_rows()
+{
+    QFETCH(QVariant, covers);
+    QFETCH(bool, without_favorites);
+    QFETCH(bool, case_sensitive);
+    // Names equal but for case, ASCII or not, stored out of their order, so that ties in the
+    // case-free order show; summaries with missing and unknown values.
+    SongQueries songs;
+    const QStringList names{"abc", "Zoë", "ABC", "éclair", "Éclair", "zoë", "Abc", "ÉCLAIR", "eclair", "aBC", "Ärger", "ärger"};
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        QVariantMap data = song(names[i], i % 3 == 0, 90 + int(i));
+        if (i % 4 == 1)
+            data["count_to"] = QVariant();
+        data["division"] = i % 5 == 2 ? QVariant() : QVariant(i % 2 ? 12 : 5);
+        QVERIFY(songs.create_song(data).has_id());
+    }
+    QVariantMap fav = favourite(60);
+    songs.create_favorites(fav);
+
+    const std::optional<bool> filter = covers.isValid() ? std::optional<bool>(covers.toBool()) : std::nullopt;
+    const QList<SongRow> full = songs.get_all_songs(filter, without_favorites, case_sensitive);
+    QStringList expected;
+    for (const SongRow &row : full)
+        expected << QStringLiteral("%1 %2 %3").arg(row.id).arg(row.name, row.details);
+    QStringList listed;
+    for (const SongListRow &row : songs.get_song_list(filter, without_favorites, case_sensitive))
+        listed << QStringLiteral("%1 %2 %3").arg(row.id).arg(row.name, row.details);
+    QVERIFY(full.size() > 4);
+    QCOMPARE(listed, expected);
+}
+
 void TestLibrary::list_of_ids_follows_play_order()
 {
     SongQueries songs;

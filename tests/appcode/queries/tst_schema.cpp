@@ -279,6 +279,9 @@ void TestSchema::stored_forms_data()
     QTest::newRow("date alone") << "2024-05-06" << "2024-05-06 00:00:00";
     QTest::newRow("no date-time kept as it stands") << "yesterday" << "yesterday";
     QTest::newRow("impossible date kept") << "2024-02-30" << "2024-02-30";
+    QTest::newRow("last day of a month") << "2024-01-31 23:59:59.000000" << "2024-01-31 23:59:59";
+    QTest::newRow("impossible date-time in the stored shape kept")
+        << "2024-02-30 24:61:00.000000" << "2024-02-30 24:61:00.000000";
 }
 
 void TestSchema::stored_forms()

@@ -61,6 +61,7 @@ private slots:
     void current_tab_notifies_only_on_real_change();
 
     void window_starts_on_metronome_tab();
+    void tabs_are_made_when_first_shown_and_kept();
     void header_tap_switches_tab_and_stops_click();
     void language_switch_relabels_tab_captions();
     void captions_fit_their_headers_on_the_small_unit();
@@ -178,20 +179,49 @@ void TestHub::window_starts_on_metronome_tab()
     if (QTest::currentTestFailed())
         return;
     auto *metronome = window->findChild<QObject *>("tab_metronome");
-    auto *concert = window->findChild<QObject *>("tab_concert");
-    auto *settings = window->findChild<QObject *>("tab_settings");
-    QVERIFY(metronome && concert && settings);
+    QVERIFY(metronome);
     QCOMPARE(app->current_tab(), metronome);
-    QVERIFY(app->labels.contains(metronome) && app->labels.contains(concert) && app->labels.contains(settings));
+    QVERIFY(app->labels.contains(metronome));
+    QCOMPARE(metronome->property("icon").toString(), QString(QChar(0xF04B)));
+    // The other tabs are made when first shown; their headers read the same from the start.
+    QVERIFY(!window->findChild<QObject *>("tab_concert"));
+    QVERIFY(!window->findChild<QObject *>("tab_settings"));
     for (auto [name, text] : {std::pair{"caption_header_tab_metronome", "Metronome"}, std::pair{"caption_header_tab_concert", "Concert"},
                               std::pair{"caption_header_tab_settings", "Settings"}}) {
         auto *caption = window->findChild<QObject *>(name);
         QVERIFY2(caption, name);
         QCOMPARE(caption->property("text").toString(), QString(text));
     }
-    QCOMPARE(metronome->property("icon").toString(), QString(QChar(0xF04B)));
-    QCOMPARE(concert->property("icon").toString(), QString(QChar(0xF008)));
-    QCOMPARE(settings->property("icon").toString(), QString(QChar(0xF085)));
+}
+
+void TestHub::tabs_are_made_when_first_shown_and_kept()
+{
+    QTest::failOnWarning(QRegularExpression(".+"));
+    load_window();
+    if (QTest::currentTestFailed())
+        return;
+    auto *window_hub = window->findChild<HubScreen *>("hub");
+    QVERIFY(window_hub);
+    struct Row {
+        int index;
+        const char *name;
+        QChar icon;
+    };
+    for (const Row &row : {Row{1, "tab_concert", QChar(0xF008)}, Row{2, "tab_settings", QChar(0xF085)}}) {
+        window_hub->set_current_index(row.index);
+        QPointer<QObject> tab = window->findChild<QObject *>(row.name);
+        QVERIFY2(tab, row.name);
+        // Made before the switch handlers ran: the new tab is the current one and the hub's.
+        QCOMPARE(app->current_tab(), tab.data());
+        QCOMPARE(window_hub->tab_at(row.index), tab.data());
+        QVERIFY(app->labels.contains(tab.data()));
+        QCOMPARE(tab->property("icon").toString(), QString(row.icon));
+        auto *caption = window->findChild<QObject *>(QByteArray("caption_header_") + row.name);
+        QCOMPARE(caption->property("text").toString(), tab->property("header_label").toString());
+        window_hub->set_current_index(0);
+        window_hub->set_current_index(row.index);
+        QCOMPARE(window->findChild<QObject *>(row.name), tab.data());  // the same tab again
+    }
 }
 
 void TestHub::header_tap_switches_tab_and_stops_click()
@@ -202,13 +232,14 @@ void TestHub::header_tap_switches_tab_and_stops_click()
         return;
     auto *metronome = window->findChild<HubPlayingTab *>("tab_metronome");
     auto *settings_header = window->findChild<QQuickItem *>("header_tab_settings");
-    auto *settings = window->findChild<QObject *>("tab_settings");
-    QVERIFY(metronome && settings_header && settings);
+    QVERIFY(metronome && settings_header);
     metronome->play_pause();
     QVERIFY(metronome->play());
 
     const QPointF centre = settings_header->mapToScene({settings_header->width() / 2, settings_header->height() / 2});
     QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    auto *settings = window->findChild<QObject *>("tab_settings");
+    QVERIFY(settings);
     QCOMPARE(app->current_tab(), settings);
     QVERIFY(!metronome->play());
     auto *content = window->findChild<QObject *>("tabs_content");

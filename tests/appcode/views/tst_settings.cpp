@@ -442,11 +442,14 @@ void TestSettings::captions_follow_the_labels_preference()
     // Every registered header and every tile drops its caption at once.
     QTRY_VERIFY(header->header_label().isEmpty());
     QVERIFY(find<HubMenuButton>("tab_metronome")->header_label().isEmpty());
+    // The concert tab has not been shown yet: its header follows the preference all the same.
+    QVERIFY(!find<QObject>("tab_concert"));
+    QCOMPARE(find("caption_header_tab_concert")->property("text").toString(), QString());
     for (auto *each : window->findChildren<SettingsTabbedPanelItem *>().first()->findChildren<SymbolLabelButton *>())
         QVERIFY2(each->text() == icon_markup(each->icon()), qPrintable(each->objectName()));
     click(toggle);
     QTRY_VERIFY(!header->header_label().isEmpty());
-    QVERIFY(!find<HubMenuButton>("tab_concert")->header_label().isEmpty());
+    QCOMPARE(find("caption_header_tab_concert")->property("text").toString(), QString("Concert"));
     QVERIFY(tile->text().contains("preferences"));
 }
 

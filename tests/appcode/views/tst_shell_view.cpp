@@ -271,7 +271,9 @@ void TestShellView::lock_round_trip_through_corner_square()
 
 void TestShellView::escape_while_locked_unlocks_cleanly()
 {
+    click(find("header_tab_concert"));  // the concert tab is made when first shown
     auto *tab = find<HubPlayingTab>("tab_concert");
+    QVERIFY(tab);
     tab->lock_toggle();
     QPointer<QObject> pop = find<QObject>("screen_lock");
     QTRY_VERIFY(pop && pop->property("opened").toBool());

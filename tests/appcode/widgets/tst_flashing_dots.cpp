@@ -256,6 +256,7 @@ void TestFlashingDots::router_lights_metronome_row_and_flashes_concert_dot()
     for (auto *point : dots)
         QVERIFY(!point->lighted_up());
 
+    press(window->findChild<QQuickItem *>("header_tab_concert"));  // the tab is made when first shown
     auto *concert = window->findChild<ConcertTabbedPanelItem *>("tab_concert");
     auto *header_dot = window->findChild<FlashingPointLabelBase *>("layout_concert_flashing_point");
     QVERIFY(concert && header_dot);
@@ -275,11 +276,12 @@ void TestFlashingDots::tab_switch_installs_the_shown_tabs_router()
     load_window();
     if (QTest::currentTestFailed())
         return;
-    auto *concert = window->findChild<ConcertTabbedPanelItem *>("tab_concert");
     auto *header = window->findChild<QQuickItem *>("header_tab_concert");
-    QVERIFY(concert && header);
+    QVERIFY(header);
     const std::weak_ptr<VisualClicker> before = app->visual_clicker;
     press(header);
+    auto *concert = window->findChild<ConcertTabbedPanelItem *>("tab_concert");  // made on this switch
+    QVERIFY(concert);
     QVERIFY(app->visual_clicker);
     QCOMPARE(app->visual_clicker->state(), concert->state());
     QCOMPARE(app->visual_clicker->mode(), VisualClicker::Mode::concert);

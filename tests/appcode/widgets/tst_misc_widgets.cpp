@@ -3,6 +3,7 @@
 
 #include "appcode/utils/footswitch/init_footswitch.h"
 #include "appcode/utils/links.h"
+#include "appcode/views/hub.h"
 #include "appcode/widgets/misc_widgets.h"
 #include "support/main_window.h"
 #include "widget_scene.h"
@@ -203,6 +204,9 @@ void TestMiscWidgets::hub_tabs_carry_their_header_markup()
     load_window();
     if (QTest::currentTestFailed())
         return;
+    auto *hub = window->findChild<HubScreen *>("hub");
+    QVERIFY(hub);
+    hub->set_current_index(2);  // the settings tab is made when first shown
     auto *settings = window->findChild<QObject *>("tab_settings");
     QVERIFY(settings);
     const QString icon = "[font=res/vevadod.otf]" + QString(QChar(0xF085)) + "[/font]";

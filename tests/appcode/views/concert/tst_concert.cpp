@@ -695,7 +695,7 @@ void TestConcertView::adjust_opens_the_form_and_save_retunes()
     tab->command_mapping()->value("f_plus").start();
     QCoreApplication::processEvents();
     engine->take();
-    form->save_form();  // the form is taller than the window: its Save lies below the fold
+    press("save_button");
     QTRY_VERIFY(library->item<QQuickItem>("confirm_ok_button"));  // its own name is in use: "Overwrite?"
     form->confirm({{"force_update", true}});
     QTRY_VERIFY(!library->only<PopupSongQuickEditForm>());

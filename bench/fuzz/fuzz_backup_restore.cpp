@@ -10,6 +10,7 @@
 #include <QDir>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -28,6 +29,8 @@ struct Store
         const QString folder = QStringLiteral("/dev/shm/backup_restore_fuzz.%1").arg(QCoreApplication::applicationPid());
         QDir(folder).removeRecursively();
         QDir().mkpath(folder);
+        std::atexit([] { QDir(QStringLiteral("/dev/shm/backup_restore_fuzz.%1").arg(QCoreApplication::applicationPid()))
+                             .removeRecursively(); });
         initialize_connection_to_db(folder);
         SettingQueries settings;
         settings.init_if_empty();
