@@ -119,7 +119,8 @@ ConcertTabbedPanelItemBase {
                     width: parent.width * 0.5
                     height: parent.height
                     horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
+                    // Lines break between words only; a word too long for the cell shrinks the text.
+                    wrapMode: Text.WordWrap
                     text: root.label_song_name
                 }
                 SymbolButton {

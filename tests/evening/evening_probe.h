@@ -93,6 +93,13 @@ private:
         const auto *in = static_cast<const float *>(jack_port_get_buffer(probe->input_, frames));
         const auto now = std::chrono::steady_clock::now();
         const std::int64_t first = probe->frames_done_.load(std::memory_order_relaxed);
+        if (jack_port_connected(probe->input_) == 0) {
+            // Unheard, not quiet: joined in the middle of a click, the probe would take its
+            // tail for an onset, a few milliseconds late.
+            probe->silent_for_ = 0;
+            probe->frames_done_.store(first + frames, std::memory_order_release);
+            return 0;
+        }
         for (jack_nframes_t i = 0; i < frames; ++i) {
             if (std::fabs(in[i]) > 1e-6f) {
                 if (probe->silent_for_ >= gap) {
@@ -116,5 +123,5 @@ private:
     std::array<Onset, capacity> onsets_{};
     std::atomic<int> count_{0};
     std::atomic<std::int64_t> frames_done_{0};
-    std::int64_t silent_for_ = gap;  // process thread only; the first sound heard is an onset
+    std::int64_t silent_for_ = 0;  // process thread only; a sound is an onset after a gap heard whole
 };

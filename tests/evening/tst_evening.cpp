@@ -17,6 +17,7 @@
 #include "appcode/queries/playlist.h"
 #include "appcode/queries/setting.h"
 #include "appcode/queries/song.h"
+#include "appcode/views/concert.h"
 #include "main_app.h"
 #include "support/jack_server.h"
 #include "support/main_window.h"
@@ -39,6 +40,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <sys/prctl.h>
@@ -70,9 +72,10 @@ struct Song
     int count_to;
 };
 
-// Tempos and divisions vary from song to song, so every step is heard as a change.
+// Tempos and divisions vary from song to song, so every step is heard as a change; each song's
+// concert tempo is four above its normal one.
 const Song evening_songs[] = {
-    {"Opening Night", 96, 4, 4},    {"Harbour Lights", 72, 8, 3},   {"Copper Road", 144, 4, 4},
+    {"Opening Night", 96, 4, 4},    {"Harbour Lights", 72, 8, 3},   {"Copper Road", 138, 4, 4},
     {"Slow Tide", 60, 8, 6},        {"Nightjar", 180, 4, 4},        {"Glass Houses", 125, 4, 5},
     {"Żółta Łódź", 100, 8, 4},      {"Straßenbahn", 150, 4, 4},     {"Ember", 80, 4, 3},
     {"Last Orders", 200, 4, 4},     {"Paper Moon", 90, 8, 4},       {"Quarry", 160, 4, 7},
@@ -80,6 +83,8 @@ const Song evening_songs[] = {
     {"Lantern", 75, 8, 3},          {"Fast Lane", 240, 4, 4},       {"Midnight Choir", 128, 4, 4},
     {"Drift", 225, 4, 4},           {"Encore Waltz", 250, 4, 3},
 };
+constexpr int concert_lift = 4;
+constexpr int set_length = int(std::size(evening_songs));
 
 QVariantList click_order(int count_to)
 {
@@ -104,7 +109,7 @@ void seed_library(const QString &config_home, bool for_the_program)
     for (const Song &song : evening_songs) {
         const Record row = songs.create_song({{"name", QString::fromUtf8(song.name)},
                                               {"tempo_normal", song.tempo},
-                                              {"tempo_concert", song.tempo + 4},
+                                              {"tempo_concert", song.tempo + concert_lift},
                                               {"count_to", song.count_to},
                                               {"division", song.division},
                                               {"is_cover", false},
@@ -226,6 +231,27 @@ public:
         return false;
     }
 
+    // Waits for the next line that begins with `start`, after the last one found; the whole line.
+    QString next_line(const QString &start, int timeout_ms)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        do {
+            const QString &text = output();
+            for (qsizetype at = text.indexOf(start, seen_); at >= 0; at = text.indexOf(start, at + 1)) {
+                if (at > 0 && text[at - 1] != QLatin1Char('\n'))
+                    continue;
+                const qsizetype end = text.indexOf(QLatin1Char('\n'), at);
+                if (end < 0)
+                    break;  // not whole yet
+                seen_ = end;
+                return text.mid(at, end - at);
+            }
+            QTest::qWait(20);
+        } while (clock.elapsed() < timeout_ms);
+        return {};
+    }
+
     void kill_now()
     {
         if (process_.state() == QProcess::NotRunning)
@@ -302,8 +328,14 @@ private slots:
     void pedal_taps_a_tempo();
     void locked_screen_takes_no_touch_but_the_pedal();
     void language_switches_to_german_and_back();
+    void concert_tab_loads_a_playlist();
+    void pedal_plays_the_first_songs();
+    void language_switches_to_german_between_songs();
     void unplugged_pedal_turns_the_indicator_off_and_the_click_goes_on();
     void tap_on_the_indicator_reconnects();
+    void concert_tempo_plays_for_the_rest_of_the_set();
+    void language_switches_back_to_english_between_songs();
+    void pedal_steps_to_the_end_of_the_set();
     void sigterm_closes_the_program();
     void library_holds_what_it_held();
 
@@ -318,8 +350,10 @@ private:
     bool looks_like_twin(QQuickItem *item, int timeout_ms);
     // A tap on the program's screen at the control the twin names, and on the twin too unless
     // the tap would make the twin act outside its window (the footswitch indicator connects).
-    void tap(const QString &name, bool twin_too = true);
+    void tap(const QString &name, bool twin_too = true, const QString &inside = {});
     void tap_at(QPoint point, bool twin_too);
+    // Through the settings tab's language popup, as a musician does it.
+    void switch_language(const QString &code);
     void shoot(const QString &name);
     bool wait_for_glyph(const QString &name, bool red, int timeout_ms);
     // ---- the click
@@ -331,6 +365,24 @@ private:
     std::vector<Onset> clicks_after_change(std::int64_t before, double old_period, std::size_t count, int timeout_ms);
     bool steady_at(const std::vector<Onset> &onsets, double period, QString *why) const;
     bool click_stopped(int timeout_ms);
+    // ---- the concert
+    ConcertTabbedPanelItem *twin_concert() const
+    {
+        return scene_item<ConcertTabbedPanelItem>(twin_window->contentItem(), QStringLiteral("tab_concert"));
+    }
+    // Frames between clicks of a song of the set, at the tempo the tab plays now.
+    double song_period(int index) const;
+    // The program's line for the next song shown must name the song at `index`.
+    void expect_song_shown(int index);
+    // One pedal step while the click runs, the twin following: the program says which song it
+    // shows, and the click moves to that song's tempo. `before` is a frame from before the press
+    // (earlier when the presses just before it must have changed nothing).
+    void step_song(int direction, std::int64_t before = -1);
+    void play_the_song_on_show();
+    void stop_between_songs();
+    // The song on show, as the program's screen shows it.
+    void concert_looks_like_twin();
+    void switch_language_between_songs(const QString &code);
 
     QTemporaryDir dir;
     bool raspberry = false;
@@ -352,6 +404,9 @@ private:
     int shot_number = 0;
     std::chrono::steady_clock::time_point launched;
     double tapped_period = 0;
+    int song_on_show = -1;
+    bool concert_tempo = false;
+    QList<double> step_ms;
 };
 
 void TestEvening::initTestCase()
@@ -487,10 +542,11 @@ bool TestEvening::looks_like_twin(QQuickItem *item, int timeout_ms)
     return false;
 }
 
-void TestEvening::tap(const QString &name, bool twin_too)
+void TestEvening::tap(const QString &name, bool twin_too, const QString &inside)
 {
     QQuickItem *item = nullptr;
-    QTRY_VERIFY((item = twin_item(name)) && item->isVisible());
+    QTRY_VERIFY((item = inside.isEmpty() ? twin_item(name) : scene_item<QQuickItem>(twin_item(inside), name))
+                && item->isVisible());
     QVERIFY2(looks_like_twin(item, 10000), qPrintable(name));
     tap_at(twin_rect(item).center(), twin_too);
 }
@@ -693,33 +749,164 @@ void TestEvening::language_switches_to_german_and_back()
 {
     press(play_note);  // between songs
     QVERIFY(click_stopped(10000));
-    const QString file = dir.filePath("program/main/zeltamar.db");
     for (const char *code : {"DE", "EN"}) {
-        tap(QStringLiteral("header_tab_settings"));
-        tap(QStringLiteral("tile_language"));
-        tap(QStringLiteral("language_row_") + QLatin1String(code));
-        tap(QStringLiteral("save_button"));
-        QTRY_COMPARE_WITH_TIMEOUT(stored_language(file), QString::fromLatin1(code), 10000);
-        // The captions on the program's screen are the twin's, in the new language.
-        QTRY_VERIFY(!twin_window->findChild<QObject *>(QStringLiteral("popup_select_language")));
-        QVERIFY(looks_like_twin(twin_item(QStringLiteral("tile_language")), 10000));
-        QVERIFY(looks_like_twin(twin_item(QStringLiteral("header_tab_metronome")), 10000));
-        shoot(QStringLiteral("settings-") + QString::fromLatin1(code).toLower());
+        switch_language(QString::fromLatin1(code));
         tap(QStringLiteral("header_tab_metronome"));
         QVERIFY(looks_like_twin(twin_item(QStringLiteral("button_metronome_lock")), 10000));
         shoot(QStringLiteral("metronome-") + QString::fromLatin1(code).toLower());
     }
+    // The tapped tempo outlasts the lock and both switches.
+    const std::int64_t before = probe.frame();
+    press(play_note);
+    const std::vector<Onset> heard = onsets_after(before, 3, 10000);
+    QString why;
+    QVERIFY2(steady_at(heard, tapped_period, &why), qPrintable(why));
+    press(play_note);
+    QVERIFY(click_stopped(10000));
+}
+
+void TestEvening::switch_language(const QString &code)
+{
+    tap(QStringLiteral("header_tab_settings"));
+    tap(QStringLiteral("tile_language"));
+    tap(QStringLiteral("language_row_") + code);
+    tap(QStringLiteral("save_button"));
+    QTRY_COMPARE_WITH_TIMEOUT(stored_language(dir.filePath("program/main/zeltamar.db")), code, 10000);
+    // The captions on the program's screen are the twin's, in the new language.
+    QTRY_VERIFY(!twin_window->findChild<QObject *>(QStringLiteral("popup_select_language")));
+    QVERIFY(looks_like_twin(twin_item(QStringLiteral("tile_language")), 10000));
+    QVERIFY(looks_like_twin(twin_item(QStringLiteral("header_tab_metronome")), 10000));
+    shoot(QStringLiteral("settings-") + code.toLower());
+}
+
+// ---- the concert --------------------------------------------------------------------------------
+
+double TestEvening::song_period(int index) const
+{
+    const Song &song = evening_songs[index];
+    return period_of(song.tempo + (concert_tempo ? concert_lift : 0), song.division);
+}
+
+void TestEvening::expect_song_shown(int index)
+{
+    // The song as the program holds it, one line: its name among its fields.
+    const QString line = program.next_line(QStringLiteral("self.current_song "), 10000);
+    const QString name = QStringLiteral("(name, QVariant(QString, %1))").arg(QString::fromUtf8(evening_songs[index].name));
+    QVERIFY2(line.contains(name), qPrintable(QStringLiteral("expected %1 in: %2").arg(name, line)));
+}
+
+void TestEvening::step_song(int direction, std::int64_t before)
+{
+    QVERIFY(song_on_show + direction >= 0 && song_on_show + direction < set_length);
+    const double old_period = song_period(song_on_show);
+    if (before < 0)
+        before = probe.frame();
+    const auto pressed = std::chrono::steady_clock::now();
+    press(direction > 0 ? plus_note : minus_note);
+    direction > 0 ? twin_concert()->button_plus() : twin_concert()->button_minus();
+    song_on_show += direction;
+    expect_song_shown(song_on_show);
+    const std::vector<Onset> heard = clicks_after_change(before, old_period, 3, 15000);
+    QString why;
+    QVERIFY2(steady_at(heard, song_period(song_on_show), &why),
+             qPrintable(QString::fromUtf8(evening_songs[song_on_show].name) + QStringLiteral(": ") + why));
+    step_ms << ms_between(pressed, heard.front().heard);
+}
+
+void TestEvening::play_the_song_on_show()
+{
+    const std::int64_t before = probe.frame();
+    press(play_note);
+    QVERIFY(program.expect(QStringLiteral("play: True"), 10000));
+    const std::vector<Onset> heard = onsets_after(before, 3, 10000);
+    QString why;
+    QVERIFY2(steady_at(heard, song_period(song_on_show), &why), qPrintable(why));
+}
+
+void TestEvening::stop_between_songs()
+{
+    press(play_note);
+    QVERIFY(program.expect(QStringLiteral("play: False"), 10000));
+    QVERIFY(click_stopped(10000));
+}
+
+void TestEvening::concert_looks_like_twin()
+{
+    for (const char *name : {"label_concert_song_counter", "label_concert_current_tempo", "label_concert_current_division",
+                             "label_concert_song_name", "button_concert_load_playlist"})
+        QVERIFY2(looks_like_twin(twin_item(QString::fromLatin1(name)), 10000), name);
+}
+
+void TestEvening::concert_tab_loads_a_playlist()
+{
+    tap(QStringLiteral("header_tab_concert"));
+    // Nothing loaded: the play pedal does nothing.
+    const qsizetype mark = program.output().size();
+    press(play_note);
+    QVERIFY(click_stopped(10000));
+    QVERIFY(!program.output().mid(mark).contains(QLatin1String("play: True")));
+
+    // The selector closed with Cancel loads nothing.
+    tap(QStringLiteral("button_concert_load_playlist"));
+    tap(QStringLiteral("playlist_selector_cancel"));
+    QTRY_VERIFY(!twin_item(QStringLiteral("playlist_selector_box")));
+    QVERIFY(looks_like_twin(twin_item(QStringLiteral("label_concert_song_counter")), 10000));
+    QVERIFY(!program.output().mid(mark).contains(QLatin1String("self.current_song ")));
+
+    tap(QStringLiteral("button_concert_load_playlist"));
+    // Stored playlists in name order: the whole set first.
+    tap(QStringLiteral("row_0"), true, QStringLiteral("playlist_selector_box"));
+    shoot(QStringLiteral("concert-selector"));
+    tap(QStringLiteral("playlist_selector_load"));
+    song_on_show = 0;
+    expect_song_shown(0);
+    QTRY_VERIFY(!twin_item(QStringLiteral("playlist_selector_box")));
+    QCOMPARE(twin_concert()->label_counter(), QStringLiteral("1/%1").arg(set_length));
+    concert_looks_like_twin();
+    shoot(QStringLiteral("concert-loaded"));
+}
+
+void TestEvening::pedal_plays_the_first_songs()
+{
+    QCOMPARE(song_on_show, 0);
+    play_the_song_on_show();
+    // At the first song the back pedal changes nothing, and this tab takes no tapped tempo: the
+    // first click that moves is the next song's.
+    const std::int64_t before = probe.frame();
+    press(minus_note);
+    for (int i = 0; i < 3; ++i) {
+        QTest::qWait(300);
+        press(tap_note);
+    }
+    step_song(+1, before);
+    while (!QTest::currentTestFailed() && song_on_show < 4)
+        step_song(+1);
+}
+
+void TestEvening::switch_language_between_songs(const QString &code)
+{
+    stop_between_songs();
+    switch_language(code);
+    tap(QStringLiteral("header_tab_concert"));
+    // The song on show stays, captions in the new language.
+    concert_looks_like_twin();
+    shoot(QStringLiteral("concert-") + code.toLower());
+    play_the_song_on_show();
+}
+
+void TestEvening::language_switches_to_german_between_songs()
+{
+    QCOMPARE(song_on_show, 4);
+    switch_language_between_songs(QStringLiteral("DE"));
+    while (!QTest::currentTestFailed() && song_on_show < 7)
+        step_song(+1);
 }
 
 void TestEvening::unplugged_pedal_turns_the_indicator_off_and_the_click_goes_on()
 {
+    QCOMPARE(song_on_show, 7);
+    const double period = song_period(song_on_show);
     const std::int64_t before = probe.frame();
-    press(play_note);
-    std::vector<Onset> heard = onsets_after(before, 2, 10000);
-    QCOMPARE(heard.size(), std::size_t(2));
-    const double period = double(heard[1].frame - heard[0].frame);
-    QVERIFY2(std::abs(period - tapped_period) <= 1.0, qPrintable(QString::number(period)));  // kept through it all
-
     QElapsedTimer clock;
     pedal->closePort();
     clock.start();
@@ -728,8 +915,9 @@ void TestEvening::unplugged_pedal_turns_the_indicator_off_and_the_click_goes_on(
     QVERIFY(wait_for_glyph(QStringLiteral("footswitch_button"), false, 3000));
     qInfo("pedal unplugged to the indicator off: %lld ms (the port is checked every second)", took);
     QVERIFY2(took < 2500, qPrintable(QString::number(took)));
-    shoot(QStringLiteral("unplugged"));
-    heard = onsets_after(heard.front().frame - 1, 2 + std::size_t(3 * rate / period) + 2, 15000);
+    shoot(QStringLiteral("concert-unplugged"));
+    // The song goes on at its tempo for three seconds of frames and more.
+    const std::vector<Onset> heard = onsets_after(before, 2 + std::size_t(3 * rate / period), 15000);
     QString why;
     QVERIFY2(steady_at(heard, period, &why), qPrintable(why));
 }
@@ -746,9 +934,64 @@ void TestEvening::tap_on_the_indicator_reconnects()
     QTest::qWait(100);
     send({0x90, 1, 1});  // dropped: the first after the open
     QTest::qWait(50);
-    press(play_note);
-    QVERIFY(click_stopped(10000));
-    shoot(QStringLiteral("reconnected"));
+    // The pedal steps the set again, the click never having stopped.
+    step_song(+1);
+    shoot(QStringLiteral("concert-reconnected"));
+}
+
+void TestEvening::concert_tempo_plays_for_the_rest_of_the_set()
+{
+    QCOMPARE(song_on_show, 8);
+    while (!QTest::currentTestFailed() && song_on_show < 10)
+        step_song(+1);
+    if (QTest::currentTestFailed())
+        return;
+    // A tap on the tempo-type button retunes the running click to the song's concert tempo.
+    const double normal = song_period(song_on_show);
+    const std::int64_t before = probe.frame();
+    tap(QStringLiteral("button_concert_toggle_tempo_type"));
+    concert_tempo = true;
+    const std::vector<Onset> heard = clicks_after_change(before, normal, 3, 15000);
+    QString why;
+    QVERIFY2(steady_at(heard, song_period(song_on_show), &why), qPrintable(why));
+    concert_looks_like_twin();
+    QCOMPARE(twin_concert()->label_tempo(), QString::number(evening_songs[song_on_show].tempo + concert_lift));
+    while (!QTest::currentTestFailed() && song_on_show < 13)
+        step_song(+1);
+}
+
+void TestEvening::language_switches_back_to_english_between_songs()
+{
+    QCOMPARE(song_on_show, 13);
+    switch_language_between_songs(QStringLiteral("EN"));
+    while (!QTest::currentTestFailed() && song_on_show < 15)
+        step_song(+1);
+}
+
+void TestEvening::pedal_steps_to_the_end_of_the_set()
+{
+    QCOMPARE(song_on_show, 15);
+    while (!QTest::currentTestFailed() && song_on_show < set_length - 1) {
+        step_song(+1);
+        if (song_on_show == set_length - 4)
+            shoot(QStringLiteral("concert-playing"));
+    }
+    if (QTest::currentTestFailed())
+        return;
+    // At the last song the next pedal changes nothing; the back pedal after it shows the one
+    // before the last.
+    const std::int64_t before = probe.frame();
+    press(plus_note);
+    QTest::qWait(500);
+    shoot(QStringLiteral("concert-last-song"));
+    step_song(-1, before);
+    step_song(+1);
+    stop_between_songs();
+
+    std::sort(step_ms.begin(), step_ms.end());
+    QVERIFY(!step_ms.isEmpty());
+    qInfo("pedal step to the first click at the new song's tempo, %lld steps: median %.0f ms, longest %.0f ms",
+          step_ms.size(), step_ms[step_ms.size() / 2], step_ms.back());
 }
 
 void TestEvening::sigterm_closes_the_program()

@@ -728,7 +728,7 @@ void TestConcertView::screens_fit_while_playing()
     QVERIFY(tab);
     QList<qint64> ids;
     for (int i = 0; i < 11; ++i)
-        ids << library->add_song(i == 6 ? QStringLiteral("Wish You Were Here (Extended Live Version)")
+        ids << library->add_song(i == 6 ? QStringLiteral("Straßenbahn (Extended Live Version)")
                                         : QStringLiteral("Song %1").arg(i + 1), 100 + i * 17);
     library->add_playlist(QStringLiteral("Saturday night at the harbour"), ids);
     library->add_playlist(QStringLiteral("Encores"), ids.mid(0, 3));
