@@ -9,7 +9,6 @@
 #include <QQmlEngine>
 
 namespace {
-const QUrl placeholder_source(QStringLiteral("qrc:/Zeltamar/appcode/views/screens/ScreenPlaceholder.qml"));
 const QUrl song_list_source(QStringLiteral("qrc:/Zeltamar/appcode/views/screens/ListScreenSongs.qml"));
 const QUrl playlist_list_source(QStringLiteral("qrc:/Zeltamar/appcode/views/screens/ListScreenPlaylists.qml"));
 }
@@ -30,15 +29,15 @@ ScreenHelper *ScreenHelper::create(QQmlEngine *, QJSEngine *)
 const QList<ScreenHelper::Row> &ScreenHelper::screen_mapper()
 {
     static const QList<Row> rows{
-        {QStringLiteral("screen_song_list"), song_list_source, QStringLiteral("Songs")},
-        {QStringLiteral("screen_playlist_list"), playlist_list_source, QStringLiteral("Playlists")},
-        {QStringLiteral("screen_preferences"), QUrl(QStringLiteral("qrc:/Zeltamar/appcode/views/screens/ScreenPreferences.qml")), QString()},
-        {QStringLiteral("screen_platform"), QUrl(QStringLiteral("qrc:/Zeltamar/appcode/views/screens/ScreenPlatform.qml")), QString()},
-        {QStringLiteral("screen_about"), QUrl(QStringLiteral("qrc:/Zeltamar/appcode/views/screens/ScreenAbout.qml")), QString()},
+        {QStringLiteral("screen_song_list"), song_list_source},
+        {QStringLiteral("screen_playlist_list"), playlist_list_source},
+        {QStringLiteral("screen_preferences"), QUrl(QStringLiteral("qrc:/Zeltamar/appcode/views/screens/ScreenPreferences.qml"))},
+        {QStringLiteral("screen_platform"), QUrl(QStringLiteral("qrc:/Zeltamar/appcode/views/screens/ScreenPlatform.qml"))},
+        {QStringLiteral("screen_about"), QUrl(QStringLiteral("qrc:/Zeltamar/appcode/views/screens/ScreenAbout.qml"))},
         {QStringLiteral("screen_footswitch_configuration"),
-         QUrl(QStringLiteral("qrc:/Zeltamar/appcode/views/screens/ScreenFootswitchConfiguration.qml")), QString()},
-        {QStringLiteral("screen_partners"), QUrl(QStringLiteral("qrc:/Zeltamar/appcode/views/screens/ScreenPartners.qml")), QString()},
-        {QStringLiteral("screen_backups"), QUrl(QStringLiteral("qrc:/Zeltamar/appcode/views/screens/ScreenBackups.qml")), QString()},
+         QUrl(QStringLiteral("qrc:/Zeltamar/appcode/views/screens/ScreenFootswitchConfiguration.qml"))},
+        {QStringLiteral("screen_partners"), QUrl(QStringLiteral("qrc:/Zeltamar/appcode/views/screens/ScreenPartners.qml"))},
+        {QStringLiteral("screen_backups"), QUrl(QStringLiteral("qrc:/Zeltamar/appcode/views/screens/ScreenBackups.qml"))},
     };
     return rows;
 }
@@ -71,9 +70,7 @@ void ScreenHelper::open(const QString &screen_to_open, const QVariant &)
     }
     transition_ = Transition::ENTER;
 
-    QVariantMap properties{{QStringLiteral("objectName"), row->key}, {QStringLiteral("name"), row->key}};
-    if (row->source == placeholder_source)
-        properties.insert(QStringLiteral("title"), row->title);
+    const QVariantMap properties{{QStringLiteral("objectName"), row->key}, {QStringLiteral("name"), row->key}};
     emit push_requested(row->source, properties);
 }
 

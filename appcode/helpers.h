@@ -30,8 +30,7 @@ public:
     enum class Transition { Framework, DEFAULT, ENTER, CLOSE };
     struct Row {
         QString key;
-        QUrl source;    // the screen's layout file
-        QString title;  // shown by a stand-in screen
+        QUrl source;  // the screen's layout file
     };
 
     static ScreenHelper *instance();
