@@ -32,11 +32,11 @@ QVariantList ids(std::initializer_list<int> values)
 }
 
 // "7:a 3:b" is a row of id 7 named a, then one of id 3 named b.
-QList<QVariantMap> keyed_rows(const QString &spec)
+QList<QVariantMap> keyed_rows(const QString &layout)
 {
     QList<QVariantMap> rows;
-    for (const QString &part : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QStringList id_name = part.split(QLatin1Char(':'));
+    for (const QString &entry : layout.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QStringList id_name = entry.split(QLatin1Char(':'));
         rows << QVariantMap{{"idx", id_name.at(0).toInt()}, {"name", id_name.at(1)}};
     }
     return rows;
