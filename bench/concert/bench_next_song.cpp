@@ -13,6 +13,7 @@
 #include "appcode/utils/clickers/base.h"
 #include "appcode/views/concert.h"
 #include "main_app.h"
+#include "support/jack_onsets.h"
 #include "support/jack_server.h"
 #include "support/main_window.h"
 
@@ -41,103 +42,7 @@ namespace {
 constexpr double rate = 48000.0;
 constexpr int song_count = 500;
 
-using Frame = std::uint64_t;
-
-// Click onsets as frame counts, written by the probe's process callback, read by the GUI thread.
-struct Onsets
-{
-    static constexpr std::size_t size = 1 << 16;
-    std::array<std::atomic<Frame>, size> frames{};
-    std::atomic<std::size_t> count{0};
-    bool sounding = false;  // the callback's own state
-
-    void push(Frame frame) noexcept
-    {
-        const std::size_t at = count.load(std::memory_order_relaxed);
-        frames[at % size].store(frame, std::memory_order_relaxed);
-        count.store(at + 1, std::memory_order_release);
-    }
-    Frame at(std::size_t index) const { return frames[index % size].load(std::memory_order_relaxed); }
-};
-
-struct Probe
-{
-    jack_client_t *client = nullptr;
-    jack_port_t *input = nullptr;
-    Onsets onsets;
-    std::atomic<Frame> processed{0};
-};
-
-int process(jack_nframes_t frames, void *arg)
-{
-    auto *probe = static_cast<Probe *>(arg);
-    const auto *in = static_cast<const float *>(jack_port_get_buffer(probe->input, frames));
-    const Frame first = probe->processed.load(std::memory_order_relaxed);
-    for (jack_nframes_t i = 0; i < frames; ++i) {
-        const bool sounding = in[i] != 0.0f;  // the bench's sounds are constant and non-zero
-        if (sounding && !probe->onsets.sounding)
-            probe->onsets.push(first + i);
-        probe->onsets.sounding = sounding;
-    }
-    probe->processed.store(first + frames, std::memory_order_release);
-    return 0;
-}
-
-bool write_sound(const QString &path, float value)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    auto u32 = [&](quint32 v) { v = qToLittleEndian(v); f.write(reinterpret_cast<const char *>(&v), 4); };
-    auto u16 = [&](quint16 v) { v = qToLittleEndian(v); f.write(reinterpret_cast<const char *>(&v), 2); };
-    const quint32 samples = 64, bytes = samples * 4;
-    f.write("RIFF"); u32(4 + 24 + 8 + bytes); f.write("WAVE");
-    f.write("fmt "); u32(16); u16(3); u16(1); u32(48000); u32(48000 * 4); u16(4); u16(32);
-    f.write("data"); u32(bytes);
-    for (quint32 i = 0; i < samples; ++i)
-        f.write(reinterpret_cast<const char *>(&value), 4);
-    return true;
-}
-
-void listen_to_engine(Probe &probe)
-{
-    const char **ports = jack_get_ports(probe.client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
-    const QByteArray own = QByteArray(jack_get_client_name(probe.client)) + ':';
-    for (const char **port = ports; port && *port; ++port)
-        if (!QByteArray(*port).startsWith(own) && !QByteArray(*port).startsWith("system:"))
-            jack_connect(probe.client, *port, jack_port_name(probe.input));
-    jack_free(ports);
-}
-
-long wait_for_onset(const Probe &probe, std::size_t from, int timeout_ms)
-{
-    QDeadlineTimer deadline(timeout_ms);
-    while (!deadline.hasExpired()) {
-        if (probe.onsets.count.load(std::memory_order_acquire) > from)
-            return long(from);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return -1;
-}
-
-double frames_between(Frame a, Frame b)
-{
-    return double(std::int64_t(a - b));
-}
-
-struct Summary
-{
-    double median, worst, best;
-};
-
-Summary summarise(std::vector<double> values)
-{
-    if (values.empty())
-        return {std::nan(""), std::nan(""), std::nan("")};
-    std::sort(values.begin(), values.end());
-    return {values[values.size() / 2], values.back(), values.front()};
-}
+using namespace bench_jack;
 
 class BenchApp : public MainApp
 {
@@ -227,12 +132,13 @@ int main(int argc, char **argv)
     app.AudioClickerClass = engine;
     QQmlApplicationEngine qml;
     QQuickWindow *window = load_main_window(qml);
-    auto *tab = window ? window->findChild<ConcertTabbedPanelItem *>("tab_concert") : nullptr;
     auto *header = window ? window->findChild<QQuickItem *>("header_tab_concert") : nullptr;
-    if (!tab || !header)
+    if (!header)
         return 1;
+    // The tab is made when it is first shown.
     QTest::mouseClick(window, Qt::LeftButton, {}, header->mapToScene({header->width() / 2, header->height() / 2}).toPoint());
-    if (app.current_tab() != tab)
+    auto *tab = window->findChild<ConcertTabbedPanelItem *>("tab_concert");
+    if (!tab || app.current_tab() != tab)
         return 1;
     tab->load_playlist(PlaylistRow::from_record(PlaylistQueries().get_by_id(playlist)));
     if (tab->playlist().size() != song_count)

@@ -266,20 +266,6 @@ private:
     qsizetype seen_ = 0;
 };
 
-template <typename T>
-T *scene_item(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        if (auto *hit = qobject_cast<T *>(root))
-            return hit;
-    for (QQuickItem *child : root->childItems())
-        if (T *hit = scene_item<T>(child, name))
-            return hit;
-    return nullptr;
-}
-
 double mean_difference(const QImage &a, const QImage &b)
 {
     if (a.size() != b.size() || a.isNull())

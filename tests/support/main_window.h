@@ -2,6 +2,7 @@
 // Loads the program's main window into a fresh engine, sized as on a desktop, and shows it.
 
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
 
@@ -15,4 +16,20 @@ inline QQuickWindow *load_main_window(QQmlApplicationEngine &engine)
     window->resize(800, 360);
     window->show();
     return QTest::qWaitForWindowExposed(window) ? window : nullptr;
+}
+
+// Searches the scene, overlays included: rows made by a Repeater are not QObject children of the
+// screen or popup that shows them.
+template <typename T>
+inline T *scene_item(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        if (auto *hit = qobject_cast<T *>(root))
+            return hit;
+    for (QQuickItem *child : root->childItems())
+        if (T *hit = scene_item<T>(child, name))
+            return hit;
+    return nullptr;
 }

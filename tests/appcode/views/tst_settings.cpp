@@ -53,22 +53,6 @@ int not_double_click()
     return QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1;
 }
 
-// Searches the scene, overlays included: rows made by a Repeater are not QObject children of the
-// screen or popup that shows them.
-template <typename T>
-T *scene_item(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        if (auto *hit = qobject_cast<T *>(root))
-            return hit;
-    for (QQuickItem *child : root->childItems())
-        if (T *hit = scene_item<T>(child, name))
-            return hit;
-    return nullptr;
-}
-
 // Stands in for the preview buttons' player: what was asked to play, in order.
 class PreviewRecorder : public ClickSoundPlayer
 {

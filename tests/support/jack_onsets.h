@@ -1,0 +1,125 @@
+#pragma once
+// What the JACK benchmarks share: a client of our own that hears the engine's output and stamps
+// each click's first frame on the count of frames it was handed, the constant click sounds those
+// onsets are found in, and the summary of a run.
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+
+#include <jack/jack.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace bench_jack {
+
+using Frame = std::uint64_t;
+
+// Click onsets as frame counts, written by the probe's process callback, read by the GUI thread.
+struct Onsets
+{
+    static constexpr std::size_t size = 1 << 16;
+    std::array<std::atomic<Frame>, size> frames{};
+    std::atomic<std::size_t> count{0};
+    bool sounding = false;  // the callback's own state
+
+    void push(Frame frame) noexcept
+    {
+        const std::size_t at = count.load(std::memory_order_relaxed);
+        frames[at % size].store(frame, std::memory_order_relaxed);
+        count.store(at + 1, std::memory_order_release);
+    }
+    Frame at(std::size_t index) const { return frames[index % size].load(std::memory_order_relaxed); }
+};
+
+struct Probe
+{
+    jack_client_t *client = nullptr;
+    jack_port_t *input = nullptr;
+    Onsets onsets;
+    std::atomic<Frame> processed{0};  // frames handed to the probe so far
+};
+static_assert(std::atomic<Frame>::is_always_lock_free);
+
+inline int process(jack_nframes_t frames, void *arg)
+{
+    auto *probe = static_cast<Probe *>(arg);
+    const auto *in = static_cast<const float *>(jack_port_get_buffer(probe->input, frames));
+    const Frame first = probe->processed.load(std::memory_order_relaxed);
+    for (jack_nframes_t i = 0; i < frames; ++i) {
+        const bool sounding = in[i] != 0.0f;  // the bench's sounds are constant and non-zero
+        if (sounding && !probe->onsets.sounding)
+            probe->onsets.push(first + i);
+        probe->onsets.sounding = sounding;
+    }
+    probe->processed.store(first + frames, std::memory_order_release);
+    return 0;
+}
+
+inline bool write_sound(const QString &path, float value)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    auto u32 = [&](quint32 v) { v = qToLittleEndian(v); f.write(reinterpret_cast<const char *>(&v), 4); };
+    auto u16 = [&](quint16 v) { v = qToLittleEndian(v); f.write(reinterpret_cast<const char *>(&v), 2); };
+    const quint32 samples = 64, bytes = samples * 4;
+    f.write("RIFF"); u32(4 + 24 + 8 + bytes); f.write("WAVE");
+    f.write("fmt "); u32(16); u16(3); u16(1); u32(48000); u32(48000 * 4); u16(4); u16(32);
+    f.write("data"); u32(bytes);
+    for (quint32 i = 0; i < samples; ++i)
+        f.write(reinterpret_cast<const char *>(&value), 4);
+    return true;
+}
+
+// Connects every audio output port of other clients to the probe (the engine's port, once opened).
+inline void listen_to_engine(Probe &probe)
+{
+    const char **ports = jack_get_ports(probe.client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
+    const QByteArray own = QByteArray(jack_get_client_name(probe.client)) + ':';
+    for (const char **port = ports; port && *port; ++port)
+        if (!QByteArray(*port).startsWith(own) && !QByteArray(*port).startsWith("system:"))
+            jack_connect(probe.client, *port, jack_port_name(probe.input));
+    jack_free(ports);
+}
+
+// Waits (running the event loop) for an onset at or after `from`; its index, or -1.
+inline long wait_for_onset(const Probe &probe, std::size_t from, int timeout_ms)
+{
+    QDeadlineTimer deadline(timeout_ms);
+    while (!deadline.hasExpired()) {
+        if (probe.onsets.count.load(std::memory_order_acquire) > from)
+            return long(from);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    return -1;
+}
+
+inline double frames_between(Frame a, Frame b)
+{
+    return double(std::int64_t(a - b));
+}
+
+struct Summary
+{
+    double median, worst, best;
+};
+
+inline Summary summarise(std::vector<double> values)
+{
+    if (values.empty())
+        return {std::nan(""), std::nan(""), std::nan("")};
+    std::sort(values.begin(), values.end());
+    return {values[values.size() / 2], values.back(), values.front()};
+}
+
+} // namespace bench_jack
