@@ -39,8 +39,12 @@ SongsSelectorBoxBase {
                 Layout.fillHeight: true
             }
             RowLayout {
+                // A layout fills by default: without these the row would take the list's height.
                 Layout.fillWidth: true
+                Layout.fillHeight: false
+                Layout.minimumHeight: 48
                 Layout.preferredHeight: 48
+                Layout.maximumHeight: 48
                 spacing: 25
                 ButtonRed {
                     objectName: "song_selector_cancel"

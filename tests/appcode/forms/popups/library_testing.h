@@ -92,12 +92,45 @@ public:
         return all.size() == 1 ? all.front() : nullptr;
     }
 
+    // A tap at the item's centre. The centre must be in sight there, inside the window and inside
+    // every clipping item above the target: a finger aiming at a squeezed or scrolled-away item
+    // would touch whatever lies there instead.
     void click(QQuickItem *target) const
     {
         QVERIFY(target);
         const QPointF centre = target->mapToScene({target->width() / 2, target->height() / 2});
+        QVERIFY2(in_sight(target, centre),
+                 qPrintable(QStringLiteral("%1 '%2' is tapped where it cannot be seen, at %3,%4")
+                                .arg(QString::fromLatin1(target->metaObject()->className()), target->objectName())
+                                .arg(centre.x())
+                                .arg(centre.y())));
         QTest::mouseClick(window_, Qt::LeftButton, {}, centre.toPoint());
     }
+    // A finger put down in the middle of `area`, moved by `distance` in small steps and lifted:
+    // a list under it scrolls. Returns once the list has come to rest.
+    void drag(QQuickItem *area, QPointF distance) const
+    {
+        QVERIFY(area);
+        const QPointF from = area->mapToScene({area->width() / 2, area->height() / 2});
+        QVERIFY(in_sight(area, from));
+        constexpr int steps = 12;
+        QTest::mousePress(window_, Qt::LeftButton, {}, from.toPoint());
+        for (int step = 1; step <= steps; ++step)
+            QTest::mouseMove(window_, (from + distance * step / steps).toPoint(), 16);
+        QTest::mouseRelease(window_, Qt::LeftButton, {}, (from + distance).toPoint(), 16);
+        QTRY_VERIFY(!area->property("moving").toBool());
+    }
+    // Whether the point of the scene lies inside the window and inside every clipping ancestor.
+    bool in_sight(QQuickItem *target, QPointF point) const
+    {
+        if (!target->isVisible() || !QRectF(0, 0, window_->width(), window_->height()).contains(point))
+            return false;
+        for (QQuickItem *up = target; up; up = up->parentItem())
+            if (up->clip() && !up->mapRectToScene(QRectF(0, 0, up->width(), up->height())).contains(point))
+                return false;
+        return true;
+    }
+    QString library_file() const { return dir_.filePath(QStringLiteral("zeltamar.db")); }
     void type_into(const QString &name, const QString &text) const
     {
         auto *field = item<FormInput>(name);

@@ -1,5 +1,6 @@
 // The playlist form in the real window over a library in a temporary folder: songs added through
-// the selector, exchanged and removed in edit mode, and the stored order; refusals and deletes.
+// the selector, tapped and scrolled to as a finger does at both window sizes, exchanged and removed
+// in edit mode, and the stored order; refusals and deletes.
 
 #include "tests/appcode/forms/popups/library_testing.h"
 
@@ -12,6 +13,8 @@
 #include <QGuiApplication>
 #include <QQmlEngineExtensionPlugin>
 
+#include <algorithm>
+
 Q_IMPORT_QML_PLUGIN(ZeltamarPlugin)
 
 class TestPlaylists : public QObject
@@ -19,6 +22,7 @@ class TestPlaylists : public QObject
     Q_OBJECT
 private slots:
     void new_playlist_opens_empty_and_disabled();
+    void songs_added_through_the_selector_in_the_order_chosen_data();
     void songs_added_through_the_selector_in_the_order_chosen();
     void selector_add_and_cancel_act_once();
     void exchange_and_remove_in_edit_mode_reach_the_stored_order();
@@ -97,18 +101,42 @@ QStringList names_in(RVSongOrderList *list)
         names << row.name;
     return names;
 }
-// Selects rows of the open selector by song name, in the given order, by tapping them.
+// Taps rows of the open selector by song name, in the given order, dragging the list to bring
+// each into sight first.
 void choose(LibraryWindow &library, const QStringList &names)
 {
     auto *list = library.item<RVSelectableList>(QStringLiteral("song_selector_box_list"));
     QVERIFY(list);
+    auto *view = LibraryWindow::item_in(list, QStringLiteral("rows_view"));
+    QVERIFY(view);
     for (const QString &name : names) {
         int index = -1;
         for (int i = 0; i < list->count(); ++i)
             if (list->get(i).value(QStringLiteral("name")).toString() == name)
                 index = i;
         QVERIFY2(index >= 0, qPrintable(name));
-        QVERIFY(list->touch_row(index));
+        const QRectF sight = view->mapRectToScene(QRectF(0, 0, view->width(), view->height()));
+        for (int attempt = 0;; ++attempt) {
+            QVERIFY2(attempt < 20, qPrintable(name + QStringLiteral(" never came into sight")));
+            QQuickItem *row = nullptr;
+            int last_made = -1;
+            for (QQuickItem *shown : view->property("contentItem").value<QQuickItem *>()->childItems()) {
+                if (!shown->isVisible() || !shown->objectName().startsWith(QLatin1String("row_")))
+                    continue;
+                const int made = shown->objectName().mid(4).toInt();
+                last_made = std::max(last_made, made);
+                if (made == index)
+                    row = shown;
+            }
+            const QRectF place = row ? row->mapRectToScene(QRectF(0, 0, row->width(), row->height())) : QRectF();
+            if (row && sight.contains(place)) {
+                library.click(row);
+                break;
+            }
+            // Rows below the view come up when the finger moves up.
+            const bool below = row ? place.bottom() > sight.bottom() : index > last_made;
+            library.drag(view, {0, (below ? -0.5 : 0.5) * view->height()});
+        }
     }
 }
 }  // namespace
@@ -132,33 +160,49 @@ void TestPlaylists::new_playlist_opens_empty_and_disabled()
     QCOMPARE(list->get(0).value(QStringLiteral("details")).toString(), QStringLiteral("Songs: 0"));
 }
 
+void TestPlaylists::songs_added_through_the_selector_in_the_order_chosen_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("desktop") << QSize(800, 360);
+    QTest::newRow("stage unit") << QSize(480, 320);
+}
+
 void TestPlaylists::songs_added_through_the_selector_in_the_order_chosen()
 {
-    LibraryWindow library;
+    QFETCH(QSize, size);
+    LibraryWindow library(size);
     const qint64 a = library.add_song(QStringLiteral("A & <b>"));
     const qint64 b = library.add_song(QStringLiteral("B"));
-    const qint64 c = library.add_song(QStringLiteral("C"));
+    const qint64 z = library.add_song(QStringLiteral("Z"));
+    for (int i = 1; i <= 9; ++i)  // between B and Z: the list must be dragged to reach Z and back
+        library.add_song(QStringLiteral("Filler %1").arg(i));
     library.add_song(QStringLiteral("Fav"), 120, false, true);  // favourites are never offered
     PopupPlaylistForm *form = open_form(library);
     QVERIFY(form);
     press(library, QStringLiteral("button_add_song"));
     QTRY_VERIFY(library.only<SongsSelectorBox>());
-    QCOMPARE(library.item<RVSelectableList>(QStringLiteral("song_selector_box_list"))->count(), 3);
-    choose(library, {QStringLiteral("C"), QStringLiteral("A & <b>"), QStringLiteral("B"), QStringLiteral("B")});  // B off again
+    auto *list = library.item<RVSelectableList>(QStringLiteral("song_selector_box_list"));
+    QCOMPARE(list->count(), 12);
+    // The buttons keep their row's height; the list takes the rest of the panel.
+    auto *box = library.only<SongsSelectorBox>();
+    auto *add = library.item<QQuickItem>(QStringLiteral("song_selector_add"));
+    QTRY_COMPARE(add->height(), 48.0);
+    QCOMPARE(list->height(), box->height() - 2 * 12 - 24 - 48);
+    choose(library, {QStringLiteral("Z"), QStringLiteral("A & <b>"), QStringLiteral("B"), QStringLiteral("B")});  // B off again
     press(library, QStringLiteral("song_selector_add"));
-    QCOMPARE(names_in(form->rv()), QStringList({QStringLiteral("C"), QStringLiteral("A & <b>")}));
+    QCOMPARE(names_in(form->rv()), QStringList({QStringLiteral("Z"), QStringLiteral("A & <b>")}));
     QTRY_VERIFY(!library.only<SongsSelectorBox>());
 
     // A song already listed is appended once more.
     press(library, QStringLiteral("button_add_song"));
     QTRY_VERIFY(library.only<SongsSelectorBox>());
-    choose(library, {QStringLiteral("C"), QStringLiteral("B")});
+    choose(library, {QStringLiteral("Z"), QStringLiteral("B")});
     press(library, QStringLiteral("song_selector_add"));
     QTRY_VERIFY(!library.only<SongsSelectorBox>());
     QVERIFY(library.item<QQuickItem>(QStringLiteral("button_toggle_edit_mode"))->isEnabled());
     library.type_into(QStringLiteral("form_input__playlists__name"), QStringLiteral("Gig"));
     press(library, QStringLiteral("save_button"));
-    QCOMPARE(stored_order(QStringLiteral("Gig")), QList<qint64>({c, a, c, b}));
+    QCOMPARE(stored_order(QStringLiteral("Gig")), QList<qint64>({z, a, z, b}));
 }
 
 void TestPlaylists::selector_add_and_cancel_act_once()
