@@ -5,6 +5,7 @@ ErrorsBoxMainScreenBase {
     id: root
     anchors.fill: parent
     close_button: panel.button
+    message_view: panel.message_view
 
     NumberAnimation on opacity {
         running: root.closing

@@ -8,6 +8,7 @@ Rectangle {
     required property Item box
     property string button_name: ""
     readonly property alias button: ok_button
+    readonly property alias message_view: message_view
     color: Qt.rgba(0.2, 0.2, 0.2, 1)
     border.color: Qt.rgba(0.8, 0.8, 0.8, 1)
     border.width: 1
@@ -31,22 +32,42 @@ Rectangle {
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
         }
-        Label {
+        // A long list of errors scrolls here rather than run under the button.
+        Flickable {
+            id: message_view
+            objectName: "errors_message_view"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            text: panel.box.message
-            textFormat: Text.PlainText
-            font.pixelSize: 15
-            color: "#ffffff"
-            wrapMode: Text.Wrap
-            leftPadding: 8
-            rightPadding: 8
-            horizontalAlignment: Text.AlignLeft
-            verticalAlignment: Text.AlignTop
+            clip: true
+            contentWidth: width
+            contentHeight: message_label.implicitHeight
+            boundsBehavior: Flickable.StopAtBounds
+            // Shown for as long as there is more to read, bright enough to be seen on the panel.
+            ScrollBar.vertical: ScrollBar {
+                policy: message_view.contentHeight > message_view.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                contentItem: Rectangle { implicitWidth: 6; radius: 3; color: Qt.rgba(0.8, 0.8, 0.8, 1) }
+            }
+            Label {
+                id: message_label
+                width: message_view.width
+                text: panel.box.message
+                textFormat: Text.PlainText
+                font.pixelSize: 15
+                color: "#ffffff"
+                wrapMode: Text.Wrap
+                leftPadding: 8
+                rightPadding: 8
+                horizontalAlignment: Text.AlignLeft
+                verticalAlignment: Text.AlignTop
+            }
         }
         RowLayout {
+            // A layout fills by default: without these the row would share the message's height.
             Layout.fillWidth: true
+            Layout.fillHeight: false
+            Layout.minimumHeight: 48
             Layout.preferredHeight: 48
+            Layout.maximumHeight: 48
             spacing: 25
             Button {
                 id: ok_button

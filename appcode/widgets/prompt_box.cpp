@@ -132,6 +132,14 @@ void ErrorsBoxMainScreen::set_close_button(QQuickItem *value)
     emit close_button_changed();
 }
 
+void ErrorsBoxMainScreen::set_message_view(QQuickItem *value)
+{
+    if (value == message_view_)
+        return;
+    message_view_ = value;
+    emit message_view_changed();
+}
+
 void ErrorsBoxMainScreen::touch_down(const QPointF &position)
 {
     QQuickItem *button = close_button_;
@@ -174,6 +182,10 @@ void ErrorsBoxMainScreen::wheelEvent(QWheelEvent *event)
 
 bool ErrorsBoxMainScreen::childMouseEventFilter(QQuickItem *item, QEvent *event)
 {
+    // A message longer than the panel is read by scrolling it; nothing there acts on a touch.
+    QQuickItem *view = message_view_;
+    if (view && (item == view || view->isAncestorOf(item)))
+        return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         const auto *mouse = static_cast<QMouseEvent *>(event);

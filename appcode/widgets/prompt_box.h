@@ -1,6 +1,7 @@
 #pragma once
 // Error overlays: ErrorsBox lies over an edit popup and lets touches through beside its button;
-// ErrorsBoxMainScreen lies over the whole window and takes every touch.
+// ErrorsBoxMainScreen lies over the whole window and takes every touch (a drag over its messages
+// scrolls them).
 
 #include <QList>
 #include <QPointer>
@@ -72,14 +73,19 @@ class ErrorsBoxMainScreen : public ErrorsBox
     QML_NAMED_ELEMENT(ErrorsBoxMainScreenBase)
     // The one control a press reaches; the layout names it.
     Q_PROPERTY(QQuickItem *close_button READ close_button WRITE set_close_button NOTIFY close_button_changed)
+    // Where the messages scroll; a drag there moves them and reaches nothing else.
+    Q_PROPERTY(QQuickItem *message_view READ message_view WRITE set_message_view NOTIFY message_view_changed)
 public:
     explicit ErrorsBoxMainScreen(QQuickItem *parent = nullptr);
 
     QQuickItem *close_button() const { return close_button_; }
     void set_close_button(QQuickItem *value);
+    QQuickItem *message_view() const { return message_view_; }
+    void set_message_view(QQuickItem *value);
 
 signals:
     void close_button_changed();
+    void message_view_changed();
 
 protected:
     // Nothing beneath the overlay, nor its own controls, receives a touch: a press inside the close
@@ -96,4 +102,5 @@ private:
     void touch_down(const QPointF &position);
 
     QPointer<QQuickItem> close_button_;
+    QPointer<QQuickItem> message_view_;
 };

@@ -41,6 +41,7 @@ private slots:
 
     void show_error_from_worker_thread_lands_on_gui_thread();
     void error_overlays_stack_swallow_touches_and_close_by_their_button();
+    void a_long_error_scrolls_by_drag_and_still_reaches_nothing_beneath();
 
     void lock_round_trip_through_corner_square();
     void escape_while_locked_unlocks_cleanly();
@@ -235,6 +236,42 @@ void TestShellView::error_overlays_stack_swallow_touches_and_close_by_their_butt
     QTRY_VERIFY(top.isNull());
     QCOMPARE(overlays().size(), 1);
     QCOMPARE(overlays().constFirst()->message(), QString(" - first\n"));
+}
+
+void TestShellView::a_long_error_scrolls_by_drag_and_still_reaches_nothing_beneath()
+{
+    window->resize(480, 320);
+    QStringList lines;
+    for (int i = 1; i <= 9; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    app->show_error(lines.join(QLatin1Char('\n')));
+    QTRY_COMPARE(overlays().size(), 1);
+    QPointer<ErrorsBoxMainScreen> box = overlays().constFirst();
+    auto *view = box->findChild<QQuickItem *>("errors_message_view");
+    auto *ok = box->findChild<QQuickItem *>("close_error_main_button");
+    QVERIFY(view && ok);
+    QTRY_COMPARE(ok->height(), 48.0);
+    QVERIFY(view->mapRectToScene(QRectF(0, 0, view->width(), view->height())).bottom()
+            <= ok->mapRectToScene(QRectF(0, 0, ok->width(), ok->height())).top());
+    const qreal end = view->property("contentHeight").toReal() - view->height();
+    QVERIFY2(end > 0, "nine lines fill more than the panel");
+
+    // A finger drags the lines up until the last one shows; nothing beneath moves or opens.
+    QObject *tab_before = app->current_tab();
+    const QPointF from = view->mapToScene({view->width() / 2, view->height() / 2});
+    for (int drag = 0; drag < 10 && view->property("contentY").toReal() < end - 0.5; ++drag) {
+        QTest::mousePress(window, Qt::LeftButton, {}, from.toPoint());
+        for (int step = 1; step <= 12; ++step)  // a swipe: the finger may leave the lines it moves
+            QTest::mouseMove(window, (from - QPointF(0, 80.0 * step / 12)).toPoint(), 16);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, (from - QPointF(0, 80)).toPoint(), 16);
+        QTRY_VERIFY(!view->property("moving").toBool());
+    }
+    QCOMPARE(view->property("contentY").toReal(), end);
+    QVERIFY(!box->closing());
+    click(find("header_tab_settings"));
+    QCOMPARE(app->current_tab(), tab_before);
+    click(ok);
+    QTRY_VERIFY(box.isNull());
 }
 
 void TestShellView::lock_round_trip_through_corner_square()

@@ -27,6 +27,8 @@ private slots:
     void rename_onto_a_taken_name_is_refused_and_keeps_the_form();
     void new_song_under_a_stored_name_overwrites_it();
     void delete_refused_while_playlists_use_the_song();
+    void a_long_refusal_scrolls_above_its_button_data();
+    void a_long_refusal_scrolls_above_its_button();
     void delete_of_a_song_already_gone_or_a_second_ok_is_harmless();
     void edit_of_a_song_the_store_no_longer_holds_opens_nothing();
     void quick_edit_hands_the_song_back_once();
@@ -282,6 +284,54 @@ void TestSongs::delete_refused_while_playlists_use_the_song()
     QCOMPARE(SongQueries().count(), 1);
     QTRY_VERIFY(!library.only<PopupSongForm>());
     QCOMPARE(names_shown(library.item<RVDetailedList>(QStringLiteral("rv_songs"))), QStringList({QStringLiteral("Used")}));
+}
+
+void TestSongs::a_long_refusal_scrolls_above_its_button_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("desktop") << QSize(800, 360);
+    QTest::newRow("stage unit") << QSize(480, 320);
+}
+
+// Eight playlists hold the song: more lines than the panel shows. The button keeps its height and
+// the lines scroll between the title and the button, the last one reached by a drag.
+void TestSongs::a_long_refusal_scrolls_above_its_button()
+{
+    QFETCH(QSize, size);
+    LibraryWindow library(size);
+    const qint64 used = library.add_song(QStringLiteral("Used"));
+    for (int i = 1; i <= 8; ++i)
+        library.add_playlist(QStringLiteral("Playlist %1").arg(i), {used});
+    auto *screen = library.open_screen<ListScreenSongs>(QStringLiteral("screen_song_list"));
+    QVERIFY(screen);
+    QVERIFY(open_form(library, screen, used));
+    press(library, "delete_me_button");
+    QTRY_VERIFY(library.only<ConfirmBox>());
+    press(library, "confirm_ok_button");
+    QPointer<ErrorsBox> box = library.only<ErrorsBox>();
+    QVERIFY(box);
+    QVERIFY(box->message().endsWith(QStringLiteral("Playlist 8\n")));
+    auto *view = LibraryWindow::item_in(box, QStringLiteral("errors_message_view"));
+    QQuickItem *ok = nullptr;
+    for (QQuickItem *button : box->findChildren<QQuickItem *>())
+        if (button->inherits("QQuickButton"))
+            ok = button;
+    QVERIFY(view && ok);
+    QTRY_COMPARE(ok->height(), 48.0);
+    const QRectF lines = view->mapRectToScene(QRectF(0, 0, view->width(), view->height()));
+    const QRectF button = ok->mapRectToScene(QRectF(0, 0, ok->width(), ok->height()));
+    QVERIFY2(lines.bottom() <= button.top(), "the lines run under the button");
+    QVERIFY(lines.height() >= 18);  // a line at least
+
+    const qreal end = view->property("contentHeight").toReal() - view->height();
+    QVERIFY2(end > 0, "eight playlists fill more than the panel");
+    for (int drag = 0; drag < 10 && view->property("contentY").toReal() < end - 0.5; ++drag)
+        library.drag(view, {0, -80});  // a swipe: the finger may leave the lines it moves
+    QCOMPARE(view->property("contentY").toReal(), end);
+    library.click(ok);
+    QVERIFY(box->closing());
+    QTRY_VERIFY(box.isNull());
+    QCOMPARE(SongQueries().count(), 1);
 }
 
 void TestSongs::delete_of_a_song_already_gone_or_a_second_ok_is_harmless()
