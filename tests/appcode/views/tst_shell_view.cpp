@@ -249,8 +249,9 @@ void TestShellView::a_long_error_scrolls_by_drag_and_still_reaches_nothing_benea
     QPointer<ErrorsBoxMainScreen> box = overlays().constFirst();
     auto *view = box->findChild<QQuickItem *>("errors_message_view");
     auto *ok = box->findChild<QQuickItem *>("close_error_main_button");
-    QVERIFY(view && ok);
+    QVERIFY(ok);
     QTRY_COMPARE(ok->height(), 48.0);
+    QVERIFY(view);
     QVERIFY(view->mapRectToScene(QRectF(0, 0, view->width(), view->height())).bottom()
             <= ok->mapRectToScene(QRectF(0, 0, ok->width(), ok->height())).top());
     const qreal end = view->property("contentHeight").toReal() - view->height();

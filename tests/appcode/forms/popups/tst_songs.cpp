@@ -311,13 +311,14 @@ void TestSongs::a_long_refusal_scrolls_above_its_button()
     QPointer<ErrorsBox> box = library.only<ErrorsBox>();
     QVERIFY(box);
     QVERIFY(box->message().endsWith(QStringLiteral("Playlist 8\n")));
-    auto *view = LibraryWindow::item_in(box, QStringLiteral("errors_message_view"));
     QQuickItem *ok = nullptr;
     for (QQuickItem *button : box->findChildren<QQuickItem *>())
         if (button->inherits("QQuickButton"))
             ok = button;
-    QVERIFY(view && ok);
+    QVERIFY(ok);
     QTRY_COMPARE(ok->height(), 48.0);
+    auto *view = LibraryWindow::item_in(box, QStringLiteral("errors_message_view"));
+    QVERIFY(view);
     const QRectF lines = view->mapRectToScene(QRectF(0, 0, view->width(), view->height()));
     const QRectF button = ok->mapRectToScene(QRectF(0, 0, ok->width(), ok->height()));
     QVERIFY2(lines.bottom() <= button.top(), "the lines run under the button");
