@@ -1,5 +1,6 @@
-// Pictures of the song list, the song form and the playlist form with its order list, at a given
-// window size and language; built and run by hand:
+// Pictures of the song list, the song form, the playlist form with its order list, the song selector
+// and the errors of a song that eight playlists hold, at a given window size and language; built and
+// run by hand:
 //   library_screenshot <width> <height> <EN|PL|DE> <folder>
 
 #include "tests/appcode/forms/popups/library_testing.h"
@@ -44,6 +45,8 @@ int main(int argc, char **argv)
         tempo += 13;
     }
     library.add_playlist(QStringLiteral("Sobota – wesele"), {ids[0], ids[3], ids[2], ids[5]});
+    for (int i = 1; i <= 7; ++i)
+        library.add_playlist(QStringLiteral("Tour stop %1").arg(i), {ids[0]});
 
     auto *songs = library.open_screen<ListScreenSongs>(QStringLiteral("screen_song_list"));
     if (!songs)
@@ -54,6 +57,9 @@ int main(int argc, char **argv)
     songs->open_edit_song_screen(ids[0]);
     settle();
     library.window()->grabWindow().save(stem + QStringLiteral("song_form.png"));
+    library.only<PopupSongForm>()->delete_me(true);  // refused: eight playlists hold the song
+    settle();
+    library.window()->grabWindow().save(stem + QStringLiteral("song_in_use.png"));
     library.only<PopupSongForm>()->dismiss();
     settle();
     songs->back();
@@ -69,5 +75,8 @@ int main(int argc, char **argv)
     form->swap_songs_order(1);
     settle();
     library.window()->grabWindow().save(stem + QStringLiteral("playlist_form.png"));
+    form->open_add_song_popup();
+    settle();
+    library.window()->grabWindow().save(stem + QStringLiteral("song_selector.png"));
     return 0;
 }
