@@ -13,7 +13,9 @@ Popup {
     width: parent ? parent.width : 0
     height: parent ? parent.height : 0
     padding: 0
-    modal: true
+    // Whole-window and opaque, it covers everything beneath without being modal: Qt 6.4 gives
+    // no wheel turn to a popup (a drop-down's list) while a modal one is open.
+    modal: false
     focus: true
     closePolicy: Popup.NoAutoClose
     background: Rectangle { color: "#111214" }
