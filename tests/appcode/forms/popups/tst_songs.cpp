@@ -207,6 +207,10 @@ void TestSongs::long_drop_down_shows_its_bar_and_turns_by_wheel()
     QVERIFY(form);
     auto *trigger = library.item<FormDropDownTrigger>(trigger_name);
     QVERIFY(trigger);
+    // The form is not modal (so the wheel reaches its lists) yet still covers the screen beneath.
+    press(library, "button_back");
+    QVERIFY(form->opened());
+    QCOMPARE(ScreenHelper::instance()->opened_screen(), screen);
     press(library, qPrintable(trigger_name));
     auto *dropdown = trigger->findChild<QObject *>(QStringLiteral("dropdown"));
     QVERIFY(dropdown);
