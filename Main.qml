@@ -125,10 +125,15 @@ ApplicationWindow {
     }
 
     // Only the stage unit has no keyboard of its own; elsewhere the module is not even loaded.
+    // It lies on the topmost layer, above the forms whose fields ask for it.
     Loader {
         objectName: "virtual_keyboard_loader"
         active: MainApp.device === "raspberry"
-        anchors.fill: parent
+        parent: active ? Overlay.overlay : null
+        // as wide as the window and as high as the keyboard, which sizes itself from its width
+        anchors.left: parent ? parent.left : undefined
+        anchors.right: parent ? parent.right : undefined
+        anchors.bottom: parent ? parent.bottom : undefined
         z: 1000
         source: "qrc:/Zeltamar/appcode/widgets/VirtualKeyboardPanel.qml"
     }

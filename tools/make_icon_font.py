@@ -3,7 +3,8 @@
 
 Pictograms come from Font Awesome 4.7 (Debian package fonts-font-awesome); the few ordinary code points that
 the interface uses as icons (plus-minus and digits, backups, MIDI, footswitch, playlists, Raspberry Pi) are
-drawn here. Needs python3-fontforge; run from anywhere:
+drawn here, and so is the sounds tile's U+F09B, where Font Awesome has a company's logo that says nothing of
+sounds. Needs python3-fontforge; run from anywhere:
 
     /usr/bin/python3 tools/make_icon_font.py
 """
@@ -44,7 +45,6 @@ FA_CODEPOINTS = [
     0xF07D,  # vertical arrows: reorder
     0xF085,  # cogs: settings
     0xF093,  # upload
-    0xF09B,  # GitHub
     0xF0A6,  # hand pointing up: tap tempo
     0xF0CB,  # ordered list
     0xF111,  # circle: beat dot
@@ -323,6 +323,21 @@ def raspberry():
     return union(filled(*drupes), leaves)
 
 
+def speaker():
+    """A loudspeaker, its cone open to the right, with three sound waves."""
+    cy = 640
+    box = rounded_rect(40, cy - 250, 400, cy + 250, 60)
+    cone = polygon([(330, cy - 250), (800, cy - 640), (800, cy + 640), (330, cy + 250)])
+    # the outer edge of a thin round stroke around the cone rounds its corners like the box's
+    ring = stroked([cone], 80)
+    rounded_cone = max(ring, key=lambda c: c.boundingBox()[3] - c.boundingBox()[1])
+    if rounded_cone.isClockwise() != box.isClockwise():
+        rounded_cone.reverseDirection()  # else the overlap with the box would be cut out
+    body = filled(box, rounded_cone)
+    waves = [arc_path(800, cy, r, r, -48, 48) for r in (290, 520, 750)]
+    return union(body, stroked(waves, 140))
+
+
 # code point: (glyph name, advance width, drawing)
 OWN_GLYPHS = {
     0x00B1: ("plusminus", 1200, plus_minus),
@@ -331,6 +346,7 @@ OWN_GLYPHS = {
     0x0100: ("footswitch", 1536, footswitch),
     0x03A9: ("playlists", 1664, playlists),
     0x0F01: ("raspberrypi", 1536, raspberry),
+    0xF09B: ("sounds", 1664, speaker),
 }
 for _d, _draw in enumerate([digit_0, digit_1, digit_2, digit_3, digit_4,
                             digit_5, digit_6, digit_7, digit_8, digit_9]):
@@ -410,7 +426,7 @@ def write_licence():
     header = [
         "vevadod.otf",
         "",
-        "The pictograms at U+F001 .. U+F295 are taken unchanged from Font Awesome 4.7:",
+        "The pictograms at U+F001 .. U+F295, except U+F09B, are taken unchanged from Font Awesome 4.7:",
         "Copyright (c) 2012-2018, Dave Gandy <drgandy@alum.mit.edu>, http://fontawesome.io",
         "The remaining glyphs are drawn by the Zeltamar authors.",
         "",

@@ -25,6 +25,13 @@ Popup {
         id: options
         clip: true
         boundsBehavior: Flickable.StopAtBounds
+        // A list longer than its box shows its bar from the start: options past the edge are not
+        // missed, and the list turns with the wheel as well as by drag.
+        ScrollBar.vertical: ScrollBar {
+            objectName: "dropdown_scroll_bar"
+            width: 8
+            policy: options.contentHeight > options.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+        }
         delegate: FormDropDownOption {
             required property var modelData
             objectName: "option_" + modelData.text

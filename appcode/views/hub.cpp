@@ -3,6 +3,8 @@
 #include "appcode/views/hub_tab.h"
 #include "main_app.h"
 
+#include <QKeyEvent>
+
 HubScreen::HubScreen(QQuickItem *parent) : QQuickItem(parent) {}
 
 void HubScreen::set_tab_items(const QList<QObject *> &items)
@@ -83,4 +85,27 @@ void HubScreen::set_root_tab(QObject *, QObject *tab)
 {
     if (MainApp *app = MainApp::instance())
         app->set_current_tab(tab);
+}
+
+void HubScreen::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    if (change == ItemSceneChange) {
+        if (watched_window_)
+            watched_window_->removeEventFilter(this);
+        watched_window_ = value.window;
+        if (watched_window_)
+            watched_window_->installEventFilter(this);
+    }
+    QQuickItem::itemChange(change, value);
+}
+
+bool HubScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != watched_window_ || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
+        return QQuickItem::eventFilter(watched, event);
+    QQuickItem *focus = watched_window_->activeFocusItem();
+    if (!focus || (focus != this && !isAncestorOf(focus)))
+        return false;  // a form, popup or other screen has the keys
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    return key != Qt::Key_Escape && key != Qt::Key_Back;
 }

@@ -7,7 +7,9 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QtQml/qqmlregistration.h>
 
 class HubTab;
@@ -48,8 +50,14 @@ signals:
 
 protected:
     void componentComplete() override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
+    // Keys meant for a control of the hub end here, Escape and Back aside: a tapped button or tab
+    // header keeps the keyboard focus, and a page-turner pedal or a stray key must not press the
+    // button or switch the tab (which stops the click).
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QPointer<QQuickWindow> watched_window_;
     QList<QObject *> tab_items_;
     int current_index_ = 0;
     bool set_up_ = false;

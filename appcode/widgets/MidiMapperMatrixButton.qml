@@ -3,11 +3,11 @@ import QtQuick.Controls
 import Zeltamar
 
 // One cell of the mapping grid: its name, the function triangles beneath the text and a grey
-// outline shared with its neighbours.
+// outline shared with its neighbours. Only a tap picks it: a drag belongs to the scrolling grid.
 MidiMapperMatrixButtonBase {
     id: root
     property alias text: label.text
-    signal pressed()
+    signal tapped()
     implicitHeight: 40
 
     Text {
@@ -31,6 +31,6 @@ MidiMapperMatrixButtonBase {
     MouseArea {
         id: touch
         anchors.fill: parent
-        onPressed: root.pressed()
+        onClicked: root.tapped()
     }
 }

@@ -127,7 +127,7 @@ PopupMidiMappingBase {
                                             text: parent ? parent.text : ""
                                             note: parent ? parent.note : undefined
                                             strip_list: parent ? parent.strip_list : []
-                                            onPressed: root.select_note(note)
+                                            onTapped: root.select_note(note)
                                         }
                                     }
                                     Component {

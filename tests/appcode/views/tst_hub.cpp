@@ -6,6 +6,7 @@
 #include "appcode/views/hub_tab.h"
 #include "main_app.h"
 
+#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
@@ -63,6 +64,8 @@ private slots:
     void window_starts_on_metronome_tab();
     void tabs_are_made_when_first_shown_and_kept();
     void header_tap_switches_tab_and_stops_click();
+    void keys_leave_the_playing_hub_alone_data();
+    void keys_leave_the_playing_hub_alone();
     void language_switch_relabels_tab_captions();
     void captions_fit_their_headers_on_the_small_unit();
 
@@ -244,6 +247,56 @@ void TestHub::header_tap_switches_tab_and_stops_click()
     QVERIFY(!metronome->play());
     auto *content = window->findChild<QObject *>("tabs_content");
     QCOMPARE(content->property("currentIndex").toInt(), 2);
+}
+
+void TestHub::keys_leave_the_playing_hub_alone_data()
+{
+    QTest::addColumn<QString>("tapped");  // what the finger touched last, which keeps the focus
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("closes");
+    const QString header = "header_tab_metronome", play = "button_metronome_play_pause";
+    QTest::newRow("arrow right after a tab header") << header << int(Qt::Key_Right) << false;
+    QTest::newRow("arrow left after a tab header") << header << int(Qt::Key_Left) << false;
+    QTest::newRow("page down from a page-turner") << header << int(Qt::Key_PageDown) << false;
+    QTest::newRow("tab after a tab header") << header << int(Qt::Key_Tab) << false;
+    QTest::newRow("space after the play button") << play << int(Qt::Key_Space) << false;
+    QTest::newRow("enter after the play button") << play << int(Qt::Key_Return) << false;
+    QTest::newRow("a letter after the play button") << play << int(Qt::Key_P) << false;
+    QTest::newRow("escape still closes the window") << header << int(Qt::Key_Escape) << true;
+}
+
+void TestHub::keys_leave_the_playing_hub_alone()
+{
+    QFETCH(QString, tapped);
+    QFETCH(int, key);
+    QFETCH(bool, closes);
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    QTest::failOnWarning(QRegularExpression(".+"));
+    load_window();
+    if (QTest::currentTestFailed())
+        return;
+    auto *metronome = window->findChild<HubPlayingTab *>("tab_metronome");
+    auto *play = window->findChild<QQuickItem *>("button_metronome_play_pause");
+    auto *last = window->findChild<QQuickItem *>(tapped);
+    QVERIFY(metronome && play && last);
+    auto tap = [this](QQuickItem *item) {
+        QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
+    };
+    tap(play);
+    QVERIFY(metronome->play());
+    if (last != play)
+        tap(last);  // the tab on show: switches nothing
+    QVERIFY(metronome->play());
+
+    QTest::keyClick(window, Qt::Key(key));
+    if (closes) {
+        QTRY_VERIFY(!window->isVisible());
+        return;
+    }
+    QVERIFY(window->isVisible());
+    QCOMPARE(app->current_tab(), metronome);
+    QCOMPARE(window->findChild<QObject *>("tabs_content")->property("currentIndex").toInt(), 0);
+    QVERIFY(metronome->play());
 }
 
 void TestHub::language_switch_relabels_tab_captions()

@@ -23,6 +23,8 @@ private slots:
     void errors_show_in_the_order_of_the_inputs_data();
     void errors_show_in_the_order_of_the_inputs();
     void count_change_fits_the_pattern_and_dots_cycle();
+    void long_drop_down_shows_its_bar_and_turns_by_wheel_data();
+    void long_drop_down_shows_its_bar_and_turns_by_wheel();
     void unchanged_name_asks_overwrite_and_ok_updates();
     void rename_onto_a_taken_name_is_refused_and_keeps_the_form();
     void new_song_under_a_stored_name_overwrites_it();
@@ -183,6 +185,62 @@ void TestSongs::count_change_fits_the_pattern_and_dots_cycle()
     QCOMPARE(song.value(QStringLiteral("click_order")).toList(), QVariantList({2, 1, 1}));
     QCOMPARE(song.value(QStringLiteral("count_to")).toInt(), 3);
     QCOMPARE(SongQueries().count(), 1);  // a rename to a free name updates
+}
+
+void TestSongs::long_drop_down_shows_its_bar_and_turns_by_wheel_data()
+{
+    QTest::addColumn<QString>("trigger_name");
+    QTest::addColumn<QString>("last_label");
+    QTest::addColumn<int>("last_value");
+    QTest::newRow("count to: up to twelve") << "count_to_selector_input" << "12" << 12;
+    QTest::newRow("division: down to sixteenths") << "division_selector_input" << "16" << 16;
+}
+
+void TestSongs::long_drop_down_shows_its_bar_and_turns_by_wheel()
+{
+    QFETCH(QString, trigger_name);
+    QFETCH(QString, last_label);
+    QFETCH(int, last_value);
+    LibraryWindow library({480, 320});
+    QVERIFY(library.window());
+    auto *screen = library.open_screen<ListScreenSongs>(QStringLiteral("screen_song_list"));
+    QVERIFY(screen);
+    PopupSongForm *form = open_form(library, screen);
+    QVERIFY(form);
+    auto *trigger = library.item<FormDropDownTrigger>(trigger_name);
+    QVERIFY(trigger);
+    // The form is not modal (so the wheel reaches its lists) yet still covers the screen beneath.
+    press(library, "button_back");
+    QVERIFY(form->opened());
+    QCOMPARE(ScreenHelper::instance()->opened_screen(), screen);
+    press(library, qPrintable(trigger_name));
+    auto *dropdown = trigger->findChild<QObject *>(QStringLiteral("dropdown"));
+    QVERIFY(dropdown);
+    QTRY_VERIFY(dropdown->property("opened").toBool());
+    auto *list = dropdown->property("contentItem").value<QQuickItem *>();
+    QVERIFY(list);
+    const QRectF box = list->mapRectToScene(list->boundingRect());
+    auto shown_whole = [&](QQuickItem *option) {
+        return option && option->isVisible() && box.contains(option->mapRectToScene(option->boundingRect()));
+    };
+    auto last = [&] { return LibraryWindow::item_in(list, "option_" + last_label); };
+    QVERIFY2(!shown_whole(last()), "the list fits its box: nothing to scroll");
+    auto *bar = LibraryWindow::item_in(list, QStringLiteral("dropdown_scroll_bar"));
+    QVERIFY2(bar && bar->isVisible() && bar->width() > 0 && bar->property("size").toReal() < 1.0, "no sign that the list scrolls");
+
+    const QPointF centre = box.center();
+    for (int notch = 0; notch < 30 && !shown_whole(last()); ++notch) {
+        QWheelEvent wheel(centre, library.window()->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        wheel.setTimestamp(1000 + 100 * notch);  // a list reads the wheel's speed from the time between notches
+        QGuiApplication::sendEvent(library.window(), &wheel);
+        QTest::qWait(100);
+    }
+    QTRY_VERIFY2(shown_whole(last()), qPrintable(last_label + " never came into the list's box"));
+    QTRY_VERIFY(!list->property("moving").toBool());
+    library.click(last());
+    QCOMPARE(trigger->text(), last_label);
+    QCOMPARE(trigger->value().toInt(), last_value);
 }
 
 void TestSongs::unchanged_name_asks_overwrite_and_ok_updates()

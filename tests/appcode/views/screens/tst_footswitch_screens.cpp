@@ -118,6 +118,8 @@ private slots:
 
     void popup_opens_on_play_with_stored_strips();
     void tapping_a_cell_moves_the_strip_and_save_stores_it();
+    void dragging_the_grid_scrolls_and_maps_nothing_data();
+    void dragging_the_grid_scrolls_and_maps_nothing();
     void controller_cell_and_clear();
     void switching_to_a_function_without_code_clears_label();
     void capture_data();
@@ -423,6 +425,43 @@ void TestFootswitchScreens::tapping_a_cell_moves_the_strip_and_save_stores_it()
     QCOMPARE(stored_record().toObject()["midi_mapping"].toObject()["f_play"].toInt(), 61);
     // The next pedal press already uses it.
     QCOMPARE(parse_midi_to_command({0, MidiKind::note_on, 61, 100}, app->footswitch_settings)->function_id, QString("f_play"));
+}
+
+void TestFootswitchScreens::dragging_the_grid_scrolls_and_maps_nothing_data()
+{
+    QTest::addColumn<int>("dy");
+    QTest::addColumn<int>("mapped");  // the code f_play holds after the gesture
+    QTest::addColumn<bool>("scrolled");
+    QTest::newRow("a tap picks the cell") << 0 << 13 << false;
+    QTest::newRow("a finger that trembles still taps") << 4 << 13 << false;
+    QTest::newRow("up to reach higher notes") << -160 << 60 << true;
+    QTest::newRow("down at the top of the grid") << 160 << 60 << false;
+}
+
+void TestFootswitchScreens::dragging_the_grid_scrolls_and_maps_nothing()
+{
+    QFETCH(int, dy);
+    QFETCH(int, mapped);
+    QFETCH(bool, scrolled);
+    app->footswitch_settings["midi_mapping"] = QVariantMap{{"f_play", 60}};
+    PopupMidiMapping *popup = open_popup();
+    QVERIFY(popup);
+    QQuickItem *grid = item(popup, "grid_area");
+    QQuickItem *start = cell(13);
+    QVERIFY(grid && start);
+    const QPoint from = start->mapToScene({start->width() / 2, start->height() / 2}).toPoint();
+    QTest::mousePress(window, Qt::LeftButton, {}, from);
+    const int steps = 16;
+    for (int i = 1; i <= steps; ++i)
+        QTest::mouseMove(window, from + QPoint(0, dy * i / steps), 10);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, from + QPoint(0, dy), 10);
+    QTRY_VERIFY(!grid->property("moving").toBool());
+
+    QCOMPARE(grid->property("contentY").toReal() > 0, scrolled);
+    QCOMPARE(popup->selected_notes(), (QVariantMap{{"f_play", mapped}}));
+    QCOMPARE(cell(mapped)->strip_list(), QStringList{"f_play"});
+    click(item(popup, "save_button"));
+    QCOMPARE(app->footswitch_settings["midi_mapping"], QVariant(QVariantMap{{"f_play", mapped}}));
 }
 
 void TestFootswitchScreens::controller_cell_and_clear()

@@ -1,0 +1,144 @@
+// The stage unit's on-screen keyboard over the song form in the real 480 x 320 window: a tap on a
+// field brings it up above the form, the field stays above it, and its keys type into the field.
+
+#include "appcode/helpers.h"
+#include "appcode/models/connection.h"
+#include "appcode/queries/queries.h"
+#include "main_app.h"
+#include "support/main_window.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlEngineExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(ZeltamarPlugin)
+
+namespace {
+
+// A key of the on-screen keyboard: an item with a key code and the text it shows.
+QQuickItem *shown_key(QQuickItem *from, const QString &text)
+{
+    for (QQuickItem *child : from->childItems()) {
+        if (!child->isVisible())
+            continue;
+        if (child->metaObject()->indexOfProperty("displayText") >= 0 && child->metaObject()->indexOfProperty("key") >= 0
+            && child->width() > 0 && child->property("text").toString().compare(text, Qt::CaseInsensitive) == 0)
+            return child;
+        if (QQuickItem *found = shown_key(child, text))
+            return found;
+    }
+    return nullptr;
+}
+
+// Whether `upper` is painted over `lower`: below their common ancestor, the later of two siblings
+// of equal z paints over the earlier one.
+bool paints_over(QQuickItem *upper, QQuickItem *lower)
+{
+    QList<QQuickItem *> up_chain, low_chain;
+    for (QQuickItem *i = upper; i; i = i->parentItem())
+        up_chain.prepend(i);
+    for (QQuickItem *i = lower; i; i = i->parentItem())
+        low_chain.prepend(i);
+    int depth = 0;
+    while (depth < up_chain.size() && depth < low_chain.size() && up_chain[depth] == low_chain[depth])
+        ++depth;
+    if (depth == 0 || depth == up_chain.size() || depth == low_chain.size())
+        return false;
+    QQuickItem *a = up_chain[depth], *b = low_chain[depth];
+    if (a->z() != b->z())
+        return a->z() > b->z();
+    const QList<QQuickItem *> siblings = a->parentItem()->childItems();
+    return siblings.indexOf(a) > siblings.indexOf(b);
+}
+
+}  // namespace
+
+class TestStageKeyboard : public QObject
+{
+    Q_OBJECT
+public:
+    // The keyboard is an input method: it must be chosen before the application exists.
+    static void initMain() { qputenv("QT_IM_MODULE", "qtvirtualkeyboard"); }
+
+private slots:
+    void initTestCase();
+    void field_typed_by_the_keyboard_above_the_form_data();
+    void field_typed_by_the_keyboard_above_the_form();
+
+private:
+    void tap(QQuickItem *item)
+    {
+        QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
+    }
+    QQuickItem *find(const QString &name) const { return scene_item<QQuickItem>(window->contentItem(), name); }
+
+    QTemporaryDir dir;
+    QQuickWindow *window = nullptr;
+};
+
+void TestStageKeyboard::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    initialize_connection_to_db(dir.path());
+    SettingQueries([] { return QStringLiteral("EN"); }).init_if_empty();
+    validate_database();
+}
+
+void TestStageKeyboard::field_typed_by_the_keyboard_above_the_form_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("digits");  // the digit layout, without letters
+    QTest::newRow("song name: letters") << "form_input__songs__name" << "w" << false;
+    QTest::newRow("normal tempo: digits") << "form_input__songs__tempo_normal" << "7" << true;
+    QTest::newRow("concert tempo, the lowest field: digits") << "form_input__songs__tempo_concert" << "7" << true;
+}
+
+void TestStageKeyboard::field_typed_by_the_keyboard_above_the_form()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, key);
+    QFETCH(bool, digits);
+    MainApp app(false, QStringLiteral("raspberry"));
+    app._init_translations(QStringLiteral("EN"));
+    ScreenHelper::instance()->reset();
+    QQmlApplicationEngine engine;
+    window = load_main_window(engine);
+    QVERIFY(window);
+    window->resize(480, 320);
+    QTRY_COMPARE(window->height(), 320);
+
+    ScreenHelper::instance()->open(QStringLiteral("screen_song_list"));
+    QQuickItem *add = nullptr;
+    QTRY_VERIFY((add = find("button_add")) && add->isVisible() && !window->findChild<QQuickItem *>("sm")->property("busy").toBool());
+    tap(add);
+    QQuickItem *input = nullptr, *editor = nullptr;
+    QTRY_VERIFY((input = find(field)) && input->isVisible() && input->width() > 0);
+    QTest::qWait(150);  // the form's fade in
+    tap(input);
+    QTRY_VERIFY((editor = window->activeFocusItem()) && input->isAncestorOf(editor));
+
+    QQuickItem *panel = find(QStringLiteral("input_panel"));
+    QVERIFY(panel);
+    QTRY_VERIFY(panel->property("active").toBool());
+    QTRY_COMPARE(panel->mapToScene({0, panel->height()}).y(), 320.0);  // risen to the bottom edge
+    QTest::qWait(200);  // the form follows the keyboard's final place
+    QVERIFY2(paints_over(panel, input), "the keyboard lies under the form");
+    const QRectF box = input->mapRectToScene(input->boundingRect());
+    const qreal keyboard_top = panel->mapToScene({0, 0}).y();
+    QVERIFY2(box.top() >= 0 && box.bottom() <= keyboard_top,
+             qPrintable(QString("field from %1 to %2, keyboard from %3").arg(box.top()).arg(box.bottom()).arg(keyboard_top)));
+
+    QCOMPARE(shown_key(panel, QStringLiteral("q")) == nullptr, digits);
+    QQuickItem *pressed = shown_key(panel, key);
+    QVERIFY2(pressed, qPrintable("no key " + key));
+    tap(pressed);
+    QTRY_COMPARE(input->property("text").toString().toLower(), key);
+}
+
+QTEST_MAIN(TestStageKeyboard)
+#include "tst_stage_keyboard.moc"
