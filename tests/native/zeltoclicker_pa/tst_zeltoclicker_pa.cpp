@@ -241,6 +241,7 @@ private slots:
     void refused_arguments_change_nothing();
     void without_device_reports_and_stays_silent();
     void stream_on_jack_dummy_backend();
+    void user_routing_survives_pause_and_play();
     void audio_thread_neither_allocates_nor_locks();
     void release_of_running_engine_closes_stream();
 
@@ -512,6 +513,67 @@ void TestZeltoclickerPa::stream_on_jack_dummy_backend()
     api_->startMetronome(engine);
     api_->release(guard.take());
     QCOMPARE(log.size(), afterDestroy);
+}
+
+void TestZeltoclickerPa::user_routing_survives_pause_and_play()
+{
+    if (!startJack())
+        QSKIP("jackd could not be started here");
+    BeatLog log;
+    ZeltoclickerPaEngine *engine = newEngine(&log);
+    EngineGuard guard{api_, engine};
+    api_->setBPM(engine, 300);
+    api_->setDivision(engine, 16);  // 2400 frames between clicks
+    api_->initializeAudio(engine, 0);
+    JackProbe probe;
+    QVERIFY(probe.open(serverName_));
+    jack_client_t *client = probe.client();
+
+    // The engine's output port, routed by the user to the probe alone, as through a patchbay.
+    QByteArray port;
+    QVERIFY(QTest::qWaitFor([&] {
+        const char **ports = jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
+        for (const char **p = ports; p && *p; ++p)
+            if (!QByteArray(*p).startsWith("system:") && !QByteArray(*p).startsWith("zeltamar_probe:"))
+                port = *p;
+        jack_free(ports);
+        return !port.isEmpty();
+    }, 5000));
+    const auto connections = [&] {
+        QList<QByteArray> names;
+        const char **linked = jack_port_get_all_connections(client, jack_port_by_name(client, port.constData()));
+        for (const char **p = linked; p && *p; ++p)
+            names << QByteArray(*p);
+        jack_free(linked);
+        return names;
+    };
+    for (const QByteArray &other : connections())
+        QCOMPARE(jack_disconnect(client, port.constData(), other.constData()), 0);
+    QCOMPARE(jack_connect(client, port.constData(), probe.input_name().constData()), 0);
+    const QList<QByteArray> routed{probe.input_name()};
+    QCOMPARE(connections(), routed);
+
+    for (int play = 0; play < 3; ++play) {  // play, pause, play, pause, play
+        const std::size_t before = probe.onsets().size();
+        const int beatsBefore = log.size();
+        api_->startMetronome(engine);
+        QVERIFY2(QTest::qWaitFor([&] { return probe.onsets().size() >= before + 9; }, 10000),
+                 qPrintable(QStringLiteral("play %1: %2 clicks heard").arg(play).arg(probe.onsets().size() - before)));
+        api_->stopMetronome(engine);
+        QTest::qWait(100);  // what was rendered before the stop has reached the probe
+        const std::vector<float> levels = probe.onset_levels();
+        const std::size_t heard = levels.size() - before;
+        QTest::qWait(200);
+        QCOMPARE(probe.onsets().size(), before + heard);  // paused: nothing more
+
+        // Beat 1's accent first, then the bar in its order, every click on the grid.
+        for (std::size_t i = 0; i < heard; ++i)
+            QCOMPARE(levels[before + i], i % 4 == 0 ? 2.0f : 1.0f);
+        for (const std::int64_t gap : onset_gaps(probe.onsets(), before))
+            QCOMPARE(gap, std::int64_t(2400));
+        QCOMPARE(log.entries[beatsBefore].beat, 1);
+        QCOMPARE(connections(), routed);
+    }
 }
 
 void TestZeltoclickerPa::audio_thread_neither_allocates_nor_locks()
