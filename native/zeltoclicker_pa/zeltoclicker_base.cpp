@@ -157,6 +157,14 @@ void ZeltoclickerBase::render(float *out, unsigned long frames) noexcept
             advancePeriod(denominator);
     }
 
+    // Most calls lie inside one period, after the click's sound: silence, and nothing to look up.
+    if (denominator != 0 && !restartPending_ && framePosition_ >= soundLength_
+        && std::uint64_t(framePosition_) + frames <= periodFrames_) {
+        framePosition_ += static_cast<std::uint32_t>(frames);
+        std::memset(out, 0, frames * sizeof(float));
+        return;
+    }
+
     // The sound is played straight from its strength's table, only the samples of this call: a
     // click start copies nothing ahead. Tables and the callback are read only while this flag is
     // up, and looked up again in every call, so a replaced one is never read after it is freed.
