@@ -1,7 +1,9 @@
 // Live run of the real stream: loads zeltoclicker_pa.so from this program's folder, clicks on
 // the default output for a while and compares the beat events' arrival with the tempo.
+// With --idle 1 it measures this process's CPU time instead: with no output opened, with the
+// output open while stopped, and while clicking, --seconds each.
 //
-//   zeltoclicker_live --bpm B --division D --seconds S
+//   zeltoclicker_live --bpm B --division D --seconds S [--idle 1]
 
 #include "zeltoclicker_pa_api.h"
 
@@ -13,6 +15,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -47,11 +50,29 @@ std::string programFolder()
     return folder.substr(0, folder.rfind('/'));
 }
 
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Share of one core this process used over `seconds` of wall time.
+double cpuShare(long seconds)
+{
+    const double before = cpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return (cpuSeconds() - before) / wall;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    long bpm = 140, division = 4, seconds = 60;
+    long bpm = 140, division = 4, seconds = 60, idle = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         const long value = std::strtol(argv[i + 1], nullptr, 10);
         if (!std::strcmp(argv[i], "--bpm"))
@@ -60,6 +81,8 @@ int main(int argc, char **argv)
             division = value;
         else if (!std::strcmp(argv[i], "--seconds"))
             seconds = value;
+        else if (!std::strcmp(argv[i], "--idle"))
+            idle = value;
     }
     if (bpm <= 0 || division <= 0 || seconds <= 0) {
         std::fprintf(stderr, "usage: zeltoclicker_live --bpm B --division D --seconds S\n");
@@ -74,7 +97,7 @@ int main(int argc, char **argv)
     }
     const auto entry = reinterpret_cast<ZeltoclickerPaApiEntry>(dlsym(module, ZELTOCLICKER_PA_API_SYMBOL));
     const ZeltoclickerPaApi *api = entry ? entry() : nullptr;
-    if (!api || api->version != ZELTOCLICKER_PA_API_VERSION) {
+    if (!api || api->version < 1) {  // only the first version's entries are used here
         std::fprintf(stderr, "%s: unexpected library version\n", modulePath.c_str());
         return 1;
     }
@@ -92,6 +115,21 @@ int main(int argc, char **argv)
     api->setBPM(engine, bpm);
     api->setDivision(engine, division);
     api->setCallback(engine, &Arrivals::beat, &arrivals);
+    if (idle) {
+        const double none = cpuShare(seconds);
+        api->initializeAudio(engine, 0);
+        const double open = cpuShare(seconds);
+        api->startMetronome(engine);
+        const double clicking = cpuShare(seconds);
+        api->stopMetronome(engine);
+        api->destroyAudio(engine);
+        api->release(engine);
+        std::printf("CPU of this process, share of one core over %ld s each:\n", seconds);
+        std::printf("  no output opened:        %.4f %%\n", none * 100);
+        std::printf("  output open, stopped:    %.4f %%\n", open * 100);
+        std::printf("  clicking %ld/%ld:         %.4f %%\n", bpm, division, clicking * 100);
+        return 0;
+    }
     api->initializeAudio(engine, 1);
     api->startMetronome(engine);
     std::this_thread::sleep_for(std::chrono::seconds(seconds));

@@ -1,10 +1,13 @@
 // Offline renderer: drives the engine's render step 128 frames at a time, as the audio stream
 // does, and prints the first frame of every click (or writes the audio as a float WAVE file).
+// With --reference it drives a plain mixer instead, the yardstick for the render step's cost:
+// "loop" copies sample by sample, "copy" through std::copy_n and std::fill_n.
 //
-//   zeltoclicker_render --bpm B --division D --beats N --seconds S [--wav FILE]
+//   zeltoclicker_render --bpm B --division D --beats N --seconds S [--wav FILE] [--reference loop|copy]
 
 #include "zeltoclicker_base.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using zeltoclicker::ZeltoclickerBase;
@@ -22,7 +26,7 @@ constexpr unsigned long framesPerBuffer = 128;
 
 [[noreturn]] void usage()
 {
-    std::fprintf(stderr, "usage: zeltoclicker_render --bpm B --division D --beats N --seconds S [--wav FILE]\n");
+    std::fprintf(stderr, "usage: zeltoclicker_render --bpm B --division D --beats N --seconds S [--wav FILE] [--reference loop|copy]\n");
     std::exit(2);
 }
 
@@ -51,6 +55,63 @@ struct ClickLog
     static void beat(void *self, int, int) { static_cast<ClickLog *>(self)->clicksInBuffer.push_back(0); }
 };
 
+// The yardstick: the plainest mixer that does the same job. A whole-frame period, the click's
+// sound copied straight from its table for the frames of this buffer only, silence after it, and
+// the beat handed to a listener through a function pointer, as the engine does. Nothing for
+// retuning, patterns changing or safety.
+template <bool bySample>
+class ReferenceMixer
+{
+public:
+    using Listener = void (*)(void *, int, int);
+    ReferenceMixer(std::uint32_t period, std::vector<std::uint8_t> pattern, const std::vector<float> *sounds,
+                   Listener listener, void *user)
+        : period_(period), pattern_(std::move(pattern)), sounds_(sounds), listener_(listener), user_(user)
+    {
+    }
+
+    __attribute__((noinline)) void render(float *out, unsigned long frames)
+    {
+        unsigned long done = 0;
+        while (done < frames) {
+            if (position_ >= period_) {
+                position_ = 0;
+                if (beat_ >= pattern_.size())
+                    beat_ = 0;
+                const std::uint8_t strength = pattern_.empty() ? 1 : pattern_[beat_];
+                sound_ = &sounds_[strength];
+                ++beat_;
+                listener_(user_, int(beat_), strength);
+            }
+            const unsigned long run = std::min<unsigned long>(frames - done, period_ - position_);
+            unsigned long sounding = 0;
+            if (sound_ && position_ < sound_->size())
+                sounding = std::min<unsigned long>(run, sound_->size() - position_);
+            if constexpr (bySample) {
+                for (unsigned long i = 0; i < sounding; ++i)
+                    out[done + i] = (*sound_)[position_ + i];
+                for (unsigned long i = sounding; i < run; ++i)
+                    out[done + i] = 0.0f;
+            } else {
+                std::copy_n(sound_->data() + position_, sounding, out + done);
+                std::fill_n(out + done + sounding, run - sounding, 0.0f);
+            }
+            position_ += std::uint32_t(run);
+            done += run;
+        }
+    }
+
+private:
+    std::uint32_t period_;
+    std::vector<std::uint8_t> pattern_;
+    const std::vector<float> *sounds_;  // by strength, 0 to 3
+    Listener listener_;
+    void *user_;
+    std::uint32_t position_ = 0xffffffffu;  // the first frame starts a click
+    std::size_t beat_ = 0;
+    const std::vector<float> *sound_ = nullptr;
+};
+
 void writeLe(std::ofstream &out, std::uint32_t value, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
@@ -63,6 +124,7 @@ int main(int argc, char **argv)
 {
     long bpm = -1, division = -1, beats = -1, seconds = -1;
     const char *wavPath = nullptr;
+    std::string reference;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i + 1 >= argc)
@@ -78,6 +140,8 @@ int main(int argc, char **argv)
             seconds = number(value, 0, 10L * 24 * 3600);
         else if (arg == "--wav")
             wavPath = value;
+        else if (arg == "--reference" && (std::string(value) == "loop" || std::string(value) == "copy"))
+            reference = value;
         else
             usage();
     }
@@ -98,6 +162,11 @@ int main(int argc, char **argv)
     ClickLog log;
     engine.setCallback(&ClickLog::beat, &log);
     engine.prepareStart();
+    const std::vector<float> referenceSounds[4] = {{}, normal, accent, strong};
+    const std::uint32_t denominator = std::uint32_t(bpm * division);
+    const std::uint32_t period = denominator == 0 ? 0xffffffffu : std::max(1u, ZeltoclickerBase::periodNumerator / denominator);
+    ReferenceMixer<true> loopMixer(period, pattern, referenceSounds, &ClickLog::beat, &log);
+    ReferenceMixer<false> copyMixer(period, pattern, referenceSounds, &ClickLog::beat, &log);
 
     std::ofstream wav;
     const std::uint64_t total = std::uint64_t(seconds) * ZeltoclickerBase::sampleRate;
@@ -132,7 +201,12 @@ int main(int argc, char **argv)
     for (std::uint64_t done = 0; done < total; done += framesPerBuffer) {
         const auto frames = static_cast<unsigned long>(std::min<std::uint64_t>(framesPerBuffer, total - done));
         log.clicksInBuffer.clear();
-        engine.render(buffer.data(), frames);
+        if (reference == "loop")
+            loopMixer.render(buffer.data(), frames);
+        else if (reference == "copy")
+            copyMixer.render(buffer.data(), frames);
+        else
+            engine.render(buffer.data(), frames);
         if (wav.is_open()) {
             for (unsigned long i = 0; i < frames; ++i) {
                 std::uint32_t bits;

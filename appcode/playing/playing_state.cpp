@@ -161,10 +161,13 @@ bool PlayingState::set_strength_at(int index, int strength)
     return true;
 }
 
-void PlayingState::start_click()
+bool PlayingState::start_click()
 {
-    if (const auto click = engine())
-        click->start(current_tempo_, clicks_params_, division_);
+    const auto click = engine();
+    if (!click)
+        return true;
+    click->start(current_tempo_, clicks_params_, division_);
+    return !click->start_failed();
 }
 
 void PlayingState::stop_click()

@@ -68,8 +68,9 @@ public:
     // outside 0..3 is refused.
     Q_INVOKABLE bool set_strength_at(int index, int strength);
 
-    // The engine starts from the current settings; stopping also leaves every dot unlit.
-    Q_INVOKABLE void start_click();
+    // The engine starts from the current settings; false when it cannot be heard (no audio
+    // output). Stopping also leaves every dot unlit.
+    Q_INVOKABLE bool start_click();
     Q_INVOKABLE void stop_click();
 
     // A beat for a view with one dot (the concert tab); the router emits it on the GUI thread.

@@ -2,6 +2,7 @@
 
 #include "appcode/utils/clickers/beat_pump.h"
 #include "appcode/utils/log.h"
+#include "kivy_translate/kvtranslate.h"
 #include "main_app.h"
 
 HubPlayingTab::HubPlayingTab(QQuickItem *parent) : HubMenuButton(parent), state_(new PlayingState(this)) {}
@@ -21,10 +22,15 @@ void HubPlayingTab::init()
 void HubPlayingTab::play_pause(bool force_stop)
 {
     set_play(force_stop ? false : !play_);
-    if (play_)
-        state_->start_click();
-    else
+    if (!play_) {
         state_->stop_click();  // also on a forced stop of a tab that was not playing
+    } else if (!state_->start_click()) {
+        // Nothing can be heard: the button stays at play, and the user is told why.
+        state_->stop_click();
+        set_play(false);
+        if (MainApp *app = MainApp::instance())
+            app->show_error(Trans::_("No audio output: the click cannot be heard"));
+    }
     debug_print("play:", play_);
 }
 

@@ -18,7 +18,7 @@ ZeltoclickerBase::~ZeltoclickerBase()
 {
     // The owner has stopped the stream before releasing the engine.
     for (auto &table : sounds_)
-        delete[] table.load(std::memory_order_relaxed);
+        delete table.load(std::memory_order_relaxed);
     delete callback_.load(std::memory_order_relaxed);
 }
 
@@ -62,18 +62,19 @@ void ZeltoclickerBase::assignFloatAudio(std::uint8_t strength, const float *samp
         debugPrint("Wave file too long, have ", count, " but max size is ", waveSize, ", truncating");
         count = waveSize;
     }
-    // A fresh table each time, so a click being started never reads a half-written sound.
-    auto *table = new float[waveSize]();
-    std::copy_n(samples, count, table);
-    const float *old = sounds_[strength].exchange(table, std::memory_order_seq_cst);
-    waitForClickStartToFinish();
-    delete[] old;
+    // A fresh table each time, so a click under way never reads a half-written sound.
+    auto *sound = new Sound;
+    sound->length = static_cast<std::uint32_t>(count);
+    std::copy_n(samples, count, sound->samples);
+    const Sound *old = sounds_[strength].exchange(sound, std::memory_order_seq_cst);
+    waitForRenderReads();
+    delete old;
 }
 
 void ZeltoclickerBase::setCallback(BeatCallback fn, void *user_data)
 {
     const CallbackSlot *old = callback_.exchange(new CallbackSlot{fn, user_data}, std::memory_order_seq_cst);
-    waitForClickStartToFinish();
+    waitForRenderReads();
     delete old;
 }
 
@@ -81,29 +82,21 @@ void ZeltoclickerBase::clearCallback()
 {
     const CallbackSlot *old = callback_.exchange(nullptr, std::memory_order_seq_cst);
     // Once this returns, no beat event reaches the dropped callback.
-    waitForClickStartToFinish();
+    waitForRenderReads();
     delete old;
 }
 
-void ZeltoclickerBase::waitForClickStartToFinish() const noexcept
+void ZeltoclickerBase::waitForRenderReads() const noexcept
 {
     // render() raises the flag before it reads the pointers (both sequentially consistent), so
     // after our exchange either it sees the new pointer or we see the flag until it is done.
-    while (clickStartBusy_.load(std::memory_order_seq_cst))
+    while (renderReading_.load(std::memory_order_seq_cst))
         std::this_thread::yield();
 }
 
 void ZeltoclickerBase::prepareStart() noexcept
 {
-    clearRenderBuffer();
-    restartPending_ = true;
-    nextBeat_ = 1;
-    framePosition_ = 0;
-}
-
-void ZeltoclickerBase::clearRenderBuffer() noexcept
-{
-    renderBuffer_.fill(0.0f);
+    startRequest_.fetch_add(1, std::memory_order_release);
 }
 
 void ZeltoclickerBase::advancePeriod(std::uint32_t denominator) noexcept
@@ -114,7 +107,9 @@ void ZeltoclickerBase::advancePeriod(std::uint32_t denominator) noexcept
     remainder_ = total % denominator;
 }
 
-void ZeltoclickerBase::startClick(std::uint32_t denominator) noexcept
+// Inlined: the render step's only caller, once per click.
+inline __attribute__((always_inline)) const ZeltoclickerBase::Sound *
+ZeltoclickerBase::startClick(std::uint32_t denominator) noexcept
 {
     // A start, or a click made late by a shortened period, lays a new grid from this frame.
     if (restartPending_ || framePosition_ > periodFrames_)
@@ -128,11 +123,8 @@ void ZeltoclickerBase::startClick(std::uint32_t denominator) noexcept
     const std::uint8_t strength = clicks_[(nextBeat_ - 1) % maxClicks].load(std::memory_order_relaxed);
     currentStrength_ = strength;
 
-    clickStartBusy_.store(true, std::memory_order_seq_cst);
-    if (const float *table = sounds_[strength].load(std::memory_order_seq_cst))
-        std::memcpy(renderBuffer_.data(), table, sizeof renderBuffer_);
-    else
-        renderBuffer_.fill(0.0f);
+    const Sound *sound = sounds_[strength].load(std::memory_order_seq_cst);
+    soundLength_ = sound ? sound->length : 0;
     if (const CallbackSlot *slot = callback_.load(std::memory_order_seq_cst)) {
         try {
             slot->fn(slot->user_data, nextBeat_, strength);
@@ -140,13 +132,21 @@ void ZeltoclickerBase::startClick(std::uint32_t denominator) noexcept
             // a failing beat callback must not stop or shift the click
         }
     }
-    clickStartBusy_.store(false, std::memory_order_release);
-
     ++nextBeat_;
+    return sound;
 }
 
 void ZeltoclickerBase::render(float *out, unsigned long frames) noexcept
 {
+    const std::uint32_t startRequest = startRequest_.load(std::memory_order_acquire);
+    if (startRequest != startSeen_) {
+        startSeen_ = startRequest;
+        restartPending_ = true;
+        nextBeat_ = 1;
+        framePosition_ = 0;
+        soundLength_ = 0;
+    }
+
     const std::uint32_t denominator = periodDenominator_.load(std::memory_order_relaxed);
     if (denominator != activeDenominator_) {
         // A retune: the click under way becomes the first of the new grid, so its period is
@@ -157,28 +157,50 @@ void ZeltoclickerBase::render(float *out, unsigned long frames) noexcept
             advancePeriod(denominator);
     }
 
+    // Most calls lie inside one period, after the click's sound: silence, and nothing to look up.
+    if (denominator != 0 && !restartPending_ && framePosition_ >= soundLength_
+        && std::uint64_t(framePosition_) + frames <= periodFrames_) {
+        framePosition_ += static_cast<std::uint32_t>(frames);
+        std::memset(out, 0, frames * sizeof(float));
+        return;
+    }
+
+    // The sound is played straight from its strength's table, only the samples of this call: a
+    // click start copies nothing ahead. Tables and the callback are read only while this flag is
+    // up, and looked up again in every call, so a replaced one is never read after it is freed.
+    renderReading_.store(true, std::memory_order_seq_cst);
+    const Sound *sound = nullptr;
     unsigned long done = 0;
     while (done < frames) {
         unsigned long run = frames - done;
         if (denominator != 0) {
             if (restartPending_ || framePosition_ >= periodFrames_)
-                startClick(denominator);
+                sound = startClick(denominator);
             run = std::min<unsigned long>(run, periodFrames_ - framePosition_);
         }
         // The period is the click's sound followed by silence, however long it lasts.
         float *dest = out + done;
-        unsigned long sounding = 0;
-        if (framePosition_ < waveSize) {
-            sounding = std::min<unsigned long>(run, waveSize - framePosition_);
-            std::memcpy(dest, renderBuffer_.data() + framePosition_, sounding * sizeof(float));
+        unsigned long silentFrom = 0;
+        if (framePosition_ < soundLength_) {
+            if (!sound)
+                sound = sounds_[currentStrength_].load(std::memory_order_seq_cst);  // never null again once set
+            if (framePosition_ < sound->length) {  // a table replaced meanwhile may be shorter
+                silentFrom = std::min<unsigned long>(run, sound->length - framePosition_);
+                std::memcpy(dest, sound->samples + framePosition_, silentFrom * sizeof(float));
+            }
         }
-        std::memset(dest + sounding, 0, (run - sounding) * sizeof(float));
-        // Without a period the position only grows; it stops short of wrapping back into the sound.
-        const std::uint64_t position = std::uint64_t(framePosition_) + run;
-        framePosition_ = static_cast<std::uint32_t>(
-            std::min<std::uint64_t>(position, std::numeric_limits<std::uint32_t>::max()));
+        if (silentFrom < run)
+            std::memset(dest + silentFrom, 0, (run - silentFrom) * sizeof(float));
         done += run;
+        if (denominator != 0) {
+            framePosition_ += static_cast<std::uint32_t>(run);  // within the period
+        } else {
+            // Without a period the position only grows; it stops short of wrapping back into the sound.
+            framePosition_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(
+                std::uint64_t(framePosition_) + run, std::numeric_limits<std::uint32_t>::max()));
+        }
     }
+    renderReading_.store(false, std::memory_order_release);
 }
 
 }  // namespace zeltoclicker

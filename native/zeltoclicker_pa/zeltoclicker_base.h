@@ -40,10 +40,9 @@ public:
     void setCallback(BeatCallback fn, void *user_data);
     void clearCallback();
 
-    // Puts the render state back to "the next frame starts beat 1". Only while nothing renders.
+    // The next render() starts beat 1 on its first frame. Safe while render() runs: the render
+    // step takes the request up at the top of its next call.
     void prepareStart() noexcept;
-    // Silences the click being played. Only while nothing renders.
-    void clearRenderBuffer() noexcept;
 
     // The one render step: writes `frames` mono samples to `out`.
     void render(float *out, unsigned long frames) noexcept;
@@ -77,6 +76,11 @@ private:
         BeatCallback fn;
         void *user_data;
     };
+    struct Sound
+    {
+        std::uint32_t length;  // samples that sound; silence follows
+        float samples[waveSize];
+    };
 
     template <typename T>
     static void appendPart(std::ostringstream &line, const T &part)
@@ -88,8 +92,9 @@ private:
     }
 
     void recalculatePeriod();
-    void waitForClickStartToFinish() const noexcept;
-    void startClick(std::uint32_t denominator) noexcept;
+    void waitForRenderReads() const noexcept;
+    // Starts the next click and returns its sound's table (null: silent); renderReading_ is up.
+    const Sound *startClick(std::uint32_t denominator) noexcept;
     void advancePeriod(std::uint32_t denominator) noexcept;
 
     // Controlling thread's own values.
@@ -102,21 +107,24 @@ private:
     std::atomic<std::uint32_t> periodDenominator_{120u * 4u};
     std::atomic<std::uint8_t> clickCount_{4};
     std::array<std::atomic<std::uint8_t>, maxClicks> clicks_{};
-    std::array<std::atomic<const float *>, 256> sounds_{};
+    std::array<std::atomic<const Sound *>, 256> sounds_{};
     std::atomic<const CallbackSlot *> callback_{nullptr};
     // Set by render() while it reads a sound table or the callback; a replaced table or callback
     // is freed only once this is clear, so render() never touches freed memory.
-    std::atomic<bool> clickStartBusy_{false};
+    std::atomic<bool> renderReading_{false};
+    // Raised by prepareStart(); render() restarts at beat 1 when it differs from the one it saw.
+    std::atomic<std::uint32_t> startRequest_{0};
 
     // render()'s own state.
     std::uint32_t activeDenominator_ = 0;   // the denominator the current grid was laid with
     std::uint32_t periodFrames_ = 0;        // length of the current period
     std::uint32_t remainder_ = 0;           // fractional frames carried to the next period, in 1/denominator
     std::uint32_t framePosition_ = 0;
+    std::uint32_t soundLength_ = 0;         // of the click under way, taken at its start
+    std::uint32_t startSeen_ = 0;
     bool restartPending_ = true;
     std::uint8_t nextBeat_ = 1;
     std::uint8_t currentStrength_ = 1;
-    std::array<float, waveSize> renderBuffer_{};
 };
 
 static_assert(std::atomic<std::uint32_t>::is_always_lock_free);

@@ -3,6 +3,8 @@
 #include "stderr_mute.h"
 
 #include <cstdio>
+#include <cstring>
+#include <thread>
 
 namespace zeltoclicker {
 
@@ -25,7 +27,16 @@ int ZeltoclickerPA::PAAudioCallback(const void *, void *output, unsigned long fr
                                     const PaStreamCallbackTimeInfo *, PaStreamCallbackFlags,
                                     void *userData) noexcept
 {
-    static_cast<ZeltoclickerPA *>(userData)->render(static_cast<float *>(output), frameCount);
+    auto *self = static_cast<ZeltoclickerPA *>(userData);
+    auto *out = static_cast<float *>(output);
+    // Raised before the flag is read (both sequentially consistent): a stop that has cleared the
+    // flag either is seen here or sees this buffer under way and waits for it.
+    self->callbackBusy_.store(true, std::memory_order_seq_cst);
+    if (self->clicking_.load(std::memory_order_seq_cst))
+        self->render(out, frameCount);
+    else
+        std::memset(out, 0, frameCount * sizeof(float));
+    self->callbackBusy_.store(false, std::memory_order_release);
     return paContinue;
 }
 
@@ -58,6 +69,22 @@ void ZeltoclickerPA::initializeAudio(bool debug)
 
     const PaHostApiInfo *hostApi = Pa_GetHostApiInfo(Pa_GetDefaultHostApi());
     debugPrint("PORTAUDIO używa backendu audio: ", hostApi ? hostApi->name : "");
+    // Silent until a start; its connections are made once, here, and then left to the user.
+    ensureStreamRuns();
+}
+
+bool ZeltoclickerPA::ensureStreamRuns()
+{
+    if (Pa_IsStreamActive(stream_) == 1)
+        return true;
+    // Never started, or ended on its own (the device went away): stopped properly, then started.
+    Pa_StopStream(stream_);
+    const PaError error = Pa_StartStream(stream_);
+    if (error != paNoError) {
+        reportError("PortAudio error: ", error);
+        return false;
+    }
+    return true;
 }
 
 void ZeltoclickerPA::startMetronome()
@@ -68,32 +95,26 @@ void ZeltoclickerPA::startMetronome()
         debugPrint("Metronome already started");
         return;
     }
-    // The render state is set before the stream runs, so its first frame starts beat 1.
+    if (!ensureStreamRuns())
+        return;  // not running: a later start tries again
+    // The render step takes both up at its next buffer, whose first frame starts beat 1.
     prepareStart();
+    clicking_.store(true, std::memory_order_seq_cst);
     isRunning_ = true;
-    const PaError error = Pa_StartStream(stream_);
-    if (error != paNoError) {
-        isRunning_ = false;  // a later start tries again
-        reportError("PortAudio error: ", error);
-        return;
-    }
     debugPrint("Metronome started with BPM: ", bpm());
 }
 
 void ZeltoclickerPA::stopMetronome()
 {
-    if (destroyed_)
+    if (destroyed_ || !isRunning_)
         return;
-    if (stream_ && Pa_IsStreamActive(stream_) == 1) {
-        Pa_StopStream(stream_);  // returns once the render step has finished
-        isRunning_ = false;
-        debugPrint("Metronome stopped");
-    } else if (isRunning_ && stream_) {
-        // The stream ended on its own (the device went away): stop it properly so it can start again.
-        Pa_StopStream(stream_);
-        isRunning_ = false;
-    }
-    clearRenderBuffer();
+    clicking_.store(false, std::memory_order_seq_cst);
+    // A buffer that began clicking is let finish, so no click starts and no beat event is
+    // delivered once this returns. One buffer's render step: microseconds.
+    while (callbackBusy_.load(std::memory_order_seq_cst))
+        std::this_thread::yield();
+    isRunning_ = false;
+    debugPrint("Metronome stopped");
 }
 
 void ZeltoclickerPA::destroyAudio()

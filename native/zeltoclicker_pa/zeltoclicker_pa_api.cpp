@@ -113,6 +113,13 @@ int stopMetronome(ZeltoclickerPaEngine *handle)
     return ZELTOCLICKER_OK;
 }
 
+int isRunning(ZeltoclickerPaEngine *handle)
+{
+    if (!handle)
+        return ZELTOCLICKER_REFUSED;
+    return handle->engine.isRunning() ? 1 : 0;
+}
+
 std::FILE *muteStderr()
 {
     return zeltoclicker::mute_stderr();
@@ -140,6 +147,7 @@ constexpr ZeltoclickerPaApi api = {
     stopMetronome,
     muteStderr,
     unmuteStderr,
+    isRunning,
 };
 
 }  // namespace

@@ -22,7 +22,7 @@
 extern "C" {
 #endif
 
-#define ZELTOCLICKER_PA_API_VERSION 1u
+#define ZELTOCLICKER_PA_API_VERSION 2u
 #define ZELTOCLICKER_PA_API_SYMBOL "zeltoclicker_pa_api"
 
 #define ZELTOCLICKER_OK 0
@@ -57,22 +57,29 @@ typedef struct ZeltoclickerPaApi {
        callback is no longer called. */
     int (*setCallback)(ZeltoclickerPaEngine *engine, ZeltoclickerBeatCallback fn, void *user_data);
 
-    /* Starts PortAudio and opens the default output (mono, float, 48 kHz, 128 frames); a
-       non-zero debug turns the debug lines on standard output on. Failures are written to
-       standard error and leave the engine silent. */
+    /* Starts PortAudio, opens the default output (mono, float, 48 kHz, 128 frames) and starts
+       it, silent until startMetronome; a non-zero debug turns the debug lines on standard output
+       on. Failures are written to standard error and leave the engine silent. */
     int (*initializeAudio)(ZeltoclickerPaEngine *engine, int debug);
     /* Drops the callback, closes the stream and shuts PortAudio down; the engine does nothing
        afterwards but wait to be released. */
     int (*destroyAudio)(ZeltoclickerPaEngine *engine);
-    /* Starts clicking at beat 1 (nothing when already clicking). */
+    /* Starts clicking at beat 1 (nothing when already clicking). The output stream runs from
+       initializeAudio on, silent while stopped, so a start changes none of its connections. */
     int (*startMetronome)(ZeltoclickerPaEngine *engine);
-    /* Stops clicking; returns after the last rendered buffer has played. */
+    /* Stops clicking; once this returns no click starts and no beat event is delivered. */
     int (*stopMetronome)(ZeltoclickerPaEngine *engine);
 
     /* Points standard error at /dev/null, keeping the original; NULL on failure. */
     FILE *(*mute_stderr)(void);
     /* Puts the original standard error back; NULL on failure. */
     FILE *(*unmute_stderr)(void);
+
+    /* Version 2. */
+    /* 1 while clicking on a running output (from a start that could run it to the next stop),
+       0 otherwise: after a start, 0 means nothing can be heard (no output was opened, or it
+       could not be started). */
+    int (*isRunning)(ZeltoclickerPaEngine *engine);
 } ZeltoclickerPaApi;
 
 typedef const ZeltoclickerPaApi *(*ZeltoclickerPaApiEntry)(void);

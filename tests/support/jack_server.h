@@ -114,6 +114,14 @@ public:
         const int n = count_.load(std::memory_order_acquire);
         return {onsets_.begin(), onsets_.begin() + n};
     }
+    // The first sample of each of those sounds, in the same order.
+    std::vector<float> onset_levels() const
+    {
+        const int n = count_.load(std::memory_order_acquire);
+        return {levels_.begin(), levels_.begin() + n};
+    }
+    jack_client_t *client() const { return client_; }
+    QByteArray input_name() const { return input_ ? QByteArray(jack_port_name(input_)) : QByteArray(); }
 
     void close()
     {
@@ -137,6 +145,7 @@ private:
                     const int n = probe->count_.load(std::memory_order_relaxed);
                     if (n < capacity) {
                         probe->onsets_[std::size_t(n)] = probe->frame_ + i;
+                        probe->levels_[std::size_t(n)] = in[i];
                         probe->count_.store(n + 1, std::memory_order_release);
                     }
                 }
@@ -152,6 +161,7 @@ private:
     jack_client_t *client_ = nullptr;
     jack_port_t *input_ = nullptr;
     std::array<std::int64_t, capacity> onsets_{};
+    std::array<float, capacity> levels_{};
     std::atomic<int> count_{0};
     std::int64_t frame_ = 0;       // process thread only
     std::int64_t silent_for_ = 0;  // process thread only; a sound already under way is no onset

@@ -170,6 +170,7 @@ void ZeltoClickerBase::open_output()
 
 void ZeltoClickerBase::start(int bpm, const QList<int> &clicks_params, int division)
 {
+    start_failed_ = !ClickerAudio;
     if (!ClickerAudio)
         return;
     open_output();  // a play that comes before the window's first frame opens it here
@@ -181,10 +182,12 @@ void ZeltoClickerBase::start(int bpm, const QList<int> &clicks_params, int divis
     // Registered before the stream runs: registering drops stale events, never the first beat.
     BeatPump::instance().add_source(queue_);
     api_->startMetronome(ClickerAudio);
+    start_failed_ = api_->isRunning(ClickerAudio) != 1;
 }
 
 void ZeltoClickerBase::stop()
 {
+    start_failed_ = false;
     if (!ClickerAudio)
         return;
     api_->stopMetronome(ClickerAudio);

@@ -44,6 +44,7 @@ public:
     void set_clicks(const QList<int> &clicks_params) override;
     void set_division(int division) override;
     void open_output() override;
+    bool start_failed() const override { return start_failed_; }
 
     // Whether a native engine object stands behind this wrapper.
     bool has_backend() const { return ClickerAudio != nullptr; }
@@ -90,6 +91,7 @@ private:
     ZeltoclickerPaEngine *ClickerAudio = nullptr;  // the only reference the program keeps
     bool output_pending_ = false;  // the engine exists but has not opened its output yet
     bool output_debug_ = false;
+    bool start_failed_ = false;
     std::shared_ptr<BeatQueue> queue_ = std::make_shared<BeatQueue>();
 };
 

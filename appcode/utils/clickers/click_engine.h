@@ -44,4 +44,7 @@ public:
     virtual void set_division(int division) = 0;
     // Opens the audio output now when its opening was left for later; else nothing.
     virtual void open_output() {}
+    // After start(): true when nothing can be heard because no audio output could be opened or
+    // started for it. Cleared by stop().
+    virtual bool start_failed() const { return false; }
 };

@@ -241,6 +241,7 @@ private slots:
     void refused_arguments_change_nothing();
     void without_device_reports_and_stays_silent();
     void stream_on_jack_dummy_backend();
+    void user_routing_survives_pause_and_play();
     void audio_thread_neither_allocates_nor_locks();
     void release_of_running_engine_closes_stream();
 
@@ -392,6 +393,7 @@ void TestZeltoclickerPa::refused_arguments_change_nothing()
         QCOMPARE(api_->startMetronome(nullptr), ZELTOCLICKER_REFUSED);
         QCOMPARE(api_->stopMetronome(nullptr), ZELTOCLICKER_REFUSED);
         QCOMPARE(api_->destroyAudio(nullptr), ZELTOCLICKER_REFUSED);
+        QCOMPARE(api_->isRunning(nullptr), ZELTOCLICKER_REFUSED);
         api_->release(nullptr);
         QCOMPARE(api_->setBPM(engine, 120), ZELTOCLICKER_OK);
         break;
@@ -410,6 +412,7 @@ void TestZeltoclickerPa::without_device_reports_and_stays_silent()
     FdCapture out(STDOUT_FILENO);
     api_->initializeAudio(engine, 0);
     api_->startMetronome(engine);
+    QCOMPARE(api_->isRunning(engine), 0);  // what the program asks to tell the user
     QTest::qWait(300);
     api_->stopMetronome(engine);
     api_->startMetronome(engine);
@@ -447,8 +450,10 @@ void TestZeltoclickerPa::stream_on_jack_dummy_backend()
     }
     {
         FdCapture out(STDOUT_FILENO);
+        QCOMPARE(api_->isRunning(engine), 0);
         api_->startMetronome(engine);
         QCOMPARE(out.text(), QByteArray("Metronome started with BPM: 300\n"));
+        QCOMPARE(api_->isRunning(engine), 1);
     }
     const std::unique_ptr<JackProbe> probe = listen();
     QVERIFY(probe);
@@ -488,6 +493,7 @@ void TestZeltoclickerPa::stream_on_jack_dummy_backend()
         FdCapture out(STDOUT_FILENO);
         api_->stopMetronome(engine);
         QCOMPARE(out.text(), QByteArray("Metronome stopped\n"));
+        QCOMPARE(api_->isRunning(engine), 0);
     }
     const int afterStop = log.size();
     QTest::qWait(300);
@@ -512,6 +518,80 @@ void TestZeltoclickerPa::stream_on_jack_dummy_backend()
     api_->startMetronome(engine);
     api_->release(guard.take());
     QCOMPARE(log.size(), afterDestroy);
+}
+
+void TestZeltoclickerPa::user_routing_survives_pause_and_play()
+{
+    if (!startJack())
+        QSKIP("jackd could not be started here");
+    BeatLog log;
+    ZeltoclickerPaEngine *engine = newEngine(&log);
+    EngineGuard guard{api_, engine};
+    api_->setBPM(engine, 300);
+    api_->setDivision(engine, 16);  // 2400 frames between clicks
+    JackProbe probe;
+    QVERIFY(probe.open(serverName_));
+    jack_client_t *client = probe.client();
+    const auto enginePorts = [&] {
+        QList<QByteArray> found;
+        const char **ports = jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
+        for (const char **p = ports; p && *p; ++p)
+            if (!QByteArray(*p).startsWith("system:") && !QByteArray(*p).startsWith("zeltamar_probe:"))
+                found << QByteArray(*p);
+        jack_free(ports);
+        return found;
+    };
+    // The streams of earlier tests are gone (a closed client's ports may linger a moment).
+    QVERIFY(QTest::qWaitFor([&] { return enginePorts().isEmpty(); }, 5000));
+    api_->initializeAudio(engine, 0);
+
+    // The engine's output port, routed by the user to the probe alone, as through a patchbay.
+    QVERIFY(QTest::qWaitFor([&] { return enginePorts().size() == 1; }, 5000));
+    const QByteArray port = enginePorts().constFirst();
+    const auto connections = [&] {
+        QList<QByteArray> names;
+        const char **linked = jack_port_get_all_connections(client, jack_port_by_name(client, port.constData()));
+        for (const char **p = linked; p && *p; ++p)
+            names << QByteArray(*p);
+        jack_free(linked);
+        return names;
+    };
+    // A client sees the graph's connections a cycle or so after they change: the user's routing is
+    // repeated, as a patchbay would, until it is what the graph holds.
+    const QList<QByteArray> routed{probe.input_name()};
+    QVERIFY(QTest::qWaitFor([&] {
+        const QList<QByteArray> now = connections();
+        for (const QByteArray &other : now)
+            if (other != probe.input_name())
+                jack_disconnect(client, port.constData(), other.constData());
+        if (!now.contains(probe.input_name()))
+            jack_connect(client, port.constData(), probe.input_name().constData());
+        return now == routed;
+    }, 5000));
+    QTest::qWait(100);
+    QCOMPARE(connections(), routed);
+
+    for (int play = 0; play < 3; ++play) {  // play, pause, play, pause, play
+        const std::size_t before = probe.onsets().size();
+        const int beatsBefore = log.size();
+        api_->startMetronome(engine);
+        QVERIFY2(QTest::qWaitFor([&] { return probe.onsets().size() >= before + 9; }, 10000),
+                 qPrintable(QStringLiteral("play %1: %2 clicks heard").arg(play).arg(probe.onsets().size() - before)));
+        api_->stopMetronome(engine);
+        QTest::qWait(100);  // what was rendered before the stop has reached the probe
+        const std::vector<float> levels = probe.onset_levels();
+        const std::size_t heard = levels.size() - before;
+        QTest::qWait(200);
+        QCOMPARE(probe.onsets().size(), before + heard);  // paused: nothing more
+
+        // Beat 1's accent first, then the bar in its order, every click on the grid.
+        for (std::size_t i = 0; i < heard; ++i)
+            QCOMPARE(levels[before + i], i % 4 == 0 ? 2.0f : 1.0f);
+        for (const std::int64_t gap : onset_gaps(probe.onsets(), before))
+            QCOMPARE(gap, std::int64_t(2400));
+        QCOMPARE(log.entries[beatsBefore].beat, 1);
+        QCOMPARE(connections(), routed);
+    }
 }
 
 void TestZeltoclickerPa::audio_thread_neither_allocates_nor_locks()

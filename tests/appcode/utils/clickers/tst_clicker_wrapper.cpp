@@ -85,10 +85,14 @@ int stopMetronome(ZeltoclickerPaEngine *)
     return ZELTOCLICKER_OK;
 }
 FILE *no_stream() { return nullptr; }
+int isRunning(ZeltoclickerPaEngine *)
+{
+    return 1;
+}
 
 const ZeltoclickerPaApi table{ZELTOCLICKER_PA_API_VERSION, sizeof(ZeltoclickerPaApi), 2048, create, release, setBPM,
                               setClicks, setDivision, assignFloatAudio, setCallback, initializeAudio, destroyAudio,
-                              startMetronome, stopMetronome, no_stream, no_stream};
+                              startMetronome, stopMetronome, no_stream, no_stream, isRunning};
 bool module_present = true;
 }  // namespace fake
 

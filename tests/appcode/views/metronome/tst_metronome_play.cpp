@@ -1,10 +1,13 @@
 // The tab's play button on the real native engine, through a JACK server on the dummy back-end:
-// the dots light one after another, in the bar's order, each in its own accent.
+// the dots light one after another, in the bar's order, each in its own accent. Without any audio
+// output, a press says so on screen and the button stays at play.
 
 #include "appcode/utils/clickers/base.h"
 #include "appcode/utils/misc.h"
 #include "appcode/views/metronome/metronome.h"
 #include "appcode/widgets/flashing_dots.h"
+#include "appcode/widgets/prompt_box.h"
+#include "kivy_translate/kvtranslate.h"
 #include "main_app.h"
 #include "support/jack_server.h"
 #include "support/main_window.h"
@@ -34,6 +37,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void play_lights_the_dots_in_order_with_their_accents();
+    void play_without_audio_output_says_so();
 
 private:
     QTemporaryDir dir;
@@ -131,6 +135,55 @@ void TestMetronomePlay::play_lights_the_dots_in_order_with_their_accents()
     }
     QCOMPARE(tab->state()->current_beat(), 0);  // stopped: every dot dark
     QCOMPARE(engine->beats_dropped(), size_t(0));
+}
+
+void TestMetronomePlay::play_without_audio_output_says_so()
+{
+    // No ALSA device and no JACK server of that name: PortAudio opens no output at all.
+    qputenv("JACK_DEFAULT_SERVER", "zeltamar_no_such_server");
+    qputenv("JACK_NO_START_SERVER", "1");
+    TestApp app;
+    app._init_translations(QStringLiteral("PL"));
+    QDir::setCurrent(dir.path());
+    ClickEngineSetup setup;
+    setup.device = QStringLiteral("linux");
+    setup.sample_name = QStringLiteral("test");
+    setup.module_folder = build_top;
+    std::shared_ptr<ZeltoClicker> engine = ZeltoClicker::create(ClickEngineKind::PortAudio, setup);
+    QVERIFY(engine->has_backend());  // the library is there; only the output is missing
+    app.AudioClickerClass = engine;
+
+    QQmlApplicationEngine qml;
+    QQuickWindow *window = load_main_window(qml);
+    QVERIFY(window);
+    auto *tab = window->findChild<MetronomeTabbedPanelItem *>("tab_metronome");
+    auto *play = window->findChild<QQuickItem *>("button_metronome_play_pause");
+    auto *main_root = window->findChild<QQuickItem *>("main_root");
+    QVERIFY(tab && play && main_root);
+    const auto overlays = [&] {
+        QList<ErrorsBoxMainScreen *> found;
+        for (QQuickItem *child : main_root->childItems())
+            if (auto *box = qobject_cast<ErrorsBoxMainScreen *>(child))
+                found << box;
+        return found;
+    };
+    const QString play_glyph(QChar(0xf04b));
+    QCOMPARE(play->property("icon").toString(), play_glyph);
+
+    const QPoint play_at = play->mapToScene({play->width() / 2, play->height() / 2}).toPoint();
+    QTest::mouseClick(window, Qt::LeftButton, {}, play_at);
+    QTRY_COMPARE(overlays().size(), 1);
+    QTest::qWait(200);  // and no second one
+    QCOMPARE(overlays().size(), 1);
+    const QString expected = Trans::_("No audio output: the click cannot be heard");
+    QVERIFY2(expected.startsWith(QStringLiteral("Brak wyjścia dźwięku")), qPrintable(expected));  // translated
+    QCOMPARE(overlays().constFirst()->message(), QStringLiteral(" - %1\n").arg(expected));
+    QVERIFY(!tab->play());
+    QCOMPARE(play->property("icon").toString(), play_glyph);
+    QCOMPARE(tab->state()->current_beat(), 0);
+
+    engine->destroy();
+    QDir::setCurrent(build_top);
 }
 
 QTEST_MAIN(TestMetronomePlay)
