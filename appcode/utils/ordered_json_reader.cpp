@@ -78,12 +78,9 @@ public:
             slot_ = &members.back().second;
             return true;
         }
+        if (!top.index)
+            top.index = std::make_unique<MemberIndex>(members);  // the members so far, all distinct
         members.emplace_back(std::move(name), json());
-        if (!top.index) {
-            top.index = std::make_unique<MemberIndex>(members);  // holds the new member already
-            slot_ = &members.back().second;
-            return true;
-        }
         const std::size_t last = members.size() - 1;
         const std::size_t found = top.index->insert_last(last);
         if (found != last)

@@ -40,6 +40,9 @@ void TestOrderedJsonReader::reads_as_the_plain_parser_does_data()
     QTest::newRow("order kept, not sorted") << QByteArray(R"({"zeta": 1, "alpha": {"b": 2, "a": [3, {}]}, "mid": []})");
     QTest::newRow("a name given twice: first place, last value")
         << QByteArray(R"({"b": 1, "a": 2, "b": {"c": 3}, "a": 4})");
+    QTest::newRow("a name given again just as the object grows large")
+        << QByteArray(R"({"a": 0, "b": 1, "c": 2, "d": 3, "e": 4, "f": 5, "g": 6, "h": 7, "i": 8, "j": 9,)"
+                      R"( "k": 10, "l": 11, "m": 12, "n": 13, "o": 14, "p": 15, "a": 16, "q": 17, "p": 18})");
     QTest::newRow("a name given twice in a large object") << QByteArray::fromStdString(many_members(300, true));
     QTest::newRow("200 members in order") << QByteArray::fromStdString(many_members(200, false));
     QTest::newRow("empty name") << QByteArray(R"({"": 1, "x": {"": 2}})");
