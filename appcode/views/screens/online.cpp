@@ -156,11 +156,6 @@ void ScreenPartners::show_elements()
         const QString name = entry.value(QStringLiteral("name")).toString();
         const QVariant img = entry.value(QStringLiteral("img")), ext = entry.value(QStringLiteral("ext")),
                        link = entry.value(QStringLiteral("link"));
-        if (img.typeId() != QMetaType::QString || ext.typeId() != QMetaType::QString
-            || link.typeId() != QMetaType::QString) {
-            debug_print(QStringLiteral("partner skipped, an entry member is missing:"), name);
-            continue;
-        }
         // The name and extension name a file: a control character (a NUL above all) is refused,
         // and the line shows it escaped.
         const auto has_control = [](const QString &text) {
@@ -169,6 +164,11 @@ void ScreenPartners::show_elements()
         if (has_control(name) || has_control(ext.toString())) {
             debug_print(QStringLiteral("partner skipped, its name holds a control character:"),
                         store_values::dump_json(QVariant(name)));
+            continue;
+        }
+        if (img.typeId() != QMetaType::QString || ext.typeId() != QMetaType::QString
+            || link.typeId() != QMetaType::QString) {
+            debug_print(QStringLiteral("partner skipped, an entry member is missing:"), name);
             continue;
         }
         const auto decoded = QByteArray::fromBase64Encoding(img.toString().toLatin1(),
