@@ -298,30 +298,7 @@ QString dump_json(const ordered_json &value)
 
 std::optional<ordered_json> read_json(std::string_view text)
 {
-    // Brackets outside strings are the nesting; deeper text is refused before the parser sees it.
-    int depth = 0;
-    bool in_string = false, escaped = false;
-    for (const char c : text) {
-        if (in_string) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                in_string = false;
-        } else if (c == '"') {
-            in_string = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > max_json_depth)
-                return std::nullopt;
-        } else if ((c == ']' || c == '}') && --depth < 0) {
-            return std::nullopt;  // closes what never opened: no JSON
-        }
-    }
-    ordered_json parsed = ordered_json::parse(text, nullptr, false);
-    if (parsed.is_discarded())
-        return std::nullopt;
-    return parsed;
+    return ordered_json_reader::read(text);
 }
 
 ordered_json load_json(const QString &text)

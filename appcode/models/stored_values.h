@@ -4,6 +4,7 @@
 // as 32 hex digits.
 
 #include "appcode/models/schema.h"
+#include "appcode/utils/ordered_json_reader.h"
 
 #include <QByteArray>
 #include <QMetaType>
@@ -21,9 +22,8 @@ Q_DECLARE_METATYPE(nlohmann::ordered_json)
 
 namespace store_values {
 
-// Deepest nesting of arrays and objects a stored or received JSON text may have. Nothing the
-// program writes comes near it; far deeper text would exhaust the stack of any recursive reader.
-inline constexpr int max_json_depth = 64;
+// Deepest nesting of arrays and objects a stored or received JSON text may have.
+inline constexpr int max_json_depth = ordered_json_reader::max_depth;
 
 // "YYYY-MM-DD HH:MM:SS.ffffff" in local time (no fraction when it is zero).
 QString now_text();
@@ -33,8 +33,8 @@ QString normalize_datetime(const QString &text);
 // JSON text as the earlier program wrote it: ", " and ": " separators, non-ASCII escaped.
 QString dump_json(const QVariant &value);
 QString dump_json(const nlohmann::ordered_json &value);
-// Decoded JSON text; nullopt when it is no JSON or nested deeper than max_json_depth. Never recurses
-// over the text's nesting.
+// Decoded JSON text, objects in the text's order, in linear time; nullopt when it is no JSON or
+// nested deeper than max_json_depth. Never recurses over the text's nesting.
 std::optional<nlohmann::ordered_json> read_json(std::string_view text);
 // A stored JSON text decoded; a damaged one reads as the text itself, a JSON string.
 nlohmann::ordered_json load_json(const QString &text);

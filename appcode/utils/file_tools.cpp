@@ -176,6 +176,9 @@ QString base64_image_to_temp_file(const QString &name, const QString &base64_ima
     // Without a folder the path would start at the file-system root.
     if (temp_dir.isEmpty())
         throw std::invalid_argument("no temporary directory");
+    // The file system ends a name at a NUL: the file written would not be the path returned.
+    if (name.contains(QChar(0)) || extension.contains(QChar(0)))
+        throw std::invalid_argument("a NUL in the image file's name");
     const QString path = temp_dir + QLatin1Char('/') + plain_file_name_part(name) + QLatin1Char('.')
                          + plain_file_name_part(extension);
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())

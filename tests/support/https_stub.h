@@ -14,7 +14,10 @@
 #include <QSslSocket>
 #include <QTemporaryDir>
 
+#include <QTimer>
+
 #include <functional>
+#include <optional>
 
 class HttpsStub
 {
@@ -48,11 +51,26 @@ public:
             answer.silent = true;
             return answer;
         }
+        // `body`, then `tail` again and again; `tail_total` bytes of it in all, or -1 for ever.
+        static Answer streamed(QByteArray start, QByteArray tail, qint64 tail_total, int drip_ms = 0)
+        {
+            Answer answer(200, std::move(start));
+            answer.tail = std::move(tail);
+            answer.tail_total = tail_total;
+            answer.drip_ms = drip_ms;
+            return answer;
+        }
         int status = 200;
         QByteArray body = "{}";
         QByteArray content_type = "application/json";
         QList<QPair<QByteArray, QByteArray>> headers;
         bool silent = false;  // reads the request and never answers
+        QByteArray tail;
+        qint64 tail_total = 0;
+        int drip_ms = 0;  // one piece of the tail per interval; 0: as fast as the client reads
+        // Content-Length as announced; by default the true length, and none for an endless answer,
+        // which then ends only when the connection closes.
+        std::optional<qint64> declared_length;
     };
     using Responder = std::function<Answer(const Received &)>;
 
@@ -89,6 +107,8 @@ public:
     }
 
     QString base_url() const { return QStringLiteral("https://127.0.0.1:%1").arg(server_.serverPort()); }
+    // The authority's certificate, for a client in another process to trust.
+    QString authority_path() const { return dir_.filePath(QStringLiteral("ca.pem")); }
     void respond(Responder responder) { responder_ = std::move(responder); }
     QList<Received> received;
 
@@ -154,10 +174,45 @@ private:
         out += "Content-Type: " + answer.content_type + "\r\n";
         for (const auto &[name, value] : answer.headers)
             out += name + ": " + value + "\r\n";
-        out += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n\r\n";
+        const bool endless = !answer.tail.isEmpty() && answer.tail_total < 0;
+        const qint64 answer_length = answer.body.size() + (answer.tail.isEmpty() ? 0 : answer.tail_total);
+        if (answer.declared_length || !endless)
+            out += "Content-Length: " + QByteArray::number(answer.declared_length.value_or(answer_length)) + "\r\n";
+        out += "Connection: close\r\n\r\n";
         out += answer.body;
         socket->write(out);
-        socket->disconnectFromHost();
+        if (answer.tail.isEmpty() || answer.tail_total == 0)
+            socket->disconnectFromHost();
+        else
+            stream_tail(qobject_cast<QSslSocket *>(socket), answer);
+    }
+    // Writes the tail piece by piece while the client takes it; stops when the client goes.
+    static void stream_tail(QSslSocket *socket, const Answer &answer)
+    {
+        auto left = std::make_shared<qint64>(answer.tail_total);
+        const QByteArray piece = answer.tail;
+        auto write_more = [socket, left, piece](int pieces) {
+            for (int i = 0; i < pieces && *left != 0; ++i) {
+                const qint64 size = *left < 0 ? piece.size() : std::min<qint64>(*left, piece.size());
+                socket->write(piece.constData(), size);
+                if (*left > 0)
+                    *left -= size;
+            }
+            if (*left == 0)
+                socket->disconnectFromHost();
+        };
+        if (answer.drip_ms > 0) {
+            auto *timer = new QTimer(socket);
+            QObject::connect(timer, &QTimer::timeout, socket, [write_more] { write_more(1); });
+            timer->start(answer.drip_ms);
+            return;
+        }
+        // Keep a little queued, so the client's reading speed sets the pace.
+        QObject::connect(socket, &QSslSocket::encryptedBytesWritten, socket, [socket, write_more, piece] {
+            if (socket->bytesToWrite() + socket->encryptedBytesToWrite() < 4 * piece.size())
+                write_more(4);
+        });
+        write_more(4);
     }
 
     QTemporaryDir dir_;

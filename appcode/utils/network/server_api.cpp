@@ -7,11 +7,15 @@
 #include "appcode/widgets/waiting_popup.h"
 #include "kivy_translate/kvtranslate.h"
 
+#include <QFutureWatcher>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPromise>
 #include <QQmlEngine>
 #include <QSslConfiguration>
+#include <QThreadPool>
+#include <QTimer>
 #include <QUrl>
 #include <QUuid>
 
@@ -64,6 +68,28 @@ bool has_control_character(const QByteArray &value)
     });
 }
 
+// A text the service names, as the program keeps it: a JSON text without control characters (which
+// would break a header line or a log line later), at most `longest` characters when given.
+std::optional<QString> plain_text(const std::string &utf8, qsizetype longest = -1)
+{
+    const QString text = QString::fromStdString(utf8);
+    if (longest >= 0 && text.size() > longest)
+        return std::nullopt;
+    if (std::any_of(text.cbegin(), text.cend(), [](QChar ch) { return ch.category() == QChar::Other_Control; }))
+        return std::nullopt;
+    return text;
+}
+
+std::optional<QString> plain_text(const nlohmann::ordered_json &value, qsizetype longest = -1)
+{
+    if (!value.is_string())
+        return std::nullopt;
+    return plain_text(value.get_ref<const std::string &>(), longest);
+}
+
+// The account row's user name column holds at most this many characters.
+constexpr qsizetype username_longest = 255;
+
 QString text_of(const QVariant &value)
 {
     return value.isNull() || !value.isValid() ? QString() : value.toString();
@@ -79,6 +105,25 @@ void ServerRequest::attach_popup(WaitForResponsePopup *popup)
 WaitForResponsePopup *ServerRequest::popup() const
 {
     return popup_;
+}
+
+void ServerRequest::read_some()
+{
+    if (!reply_ || refused_)
+        return;
+    answer_ += reply_->read(ServerApi::MAX_ANSWER_BYTES - answer_.size() + 1);
+    if (answer_.size() > ServerApi::MAX_ANSWER_BYTES)
+        refuse();
+}
+
+void ServerRequest::refuse()
+{
+    if (refused_ || cancelled_)
+        return;
+    refused_ = true;
+    answer_.clear();
+    if (reply_)
+        reply_->abort();  // its finished handler sees the mark and shows the failure
 }
 
 void ServerRequest::cancel()
@@ -205,6 +250,16 @@ void ServerApi::send_request(const QString &endpoint, const QByteArray &method, 
     QNetworkReply *reply = network_->sendCustomRequest(network_request, method, body_text);
     request->reply_ = reply;
     requests_.push_back(request);
+    // The transfer waits while this much is unread, so memory follows what the answer may hold.
+    reply->setReadBufferSize(1024 * 1024);
+    connect(reply, &QNetworkReply::metaDataChanged, this, [request, reply] {
+        bool known = false;
+        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && length > MAX_ANSWER_BYTES)
+            request->refuse();
+    });
+    connect(reply, &QNetworkReply::readyRead, this, [request] { request->read_some(); });
+    QTimer::singleShot(DEADLINE * 1000, reply, [request] { request->refuse(); });
     connect(reply, &QNetworkReply::finished, this,
             [this, request, reply, success = std::move(success)] { on_reply(request, reply, success); });
 }
@@ -216,18 +271,47 @@ void ServerApi::on_reply(const std::shared_ptr<ServerRequest> &request, QNetwork
         finish(request);
         return;
     }
+    request->read_some();
+    if (request->refused_) {
+        show_in_popup(*request, unknown_text);
+        finish(request);
+        return;
+    }
     const QVariant status_attribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status_attribute.isValid())
         request->status = status_attribute.toInt();
 
-    std::optional<nlohmann::ordered_json> result;
     const QByteArray content_type =
         reply->header(QNetworkRequest::ContentTypeHeader).toByteArray().split(';').value(0).trimmed().toLower();
-    if (request->status && content_type == "application/json") {
-        const QByteArray data = reply->readAll();
-        result = store_values::read_json(std::string_view(data.constData(), size_t(data.size())));
+    if (!request->status || content_type != "application/json") {
+        handle(request, std::nullopt, success);
+        return;
     }
+    // A large answer takes a while to decode: the window keeps answering meanwhile, and an Abort
+    // pressed then still stops the handler.
+    const QByteArray data = std::exchange(request->answer_, {});
+    auto promise = std::make_shared<QPromise<Answer>>();
+    auto *decoded = new QFutureWatcher<Answer>(this);
+    connect(decoded, &QFutureWatcherBase::finished, this, [this, request, decoded, success] {
+        decoded->deleteLater();
+        QFuture<Answer> future = decoded->future();
+        handle(request, future.resultCount() ? future.takeResult() : Answer(), success);
+    });
+    decoded->setFuture(promise->future());
+    emit answer_read(request.get());
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, data] {
+        promise->addResult(store_values::read_json(std::string_view(data.constData(), size_t(data.size()))));
+        promise->finish();
+    });
+}
 
+void ServerApi::handle(const std::shared_ptr<ServerRequest> &request, const Answer &result, const Handler &success)
+{
+    if (request->cancelled()) {
+        finish(request);
+        return;
+    }
     const std::optional<int> status = request->status;
     if (status && *status < 300) {
         if (!success(*request, result))
@@ -273,14 +357,18 @@ void ServerApi::send_onboard_device(const QString &username, const QString &pass
                      if (!result || !result->is_object() || !result->contains("device"))
                          return false;
                      const auto &device = (*result)["device"];
-                     if (!device.is_object() || !device.contains("owner") || !device["owner"].is_string()
-                         || !device.contains("token") || !device["token"].is_string())
+                     if (!device.is_object() || !device.contains("owner") || !device.contains("token"))
                          return false;
-                     const QUuid token = QUuid::fromString(QString::fromStdString(device["token"].get<std::string>()));
+                     // Stored, then sent in every request's headers: refused unless fit for both.
+                     const std::optional<QString> owner = plain_text(device["owner"], username_longest);
+                     const std::optional<QString> token_text = plain_text(device["token"]);
+                     if (!owner || owner->isEmpty() || !token_text)
+                         return false;
+                     const QUuid token = QUuid::fromString(*token_text);
                      if (token.isNull())
                          return false;
                      try {
-                         UserQueries().update_token(QString::fromStdString(device["owner"].get<std::string>()), token);
+                         UserQueries().update_token(*owner, token);
                      } catch (const std::exception &error) {
                          debug_print(QStringLiteral("storing the login failed:"), QString::fromUtf8(error.what()));
                          return false;
@@ -303,11 +391,13 @@ void ServerApi::send_list_backups(QObject *caller, std::function<void(const QVar
                      if (!result || !result->is_object())
                          return false;
                      QVariantList rows;
+                     rows.reserve(qsizetype(result->size()));
                      for (const auto &[label, id] : result->items()) {
-                         if (!id.is_string())
+                         const std::optional<QString> label_text = plain_text(label);
+                         const std::optional<QString> id_text = plain_text(id);
+                         if (!label_text || !id_text)
                              return false;
-                         rows.append(QVariant(QVariantList{QString::fromStdString(label),
-                                                           QString::fromStdString(id.get<std::string>())}));
+                         rows.append(QVariant(QVariantList{*label_text, *id_text}));
                      }
                      if (request.caller() && show_list)
                          show_list(rows);

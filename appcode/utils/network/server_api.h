@@ -45,10 +45,16 @@ public:
 
 private:
     friend class ServerApi;
+    // Takes what the reply holds; an answer past the size limit ends the request.
+    void read_some();
+    // Ends the transfer as a failure: too large, or past the deadline.
+    void refuse();
     QPointer<QObject> caller_;
     QPointer<WaitForResponsePopup> popup_;
     QPointer<QNetworkReply> reply_;
+    QByteArray answer_;
     bool cancelled_ = false;
+    bool refused_ = false;
 };
 
 class ServerApi : public QObject
@@ -73,6 +79,14 @@ public:
     static inline QString BASE_URL_DEV = QStringLiteral("https://dev-api.zeltamar.example");
     static inline bool DEV = false;
     static inline int TIMEOUT = 2;  // seconds, for connecting and for each wait for data
+    // Seconds for the whole request, however steadily its bytes come. A backup of a large library
+    // (a few MB) crosses even a slow stage connection well within it.
+    static inline int DEADLINE = 60;
+    // The largest answer read, in bytes. A backup of 10,000 songs and 500 playlists is about 3 MB
+    // with ordinary names, and about 12.5 MB with every name at its 64-character limit in
+    // characters that travel escaped; past this limit an answer is no backup of ours. Kept at that,
+    // not more: a hostile text of tiny values decodes to several times its size.
+    static inline qint64 MAX_ANSWER_BYTES = 32 * 1024 * 1024;
     static inline const char *USER_AGENT = "Zeltamar_http";
 
     explicit ServerApi(Host host, QObject *parent = nullptr);
@@ -119,6 +133,8 @@ signals:
     void popup_requested(ServerRequest *request);
     // A request's outcome has been handled (or the request dropped): for tests and the log.
     void finished(ServerRequest *request);
+    // The whole answer is in; it is decoded away from the GUI thread, and its handler follows.
+    void answer_read(ServerRequest *request);
 
 private:
     // A handler gets the decoded answer (none when it was not JSON) and returns false when the answer
@@ -127,6 +143,8 @@ private:
     void send_request(const QString &endpoint, const QByteArray &method, const nlohmann::ordered_json &body,
                       QObject *caller, Handler success, bool popup = true);
     void on_reply(const std::shared_ptr<ServerRequest> &request, QNetworkReply *reply, const Handler &success);
+    void handle(const std::shared_ptr<ServerRequest> &request, const std::optional<nlohmann::ordered_json> &result,
+                const Handler &success);
     void show_error_in_popup(ServerRequest &request, const std::optional<nlohmann::ordered_json> &result);
     static void show_in_popup(ServerRequest &request, const QString &text);
     void finish(const std::shared_ptr<ServerRequest> &request);

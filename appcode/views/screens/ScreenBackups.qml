@@ -42,29 +42,31 @@ ScreenBackupsBase {
                 Layout.preferredWidth: parent.width * 0.7
                 Layout.fillHeight: true
                 color: Qt.rgba(0.15, 0.15, 0.15, 1)
-                // More rows than fit: the list scrolls.
-                Flickable {
+                // More rows than fit: the list scrolls. Only the rows in sight are made, so a list
+                // of any length opens at once; the highlighted row is kept by its place.
+                ListView {
                     id: backups_scroll
                     objectName: "backups_scroll"
                     anchors.fill: parent
                     clip: true
-                    contentHeight: popup_online_backups_list.height
                     boundsBehavior: Flickable.StopAtBounds
                     ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded; width: 10 }
-                    Column {
-                        id: popup_online_backups_list
-                        objectName: "popup_online_backups_list"
+                    // The rows' own container is the list the rows belong to.
+                    Component.onCompleted: contentItem.objectName = "popup_online_backups_list"
+                    property int selected_row: -1
+                    model: root.backups_list
+                    onModelChanged: selected_row = -1  // a new list: no row highlighted
+                    delegate: SelectRow {
+                        required property var modelData
+                        required property int index
                         width: backups_scroll.width
-                        Repeater {
-                            model: root.backups_list
-                            SelectRow {
-                                required property var modelData
-                                width: popup_online_backups_list.width
-                                // The service's label: shown through the lookup, as plain text.
-                                label: modelData[0]
-                                value: modelData[1]
-                                callback: function () { root._set_selected_row(modelData[1]) }
-                            }
+                        // The service's label: shown through the lookup, as plain text.
+                        label: modelData[0]
+                        value: modelData[1]
+                        selected: index === backups_scroll.selected_row
+                        callback: function () {
+                            backups_scroll.selected_row = index
+                            root._set_selected_row(modelData[1])
                         }
                     }
                 }

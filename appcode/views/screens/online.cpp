@@ -1,9 +1,12 @@
 #include "appcode/views/screens/online.h"
 
 #include "appcode/const.h"
+#include "appcode/models/stored_values.h"
 #include "appcode/utils/file_tools.h"
 #include "appcode/utils/log.h"
 #include "appcode/utils/network/backup_document.h"
+
+#include <algorithm>
 
 void ScreenBackups::set_backups_list(const QVariantList &value)
 {
@@ -153,6 +156,16 @@ void ScreenPartners::show_elements()
         const QString name = entry.value(QStringLiteral("name")).toString();
         const QVariant img = entry.value(QStringLiteral("img")), ext = entry.value(QStringLiteral("ext")),
                        link = entry.value(QStringLiteral("link"));
+        // The name and extension name a file: a control character (a NUL above all) is refused,
+        // and the line shows it escaped.
+        const auto has_control = [](const QString &text) {
+            return std::any_of(text.cbegin(), text.cend(), [](QChar ch) { return ch.category() == QChar::Other_Control; });
+        };
+        if (has_control(name) || has_control(ext.toString())) {
+            debug_print(QStringLiteral("partner skipped, its name holds a control character:"),
+                        store_values::dump_json(QVariant(name)));
+            continue;
+        }
         if (img.typeId() != QMetaType::QString || ext.typeId() != QMetaType::QString
             || link.typeId() != QMetaType::QString) {
             debug_print(QStringLiteral("partner skipped, an entry member is missing:"), name);

@@ -107,6 +107,7 @@ private slots:
     void clean_temp_dir();
     void image_lands_inside_the_folder_data();
     void image_lands_inside_the_folder();
+    void nul_in_a_name_writes_no_file();
     void existing_image_is_kept();
     void bad_image_text_creates_nothing_data();
     void bad_image_text_creates_nothing();
@@ -259,6 +260,17 @@ void TestFileTools::image_lands_inside_the_folder()
     QFile written(path);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), image);
+}
+
+void TestFileTools::nul_in_a_name_writes_no_file()
+{
+    QTemporaryDir dir;
+    const QString nul(QChar(0));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                             base64_image_to_temp_file("x.svg" + nul, "Zmlyc3Q=", "png", dir.path()));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                             base64_image_to_temp_file("x", "Zmlyc3Q=", "png" + nul + "x", dir.path()));
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 void TestFileTools::existing_image_is_kept()

@@ -19,6 +19,8 @@
 using nlohmann::ordered_json;
 using namespace store_testing;
 
+Q_DECLARE_METATYPE(HttpsStub::Answer)
+
 namespace {
 
 const QUuid token_a = QUuid::fromString(QStringLiteral("0f3c2a1e-5b7d-4c9a-8e21-3d4f5a6b7c8d"));
@@ -44,6 +46,11 @@ private slots:
     void silent_refused_and_untrusted_servers_show_unknown_data();
     void silent_refused_and_untrusted_servers_show_unknown();
     void abort_while_waiting_runs_no_handler();
+    void oversized_endless_and_slow_answers_end_as_unknown_data();
+    void oversized_endless_and_slow_answers_end_as_unknown();
+    void abort_while_a_large_answer_is_decoded_runs_no_handler();
+    void login_answer_naming_unfit_values_stores_nothing_data();
+    void login_answer_naming_unfit_values_stores_nothing();
     void backups_list_keeps_the_service_order();
     void upload_then_restore_into_an_empty_store_gives_the_same_library();
     void hostile_backup_leaves_the_library_unchanged();
@@ -91,6 +98,7 @@ void TestServerApi::init()
 
 void TestServerApi::cleanup()
 {
+    ServerApi::DEADLINE = 60;
     popups.clear();
     stub.reset();
     dir.reset();
@@ -287,6 +295,118 @@ void TestServerApi::abort_while_waiting_runs_no_handler()
     QCOMPARE(last_popup()->text(), Trans::_("Plase wait"));  // no handler wrote to it
     QCOMPARE(dismissed, 0);
     QVERIFY(UserQueries().get_data()->value("token").isNull());
+}
+
+void TestServerApi::oversized_endless_and_slow_answers_end_as_unknown_data()
+{
+    QTest::addColumn<HttpsStub::Answer>("answer");
+    QTest::addColumn<int>("deadline");
+    // A good login answer, then blanks: only the size is wrong.
+    const QByteArray good = login_answer("Anna", "0f3c2a1e-5b7d-4c9a-8e21-3d4f5a6b7c8d");
+    const QByteArray pad(64 * 1024, ' ');
+    const qint64 limit = ServerApi::MAX_ANSWER_BYTES;
+    QTest::newRow("endless body, no length") << HttpsStub::Answer::streamed(good, pad, -1) << 60;
+    HttpsStub::Answer error_page = HttpsStub::Answer::streamed("<h1>", pad, -1);
+    error_page.status = 500;
+    error_page.content_type = "text/html";
+    QTest::newRow("endless error page") << error_page << 60;
+    QTest::newRow("one byte past the limit") << HttpsStub::Answer::streamed(good, pad, limit + 1 - good.size()) << 60;
+    QTest::newRow("200 MB") << HttpsStub::Answer::streamed(good, pad, 200 * 1024 * 1024) << 60;
+    // A byte well inside the idle time-out, for ever: only the deadline ends it.
+    QTest::newRow("slow drip") << HttpsStub::Answer::streamed(good, " ", -1, 300) << 3;
+}
+
+void TestServerApi::oversized_endless_and_slow_answers_end_as_unknown()
+{
+    QFETCH(HttpsStub::Answer, answer);
+    QFETCH(int, deadline);
+    ServerApi::DEADLINE = deadline;
+    stub->respond([&](const HttpsStub::Received &) { return answer; });
+    ServerApi api(host());
+    watch(api);
+    int dismissed = 0;
+    api.send_onboard_device(QStringLiteral("anna"), QStringLiteral("pw"), this, [&] { ++dismissed; });
+    QVERIFY(wait_done(api, 60000));
+    QCOMPARE(last_popup()->text(), QStringLiteral("UNKNOWN"));
+    QCOMPARE(last_popup()->ok_text(), Trans::_("ok"));
+    QCOMPARE(dismissed, 0);
+    QVERIFY(UserQueries().get_data()->value("token").isNull());
+}
+
+void TestServerApi::abort_while_a_large_answer_is_decoded_runs_no_handler()
+{
+    QByteArray list = "{";
+    for (int i = 0; i < 100000; ++i)
+        list += (i ? ", \"Backup " : "\"Backup ") + QByteArray::number(i) + "\": \"id-" + QByteArray::number(i) + "\"";
+    list += "}";
+    stub->respond([&](const HttpsStub::Received &) { return HttpsStub::Answer(200, list); });
+    ServerApi api(host());
+    watch(api);
+    int shown = 0;
+    // The user presses Abort as soon as the window gets its turn after the answer came.
+    connect(&api, &ServerApi::answer_read, this,
+            [this] { QMetaObject::invokeMethod(this, [this] { current.cancel(); }, Qt::QueuedConnection); });
+    api.send_list_backups(this, [&](const QVariantList &) { ++shown; });
+    QVERIFY(wait_done(api, 60000));
+    QCOMPARE(shown, 0);
+    QCOMPARE(last_popup()->text(), Trans::_("Plase wait"));  // no handler wrote to it
+
+    // Without the Abort the same answer is shown whole, in the service's order.
+    disconnect(&api, &ServerApi::answer_read, this, nullptr);
+    QVariantList rows;
+    api.send_list_backups(this, [&](const QVariantList &got) { rows = got; });
+    QVERIFY(wait_done(api, 60000));
+    QCOMPARE(rows.size(), 100000);
+    QCOMPARE(rows[99999], QVariant(QVariantList{"Backup 99999", "id-99999"}));
+}
+
+void TestServerApi::login_answer_naming_unfit_values_stores_nothing_data()
+{
+    QTest::addColumn<QByteArray>("owner");
+    QTest::addColumn<QByteArray>("token");
+    const QByteArray token = "0f3c2a1e-5b7d-4c9a-8e21-3d4f5a6b7c8d";
+    // As the JSON text writes them: escaped, so the answer itself is well-formed.
+    QTest::newRow("line break in the name") << QByteArray(R"(anna\nX-Evil: 1)") << token;
+    QTest::newRow("carriage return") << QByteArray(R"(anna\r)") << token;
+    QTest::newRow("tab") << QByteArray(R"(an\tna)") << token;
+    QTest::newRow("NUL") << QByteArray(R"(anna\u0000)") << token;
+    QTest::newRow("DEL") << QByteArray(R"(anna\u007f)") << token;
+    QTest::newRow("C1 control") << QByteArray(R"(anna\u0085)") << token;
+    QTest::newRow("empty name") << QByteArray("") << token;
+    QTest::newRow("longer than the column") << QByteArray(256, 'a') << token;
+    QTest::newRow("nil token") << QByteArray("anna") << QByteArray("00000000-0000-0000-0000-000000000000");
+    QTest::newRow("token with a line break") << QByteArray("anna") << token + R"(\n)";
+}
+
+void TestServerApi::login_answer_naming_unfit_values_stores_nothing()
+{
+    QFETCH(QByteArray, owner);
+    QFETCH(QByteArray, token);
+    stub->respond([&](const HttpsStub::Received &) { return HttpsStub::Answer(200, login_answer(owner, token)); });
+    debug = true;
+    app_log::set_debug(true);
+    app_log::set_running(true);
+    QString out;
+    {
+        StdoutCapture capture;
+        ServerApi api(host());
+        watch(api);
+        int dismissed = 0;
+        api.send_onboard_device(QStringLiteral("anna"), QStringLiteral("pw"), this, [&] { ++dismissed; });
+        QVERIFY(wait_done(api));
+        QCOMPARE(dismissed, 0);
+        // Nothing was stored, so the next request goes out as before the login.
+        api.send_list_backups(this, {});
+        QVERIFY(wait_done(api));
+        out = capture.finish();
+    }
+    app_log::set_debug(false);
+    QCOMPARE(popups[0]->text(), QStringLiteral("UNKNOWN"));
+    QVERIFY(UserQueries().get_data()->value("token").isNull());
+    QVERIFY(UserQueries().get_data()->value("username").isNull());
+    QCOMPARE(stub->received.size(), 2);
+    QVERIFY(!stub->received[1].has_header("username") && !stub->received[1].has_header("token"));
+    QVERIFY2(!out.contains(QStringLiteral("X-Evil")), qPrintable(out));
 }
 
 void TestServerApi::backups_list_keeps_the_service_order()

@@ -90,10 +90,9 @@ int main(int argc, char **argv)
                                                   QStringLiteral("id-%1").arg(i)});
                 screen->set_backups_list(rows);
                 QTest::qWait(100);
-                const QList<QQuickItem *> shown = scene.item("popup_online_backups_list")->childItems();
                 screen->_set_selected_row(QStringLiteral("id-11"));
-                shown.value(10)->setProperty("selected", true);
                 auto *flick = scene.item("backups_scroll");
+                flick->setProperty("selected_row", 10);  // the row the list keeps highlighted
                 flick->setProperty("contentY", flick->property("contentHeight").toReal() - flick->height());
                 save(scene, out + QStringLiteral("/backups_") + suffix);
             }

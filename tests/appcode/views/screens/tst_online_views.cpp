@@ -164,7 +164,7 @@ void TestOnlineViews::backups_rows_select_and_scroll()
     QTRY_VERIFY(flick->property("contentHeight").toReal() > flick->height());
     QVERIFY(flick->property("interactive").toBool());
     const QList<QQuickItem *> shown = scene.item("popup_online_backups_list")->childItems();
-    QCOMPARE(shown.size(), 13);  // twelve rows and their repeater
+    QVERIFY(shown.size() >= 2 && shown.size() < 12);  // only the rows near sight are made
     scene.click(shown[1]);
     QCOMPARE(screen->selected_key(), QStringLiteral("id-2"));
     QVERIFY(scene.item("button_download")->isEnabled());
@@ -186,7 +186,8 @@ void TestOnlineViews::partners_follow_language_and_toggle()
     app->partners_cached = QVariantList{partner("alpha", {"PL"}), partner("../beta", {"EN", "DE"}),
                                         partner("broken", {"PL"}, QStringLiteral("***")),
                                         QVariantMap{{"name", "bare"}, {"langs", QVariantList{"PL"}}},
-                                        partner("gamma", {"PL"})};
+                                        partner(QStringLiteral("evil") + QChar(0) + "x", {"PL"}),
+                                        partner("line\nbreak", {"PL"}), partner("gamma", {"PL"})};
     OnlineScene scene("ScreenPartners { objectName: \"screen\"; anchors.fill: parent; lang: \"PL\"; temp_dir: \""
                       + temp.path().toUtf8() + "\" }");
     QVERIFY2(scene.ready(), qPrintable(scene.error()));
@@ -200,8 +201,10 @@ void TestOnlineViews::partners_follow_language_and_toggle()
             out << tile.toMap().value("url").toString();
         return out;
     };
-    // The broken image and the entry without members are skipped; the rest keep the answer's order.
+    // The broken image, the entry without members and the names holding a control character are
+    // skipped; the rest keep the answer's order, and only their files are written.
     QCOMPARE(urls(), (QStringList{"https://alpha.example", "https://gamma.example"}));
+    QCOMPARE(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"alpha.png", "gamma.png"}));
     for (const QVariant &tile : screen->tiles())
         QCOMPARE(QFileInfo(tile.toMap().value("source").toString()).absolutePath(), temp.path());
     auto *grid = scene.item("partners_grid");
