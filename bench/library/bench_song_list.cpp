@@ -17,10 +17,12 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QStringListModel>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -214,6 +216,34 @@ int main(int argc, char **argv)
 
     auto *helper = ScreenHelper::instance();
 
+    // The reference: a bare ListView over the same rows, already in memory in a plain model, made
+    // over the window; timed from its making to the first frame that shows it.
+    QStringList bare_rows;
+    for (const SongListRow &row : SongQueries().get_song_list())
+        bare_rows << row.name + QLatin1Char('\n') + row.details;
+    QStringListModel bare_model(bare_rows);
+    QQmlComponent bare_list(engine.get());
+    bare_list.setData("import QtQuick\n"
+                      "ListView { anchors.fill: parent; clip: true\n"
+                      "  delegate: Text { width: ListView.view.width; height: 60; color: 'white'; text: display } }",
+                      QUrl(QStringLiteral("bench:/bare_list.qml")));
+    auto bare_run = [&]() -> double {
+        wait_for([] { return false; }, 200);
+        const double start = now_ms();
+        auto *list = qobject_cast<QQuickItem *>(
+            bare_list.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue(&bare_model)}}));
+        if (!list)
+            return -1;
+        list->setParentItem(window->contentItem());
+        list->setZ(1000);
+        if (!wait_for([&] { return frames.swap_of_first_sync_after(start) >= 0; }))
+            return -1;
+        const double shown = frames.swap_of_first_sync_after(start) - start;
+        delete list;
+        return shown;
+    };
+    std::vector<double> bare_times;
+
     // Opening: the screen is made at once and fades in over 0.1 s; when the fade has ended it is
     // entered, reads the store and fills its list. Timed: the open call, the open to the first
     // frame (mid-fade, no rows yet), the entry to the first frame with the rows (store read,
@@ -225,6 +255,12 @@ int main(int argc, char **argv)
             return 1;
         }
         wait_for([] { return false; }, 200);  // the hub's fade back in
+        bare_times.push_back(bare_run());  // taking turns, so the machine's load reaches both alike
+        if (bare_times.back() < 0) {
+            std::fprintf(stderr, "the bare list never showed: %s\n", qPrintable(bare_list.errorString()));
+            return 1;
+        }
+        wait_for([] { return false; }, 200);
         const double start = now_ms();
         helper->open(QStringLiteral("screen_song_list"));
         opens.push_back(now_ms() - start);
@@ -269,6 +305,9 @@ int main(int argc, char **argv)
     report("  the same in CPU time:", read_cpu);
     report("entry to the first frame with rows:", fills);
     report("open to the first frame with rows:", open_to_rows);
+    report("bare ListView, made to its first frame:", bare_times);
+    std::printf("%-44s %.2f (medians)\n", "open to rows / bare ListView:",
+                percentile(open_to_rows, 0.5) / percentile(bare_times, 0.5));
 
     auto *list = qobject_cast<RVDetailedList *>(find_item(window->contentItem(), QStringLiteral("rv_songs")));
     QQuickItem *view = list ? find_item(list, QStringLiteral("rows_view")) : nullptr;
