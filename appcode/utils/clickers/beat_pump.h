@@ -18,9 +18,9 @@ class BeatPump : public QObject
 public:
     static BeatPump &instance();
 
-    // How often the queues are looked at while a click runs: half a 60 Hz frame, so a beat reaches
-    // the next frame after it.
-    static constexpr int poll_ms = 8;
+    // How often the queues are looked at while a click runs: a quarter of a 60 Hz frame, so a beat
+    // reaches the frame after it; the look itself costs a few microseconds.
+    static constexpr int poll_ms = 4;
 
     // A started engine's queue; events left in it from an earlier run are dropped.
     void add_source(const std::shared_ptr<BeatQueue> &queue);
