@@ -31,9 +31,11 @@ int main(int argc, char **argv)
     QQuickWindow *window = load_main_window(engine);
     if (!window)
         return 1;
-    auto *tab = window->findChild<SettingsTabbedPanelItem *>();
     auto *tabs = window->findChild<QQuickItem *>("tabs_bar");
     tabs->setProperty("currentIndex", 2);
+    auto *tab = window->findChild<SettingsTabbedPanelItem *>();  // made when first shown
+    if (!tab)
+        return 1;
     auto shot = [&](const QString &name) {
         QTest::qWait(400);
         window->grabWindow().save(out + QLatin1Char('/') + name + QStringLiteral(".png"));
