@@ -3,7 +3,6 @@
 #include "appcode/forms/popups/choice_popups.h"
 #include "appcode/utils/network/network.h"
 
-#include "appcode/utils/clickers/beat_pump.h"
 #include "appcode/models/models.h"
 #include "appcode/queries/setting.h"
 #include "appcode/queries/user.h"
@@ -434,7 +433,6 @@ void MainApp::load_window()
     QQuickWindow *win = window();
     if (!win)
         throw std::runtime_error("the main window could not be created");
-    BeatPump::instance().attach_window(win);  // the dots change at this window's frames
 
     const entry::WindowSetup setup = entry::window_setup_for(device_);
     if (setup.size_set)

@@ -82,6 +82,8 @@ void ScreenHelper::screen_pushed(QQuickItem *screen, bool busy)
         debug_print("the screen could not be made");
         return;
     }
+    if (auto *zel_screen = qobject_cast<ZelScreen *>(screen))
+        zel_screen->on_pre_enter();
     if (!busy)
         on_transition_finished(screen, false);  // no fade ran: the screen is entered at once
 }

@@ -84,14 +84,15 @@ void Model::_verify_structure() const
     for (const Field &f : fields())
         if (!columns.contains(f.name))
             missing << f.name;
-    if (missing.isEmpty())
-        return;
-    debug_print("Missing columns, need to make migration:");
-    debug_print(python_list(missing));
-    for (const QString &name : missing) {
-        debug_print(table(), name);
-        add_column(*this, *field(name));
+    if (!missing.isEmpty()) {
+        debug_print("Missing columns, need to make migration:");
+        debug_print(python_list(missing));
+        for (const QString &name : missing) {
+            debug_print(table(), name);
+            add_column(*this, *field(name));
+        }
     }
+    create_indexes();
 }
 
 void validate_database()

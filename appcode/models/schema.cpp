@@ -48,8 +48,9 @@ QString Field::sql_definition() const
     return definition;
 }
 
-Model::Model(QString class_name, std::vector<Field> fields)
-    : class_name_(std::move(class_name)), table_(class_name_.toLower()), fields_(std::move(fields))
+Model::Model(QString class_name, std::vector<Field> fields, std::vector<Index> indexes)
+    : class_name_(std::move(class_name)), table_(class_name_.toLower()), fields_(std::move(fields)),
+      indexes_(std::move(indexes))
 {
 }
 
@@ -93,7 +94,18 @@ void Model::create_table() const
             if (f.unique)
                 store_exec(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                                .arg(quoted(table_ + QLatin1Char('_') + f.name), quoted(table_), quoted(f.name)));
+        create_indexes();
     });
+}
+
+void Model::create_indexes() const
+{
+    // Plain indexes only: a file with them still opens in a program that does not know them.
+    // A library that cannot be written goes without: they only spare its readers a sort.
+    if (store_read_only())
+        return;
+    for (const Index &index : indexes_)
+        store_exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(quoted(index.name), quoted(table_), index.columns));
 }
 
 Record Model::create(const QVariantMap &values) const
@@ -185,6 +197,9 @@ const Model &Song()
         {QStringLiteral("click_order"), FieldKind::Json, false, false, json_constant(nlohmann::ordered_json::array())},
         {QStringLiteral("cdate"), FieldKind::DateTime, false, false, [] { return QVariant(store_values::now_text()); }},
         {QStringLiteral("mdate"), FieldKind::DateTime, false, false, [] { return QVariant(store_values::now_text()); }},
+    }, {
+        // The song lists' case-free name order, per favourite flag (the song queries' ORDER BY).
+        {QStringLiteral("song_name_order"), QStringLiteral("\"favorite\", LOWER(\"name\")")},
     });
     return model;
 }

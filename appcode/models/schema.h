@@ -40,10 +40,18 @@ struct Field
 
 class Record;
 
+// An index the store keeps beside the table, so a sort it names is read in order instead of
+// being redone on every read. `columns` is the SQL list, expressions allowed.
+struct Index
+{
+    QString name;
+    QString columns;
+};
+
 class Model
 {
 public:
-    Model(QString class_name, std::vector<Field> fields);
+    Model(QString class_name, std::vector<Field> fields, std::vector<Index> indexes = {});
 
     const QString &class_name() const { return class_name_; }
     const QString &table() const { return table_; }
@@ -55,7 +63,9 @@ public:
     bool table_exists() const;
     void create_table() const;
     // Adds every declared column the table lacks; the schema only grows (migration.cpp).
+    // Declared indexes a table lacks are added too.
     void _verify_structure() const;
+    void create_indexes() const;
 
     // A new record object: defaults filled in, then the given values.
     Record create(const QVariantMap &values = {}) const;
@@ -68,6 +78,7 @@ private:
     QString class_name_;
     QString table_;
     std::vector<Field> fields_;
+    std::vector<Index> indexes_;
 };
 
 namespace models {

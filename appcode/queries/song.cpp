@@ -192,6 +192,15 @@ QList<SongRow> SongQueries::get_all_songs(std::optional<bool> covers, bool witho
 QList<SongListRow> SongQueries::get_song_list(std::optional<bool> covers, bool without_favorites,
                                               bool case_sensitive) const
 {
+    QList<SongListRow> rows;
+    read_song_list([&](qint64 id, const QString &name, const QString &details) { rows.append({id, name, details}); },
+                   covers, without_favorites, case_sensitive);
+    return rows;
+}
+
+void SongQueries::read_song_list(const std::function<void(qint64, const QString &, const QString &)> &row,
+                                 std::optional<bool> covers, bool without_favorites, bool case_sensitive) const
+{
     // The same statement as get_all_songs but for its columns, so the order (ties included) is the same.
     static const QStringList columns{QStringLiteral("id"),       QStringLiteral("name"),
                                      QStringLiteral("count_to"), QStringLiteral("division"),
@@ -209,10 +218,8 @@ QList<SongListRow> SongQueries::get_song_list(std::optional<bool> covers, bool w
                                      + tail,
                                  binds);
     const auto read = [&](int column) { return store_values::from_stored(*fields[size_t(column)], query.value(column)); };
-    QList<SongListRow> rows;
     while (query.next())
-        rows.append({read(0).toLongLong(), read(1).toString(), song_details(read(2), read(3), read(4), read(5))});
-    return rows;
+        row(read(0).toLongLong(), read(1).toString(), song_details(read(2), read(3), read(4), read(5)));
 }
 
 QList<qint64> SongQueries::ids_in_name_order(std::optional<bool> covers, bool favorites) const

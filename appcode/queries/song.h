@@ -8,6 +8,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 
 // One song as the lists hand it out: every stored field plus the summary text.
@@ -67,6 +68,11 @@ public:
     // only the columns they need: a list of the whole library is filled without dates or click orders.
     QList<SongListRow> get_song_list(std::optional<bool> covers = std::nullopt, bool without_favorites = true,
                                      bool case_sensitive = false) const;
+    // The same rows handed one by one as the query reads them, so a caller builds its own rows
+    // without a list in between.
+    void read_song_list(const std::function<void(qint64 id, const QString &name, const QString &details)> &row,
+                        std::optional<bool> covers = std::nullopt, bool without_favorites = true,
+                        bool case_sensitive = false) const;
     // The new row; its id is unset (and last_save_failed() true) when the save was refused.
     Record create_song(const QVariantMap &data) const;
     // Marks data as a favourite (in place) and stores it.

@@ -51,21 +51,21 @@ HubScreenBase {
                     shown: root.current_index === 0
                     icon: "\uf04b"
                     label: MainApp.trans.get("Metronome")
-                    tab_component: Component { MetronomeTabbedPanelItem { objectName: "tab_metronome" } }
+                    tab_source: "metronome/MetronomeTabbedPanelItem.qml"; tab_name: "tab_metronome"
                 }
                 HubTabSlot {
                     id: slot_concert
                     shown: root.current_index === 1
                     icon: "\uf008"
                     label: MainApp.trans.get("Concert")
-                    tab_component: Component { ConcertTabbedPanelItem { objectName: "tab_concert" } }
+                    tab_source: "ConcertTabbedPanelItem.qml"; tab_name: "tab_concert"
                 }
                 HubTabSlot {
                     id: slot_settings
                     shown: root.current_index === 2
                     icon: "\uf085"
                     label: MainApp.trans.get("Settings")
-                    tab_component: Component { SettingsTabbedPanelItem { objectName: "tab_settings" } }
+                    tab_source: "SettingsTabbedPanelItem.qml"; tab_name: "tab_settings"
                 }
             }
         }

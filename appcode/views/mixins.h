@@ -22,6 +22,9 @@ public:
 
     // The screen's own first-entry work; concrete screens override it and set initialized.
     Q_INVOKABLE virtual void init() {}
+    // The screen has been made and its opening fade begins: a screen whose first picture needs
+    // reading may start here, so the reading overlaps the fade.
+    virtual void on_pre_enter() {}
     // The screen has become current and its fade has ended.
     Q_INVOKABLE void on_enter();
     Q_INVOKABLE void back();

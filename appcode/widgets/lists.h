@@ -96,6 +96,8 @@ public:
     void populate_table(const QList<QVariantMap> &elements);
     // From QML: false, with a debug line, where the C++ form throws.
     Q_INVOKABLE bool populate_table(const QVariantList &elements);
+    // Rows already keyed as the view reads them ("idx", "name", "details"), updated in place as above.
+    void show_rows(const QList<QVariantMap> &rows) { update_rows(rows, QStringLiteral("idx")); }
 
     // The view button of row `index` was released: the row's "idx" goes to the handler.
     Q_INVOKABLE void open_row(int index);

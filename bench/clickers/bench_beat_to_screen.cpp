@@ -64,7 +64,7 @@ int main(int argc, char **argv)
     component.setData("import QtQuick\nimport Zeltamar\n"
                       "Item { Row { objectName: 'layout_metronome_flashing_points'\n"
                       "  Repeater { model: playing_state.clicks_params\n"
-                      "    FlashingPointLabel { state: playing_state; index: model.index; strength: modelData } } } }",
+                      "    FlashingPointLabel { playing: playing_state; index: model.index; strength: modelData } } } }",
                       QUrl("qrc:/Zeltamar/bench_row.qml"));
     auto *root = qobject_cast<QQuickItem *>(component.create());
     if (!root) {
@@ -84,7 +84,6 @@ int main(int argc, char **argv)
 
     app.visual_clicker = std::make_shared<TimingRouter>(&state);
     BeatPump::instance().set_router(app.visual_clicker);
-    BeatPump::instance().attach_window(&window);
     auto queue = std::make_shared<BeatQueue>();
     BeatPump::instance().add_source(queue);
 

@@ -17,10 +17,13 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QSqlQuery>
+#include <QStringListModel>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -214,6 +217,49 @@ int main(int argc, char **argv)
 
     auto *helper = ScreenHelper::instance();
 
+    // The references: a bare ListView over the same rows in a plain model, made over the window and
+    // timed from its making to the first frame that shows it; once with the rows already in memory,
+    // once read first from the same file by one plain query in the same order.
+    QStringList bare_rows;
+    for (const SongListRow &row : SongQueries().get_song_list())
+        bare_rows << row.name + QLatin1Char('\n') + row.details;
+    QQmlComponent bare_list(engine.get());
+    bare_list.setData("import QtQuick\n"
+                      "ListView { anchors.fill: parent; clip: true\n"
+                      "  delegate: Text { width: ListView.view.width; height: 60; color: 'white'; text: display } }",
+                      QUrl(QStringLiteral("bench:/bare_list.qml")));
+    auto bare_run = [&](bool read) -> double {
+        wait_for([] { return false; }, 200);
+        const double start = now_ms();
+        QStringList rows;
+        if (read) {
+            QSqlQuery query(store_database());
+            query.setForwardOnly(true);
+            query.exec(QStringLiteral("SELECT name, count_to, division, tempo_normal, tempo_concert FROM song "
+                                      "WHERE favorite = 0 ORDER BY LOWER(name)"));
+            while (query.next())
+                rows << query.value(0).toString() + QLatin1Char('\n') + query.value(1).toString() + QLatin1Char(' ')
+                            + query.value(2).toString() + QLatin1Char(' ') + query.value(3).toString() + QLatin1Char(' ')
+                            + query.value(4).toString();
+        } else {
+            rows = bare_rows;
+        }
+        QStringListModel model(rows);
+        auto *list = qobject_cast<QQuickItem *>(
+            bare_list.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue(&model)}}));
+        if (!list)
+            return -1;
+        list->setParentItem(window->contentItem());
+        list->setZ(1000);
+        if (!wait_for([&] { return frames.swap_of_first_sync_after(start) >= 0; }))
+            return -1;
+        const double shown = frames.swap_of_first_sync_after(start) - start;
+        delete list;
+        return shown;
+    };
+    std::vector<double> bare_read_times;
+    std::vector<double> bare_times;
+
     // Opening: the screen is made at once and fades in over 0.1 s; when the fade has ended it is
     // entered, reads the store and fills its list. Timed: the open call, the open to the first
     // frame (mid-fade, no rows yet), the entry to the first frame with the rows (store read,
@@ -225,27 +271,41 @@ int main(int argc, char **argv)
             return 1;
         }
         wait_for([] { return false; }, 200);  // the hub's fade back in
+        bare_times.push_back(bare_run(false));  // taking turns, so the machine's load reaches all alike
+        bare_read_times.push_back(bare_run(true));
+        if (bare_times.back() < 0 || bare_read_times.back() < 0) {
+            std::fprintf(stderr, "the bare list never showed: %s\n", qPrintable(bare_list.errorString()));
+            return 1;
+        }
+        wait_for([] { return false; }, 200);
+        double entered = 0;
+        double filled = 0;
+        double entered_cpu = 0;
+        double filled_cpu = 0;
+        // Hooked as the screen is made, before its fade begins: the list may be read right then.
+        const QMetaObject::Connection made = QObject::connect(helper, &ScreenHelper::opened_screen_changed, helper, [&] {
+            auto *made_screen = qobject_cast<ZelScreen *>(helper->opened_screen());
+            if (!made_screen)
+                return;
+            QObject::connect(made_screen, &ZelScreen::initialized_changed, made_screen, [&] {
+                entered = now_ms();
+                entered_cpu = cpu_ms();
+            });
+            if (auto *rows = qobject_cast<RVDetailedList *>(find_item(made_screen, QStringLiteral("rv_songs"))))
+                QObject::connect(rows, &RVDetailedList::rows_changed, rows, [&] {
+                    filled = now_ms();
+                    filled_cpu = cpu_ms();
+                });
+        });
         const double start = now_ms();
         helper->open(QStringLiteral("screen_song_list"));
         opens.push_back(now_ms() - start);
+        QObject::disconnect(made);
         auto *screen = qobject_cast<ZelScreen *>(helper->opened_screen());
         if (!screen) {
             std::fprintf(stderr, "no screen\n");
             return 1;
         }
-        double entered = 0;
-        double filled = 0;
-        double entered_cpu = 0;
-        double filled_cpu = 0;
-        QObject::connect(screen, &ZelScreen::initialized_changed, screen, [&] {
-            entered = now_ms();
-            entered_cpu = cpu_ms();
-        });
-        if (auto *rows = qobject_cast<RVDetailedList *>(find_item(screen, QStringLiteral("rv_songs"))))
-            QObject::connect(rows, &RVDetailedList::rows_changed, rows, [&] {
-                filled = now_ms();
-                filled_cpu = cpu_ms();
-            });
         if (!wait_for([&] { return screen->initialized() && frames.swap_of_first_sync_after(entered) >= 0; })) {
             std::fprintf(stderr, "the screen was never entered and drawn\n");
             return 1;
@@ -269,6 +329,11 @@ int main(int argc, char **argv)
     report("  the same in CPU time:", read_cpu);
     report("entry to the first frame with rows:", fills);
     report("open to the first frame with rows:", open_to_rows);
+    report("bare ListView, made to its first frame:", bare_times);
+    report("  the same, its rows read first:", bare_read_times);
+    std::printf("%-44s %.2f and %.2f (medians)\n", "open to rows / the two bare ListViews:",
+                percentile(open_to_rows, 0.5) / percentile(bare_times, 0.5),
+                percentile(open_to_rows, 0.5) / percentile(bare_read_times, 0.5));
 
     auto *list = qobject_cast<RVDetailedList *>(find_item(window->contentItem(), QStringLiteral("rv_songs")));
     QQuickItem *view = list ? find_item(list, QStringLiteral("rows_view")) : nullptr;

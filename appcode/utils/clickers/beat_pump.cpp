@@ -2,15 +2,7 @@
 
 #include "appcode/utils/clickers/visual_clicker.h"
 
-#include <QQuickWindow>
-
 #include <algorithm>
-
-namespace {
-constexpr int frame_ms = 16;
-// A window that produced no frame for this long is not drawing (hidden, minimised): the timer takes over.
-constexpr qint64 frame_silence_ms = 50;
-}  // namespace
 
 BeatPump &BeatPump::instance()
 {
@@ -20,19 +12,9 @@ BeatPump &BeatPump::instance()
 
 BeatPump::BeatPump()
 {
-    tick_.setTimerType(Qt::PreciseTimer);
-    tick_.setInterval(frame_ms);
-    connect(&tick_, &QTimer::timeout, this, &BeatPump::on_tick);
-}
-
-void BeatPump::attach_window(QQuickWindow *window)
-{
-    if (window == window_)
-        return;
-    disconnect(frame_connection_);
-    window_ = window;
-    if (window_)
-        frame_connection_ = connect(window_, &QQuickWindow::afterAnimating, this, &BeatPump::on_frame);
+    poll_.setTimerType(Qt::PreciseTimer);
+    poll_.setInterval(poll_ms);
+    connect(&poll_, &QTimer::timeout, this, &BeatPump::drain);
 }
 
 void BeatPump::set_router(const std::shared_ptr<VisualClicker> &router)
@@ -47,7 +29,8 @@ void BeatPump::add_source(const std::shared_ptr<BeatQueue> &queue)
     skip_pending(*queue);
     if (std::find(sources_.begin(), sources_.end(), queue) == sources_.end())
         sources_.push_back(queue);
-    start_pumping();
+    if (!poll_.isActive())
+        poll_.start();
 }
 
 void BeatPump::remove_source(const BeatQueue *queue)
@@ -58,7 +41,7 @@ void BeatPump::remove_source(const BeatQueue *queue)
     skip_pending(**it);
     sources_.erase(it);
     if (sources_.empty())
-        tick_.stop();
+        poll_.stop();
 }
 
 void BeatPump::skip_pending(BeatQueue &queue)
@@ -66,15 +49,6 @@ void BeatPump::skip_pending(BeatQueue &queue)
     BeatEvent ignored;
     while (queue.pop(ignored)) {
     }
-}
-
-void BeatPump::start_pumping()
-{
-    since_frame_.invalidate();
-    if (!tick_.isActive())
-        tick_.start();
-    if (window_)
-        window_->update();
 }
 
 void BeatPump::drain()
@@ -89,23 +63,4 @@ void BeatPump::drain()
                 router->update(event.count, event.strength);
         }
     }
-}
-
-void BeatPump::on_frame()
-{
-    if (!active())
-        return;
-    since_frame_.start();
-    drain();
-    window_->update();  // keep frames coming while a click runs
-}
-
-void BeatPump::on_tick()
-{
-    const bool frames_flow = window_ && window_->isExposed() && since_frame_.isValid()
-                             && since_frame_.elapsed() < frame_silence_ms;
-    if (!frames_flow)
-        drain();
-    if (window_ && window_->isExposed())
-        window_->update();
 }

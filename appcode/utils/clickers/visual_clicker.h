@@ -16,8 +16,8 @@ public:
     explicit VisualClicker(PlayingState *state, Mode mode = Mode::none);
     virtual ~VisualClicker() = default;
 
-    // One beat (number from 1, strength). Called on the GUI thread by the beat pump, which already
-    // waited for the frame: the state changes at once.
+    // One beat (number from 1, strength). Called on the GUI thread by the beat pump soon after the
+    // engine queued it: the state changes at once, and the change asks for its own frame.
     virtual void update(int count, int strength);
 
     void handle_metronome_flashing_dots(int count = 1, int strength = 1);

@@ -23,12 +23,18 @@ void ListScreenBase::init()
     show_elements();
 }
 
+void ListScreenBase::on_pre_enter()
+{
+    if (!initialized())
+        init();
+}
+
 void ListScreenBase::show_elements()
 {
     if (!target_rv_)
         return;
     try {
-        target_rv_->populate_table(read_elements());
+        target_rv_->show_rows(read_rows());
     } catch (const std::exception &error) {
         debug_print(QStringLiteral("cannot read the list"), QString::fromUtf8(error.what()));
     }
@@ -52,14 +58,14 @@ void ListScreenBase::open_edit(const QString &title_key, const QVariant &idx)
     emit form_requested(Trans::_(title_key), record);
 }
 
-QList<QVariantMap> ListScreenSongs::read_elements() const
+QList<QVariantMap> ListScreenSongs::read_rows() const
 {
-    QList<QVariantMap> elements;
-    const QList<SongListRow> rows = SongQueries().get_song_list();
-    elements.reserve(rows.size());
-    for (const SongListRow &row : rows)
-        elements.append({{QStringLiteral("id"), row.id}, {QStringLiteral("name"), row.name}, {QStringLiteral("details"), row.details}});
-    return elements;
+    // Straight from the query: one map per row, nothing in between.
+    QList<QVariantMap> rows;
+    SongQueries().read_song_list([&rows](qint64 id, const QString &name, const QString &details) {
+        rows.append({{QStringLiteral("idx"), id}, {QStringLiteral("name"), name}, {QStringLiteral("details"), details}});
+    });
+    return rows;
 }
 
 QVariantMap ListScreenSongs::read_record(qint64 idx) const
@@ -67,14 +73,14 @@ QVariantMap ListScreenSongs::read_record(qint64 idx) const
     return SongQueries().get_by_id(idx).as_dict();
 }
 
-QList<QVariantMap> ListScreenPlaylists::read_elements() const
+QList<QVariantMap> ListScreenPlaylists::read_rows() const
 {
-    QList<QVariantMap> elements;
-    const QList<PlaylistRow> rows = PlaylistQueries([] { return Trans::_("Songs"); }).get_all_playlists();
-    elements.reserve(rows.size());
-    for (const PlaylistRow &row : rows)
-        elements.append({{QStringLiteral("id"), row.id}, {QStringLiteral("name"), row.name}, {QStringLiteral("details"), row.details}});
-    return elements;
+    QList<QVariantMap> rows;
+    const QList<PlaylistRow> playlists = PlaylistQueries([] { return Trans::_("Songs"); }).get_all_playlists();
+    rows.reserve(playlists.size());
+    for (const PlaylistRow &row : playlists)
+        rows.append({{QStringLiteral("idx"), row.id}, {QStringLiteral("name"), row.name}, {QStringLiteral("details"), row.details}});
+    return rows;
 }
 
 QVariantMap ListScreenPlaylists::read_record(qint64 idx) const

@@ -25,6 +25,8 @@ public:
     void set_target_rv(RVDetailedList *value);
 
     Q_INVOKABLE void init() override;
+    // The list is read as the fade begins, so its rows come with the first frames of the fade.
+    void on_pre_enter() override;
     // Reads the list from the store and replaces the rows.
     Q_INVOKABLE void show_elements() override;
 
@@ -35,7 +37,8 @@ signals:
 
 protected:
     explicit ListScreenBase(QQuickItem *parent) : ZelScreen(parent) {}
-    virtual QList<QVariantMap> read_elements() const = 0;
+    // The list's rows as the view reads them ("idx", "name", "details"), in order.
+    virtual QList<QVariantMap> read_rows() const = 0;
     // The stored record's fields; empty (with a debug line) when the store no longer holds it.
     virtual QVariantMap read_record(qint64 idx) const = 0;
     void open_add(const QString &title_key);
@@ -55,7 +58,7 @@ public:
     Q_INVOKABLE void open_edit_song_screen(const QVariant &idx) { open_edit(QStringLiteral("Edit song"), idx); }
 
 protected:
-    QList<QVariantMap> read_elements() const override;
+    QList<QVariantMap> read_rows() const override;
     QVariantMap read_record(qint64 idx) const override;
 };
 
@@ -69,6 +72,6 @@ public:
     Q_INVOKABLE void open_edit_playlist_screen(const QVariant &idx) { open_edit(QStringLiteral("Edit playlist"), idx); }
 
 protected:
-    QList<QVariantMap> read_elements() const override;
+    QList<QVariantMap> read_rows() const override;
     QVariantMap read_record(qint64 idx) const override;
 };

@@ -81,6 +81,10 @@ void TestSchema::older_file_gains_columns_and_keeps_rows()
         QStringLiteral("SELECT \"notnull\" FROM pragma_table_info('song') WHERE name = 'click_order'"));
     QCOMPARE(notnull.value(0).toInt(), 1);
     QVERIFY(!raw_row(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'song_name'")).isEmpty());
+    // The song lists' case-free order is kept as an index, so reading a list sorts nothing.
+    const QVariantList plan = raw_row(QStringLiteral(
+        "EXPLAIN QUERY PLAN SELECT \"id\" FROM \"song\" WHERE \"favorite\" = 0 ORDER BY LOWER(\"name\")"));
+    QVERIFY2(plan.value(3).toString().contains(QStringLiteral("song_name_order")), qPrintable(plan.value(3).toString()));
 
     QCOMPARE(raw_row(QStringLiteral("SELECT name, cdate, mdate, notes, division, click_order FROM song WHERE id = 7")),
              (QVariantList{QStringLiteral("Żółta łódź"), "2021-03-04 05:06:07.123456", "2021-03-04 05:06:07.123457",

@@ -7,6 +7,7 @@
 #include "appcode/utils/clickers/click_engine.h"
 #include "appcode/views/hub_playing_tab.h"
 #include "appcode/views/mixins.h"
+#include "appcode/views/screens/list_screens.h"
 #include "appcode/widgets/prompt_box.h"
 #include "main_app.h"
 
@@ -125,7 +126,11 @@ void TestShellView::open_and_back_for_each_key()
     QCOMPARE(screen->objectName(), key);
     QCOMPARE(screen->name(), key);
     QCOMPARE(sm->property("currentItem").value<QQuickItem *>(), screen.data());
-    QVERIFY2(!screen->initialized(), "init waits for the fade to end");
+    // A list screen reads its rows as the fade begins; every other screen's init waits for its end.
+    if (qobject_cast<ListScreenBase *>(screen.data()))
+        QVERIFY2(screen->initialized(), "a list is read as the fade begins");
+    else
+        QVERIFY2(!screen->initialized(), "init waits for the fade to end");
 
     QTRY_VERIFY(!sm->property("busy").toBool());
     QVERIFY(screen->initialized());
@@ -148,12 +153,13 @@ void TestShellView::every_visit_makes_a_new_screen()
 {
     ScreenHelper *helper = ScreenHelper::instance();
     QQuickItem *sm = find("sm");
-    helper->open("screen_song_list");
+    // A screen whose init waits for the fade's end, so a fresh one is seen before its init.
+    helper->open("screen_preferences");
     QPointer<ZelScreen> first = qobject_cast<ZelScreen *>(helper->opened_screen());
     QTRY_VERIFY(first && first->initialized());
     helper->close();
     QTRY_VERIFY(first.isNull());
-    helper->open("screen_song_list");
+    helper->open("screen_preferences");
     auto *second = qobject_cast<ZelScreen *>(helper->opened_screen());
     QVERIFY(second && !second->initialized());
     QTRY_VERIFY(second->initialized());

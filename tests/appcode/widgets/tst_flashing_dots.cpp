@@ -70,7 +70,6 @@ void TestFlashingDots::load_window()
     engine = std::make_unique<QQmlApplicationEngine>();
     window = load_main_window(*engine);
     QVERIFY(window);
-    BeatPump::instance().attach_window(window);  // as the program does once its window exists
     metronome = window->findChild<MetronomeTabbedPanelItem *>("tab_metronome");
     QVERIFY(metronome);
 }
@@ -300,7 +299,7 @@ void TestFlashingDots::pump_drains_in_order_and_drops_a_stopped_engines_events()
     pump.add_source(queue);
     QVERIFY(pump.active());
 
-    // Through the tab's own router, at the next frame: the row shows the beat.
+    // Through the tab's own router, at the pump's next look: the row shows the beat.
     queue->push({3, 1});
     QTRY_COMPARE(state->current_beat(), 3);
     QVERIFY(row_dots()[2]->lighted_up());

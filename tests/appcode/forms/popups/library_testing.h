@@ -70,9 +70,12 @@ public:
     {
         ScreenHelper::instance()->open(key);
         Screen *screen = nullptr;
+        // Entered: its fade has ended, so a finger reaches it (the screen manager holds presses
+        // while it fades).
+        auto *manager = item<QQuickItem>(QStringLiteral("sm"));
         (void)QTest::qWaitFor([&] {
             screen = qobject_cast<Screen *>(ScreenHelper::instance()->opened_screen());
-            return screen && screen->initialized();
+            return screen && screen->initialized() && manager && !manager->property("busy").toBool();
         });
         return screen && screen->initialized() ? screen : nullptr;
     }

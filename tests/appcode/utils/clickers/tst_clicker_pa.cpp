@@ -55,8 +55,13 @@ private slots:
     void cleanupTestCase();
     void beats_light_the_row_and_retune_changes_rate_data();
     void beats_light_the_row_and_retune_changes_rate();
+    void frames_are_drawn_only_when_the_dots_change();
 
 private:
+    // A row of four dots following `state`, shown in the scene's window; the row, or null.
+    QQuickItem *show_row(QmlScene &scene, PlayingState &state);
+    std::shared_ptr<ZeltoClicker> make_engine(const QString &build_top, bool open_output_later = false);
+
     QTemporaryDir dir;
     JackServer jack;
     QByteArray server;
@@ -83,6 +88,28 @@ void TestClickerPa::cleanupTestCase()
     jack.stop();
 }
 
+QQuickItem *TestClickerPa::show_row(QmlScene &scene, PlayingState &state)
+{
+    scene.engine.rootContext()->setContextProperty("playing_state", &state);
+    if (!scene.load("import QtQuick\nimport Zeltamar\n"
+                    "Item { Row { objectName: 'layout_metronome_flashing_points'\n"
+                    "  Repeater { model: playing_state.clicks_params\n"
+                    "    FlashingPointLabel { playing: playing_state; index: model.index; strength: modelData } } } }")
+        || !QTest::qWaitForWindowExposed(&scene.window))
+        return nullptr;
+    return scene.root->findChild<QQuickItem *>("layout_metronome_flashing_points");
+}
+
+std::shared_ptr<ZeltoClicker> TestClickerPa::make_engine(const QString &build_top, bool open_output_later)
+{
+    ClickEngineSetup setup;
+    setup.device = QStringLiteral("linux");
+    setup.sample_name = QStringLiteral("test");
+    setup.module_folder = build_top;
+    setup.open_output_later = open_output_later;
+    return ZeltoClicker::create(ClickEngineKind::PortAudio, setup);
+}
+
 void TestClickerPa::beats_light_the_row_and_retune_changes_rate_data()
 {
     QTest::addColumn<bool>("open_output_later");
@@ -102,25 +129,13 @@ void TestClickerPa::beats_light_the_row_and_retune_changes_rate()
 
     PlayingState state;
     QmlScene scene;
-    scene.engine.rootContext()->setContextProperty("playing_state", &state);
-    QVERIFY(scene.load("import QtQuick\nimport Zeltamar\n"
-                       "Item { Row { objectName: 'layout_metronome_flashing_points'\n"
-                       "  Repeater { model: playing_state.clicks_params\n"
-                       "    FlashingPointLabel { playing: playing_state; index: model.index; strength: modelData } } } }"));
-    QVERIFY(QTest::qWaitForWindowExposed(&scene.window));
-    BeatPump::instance().attach_window(&scene.window);
-    auto *row = scene.root->findChild<QQuickItem *>("layout_metronome_flashing_points");
+    QQuickItem *row = show_row(scene, state);
     QVERIFY(row);
     auto router = std::make_shared<RowRouter>(&state, row);
     app.visual_clicker = router;
     BeatPump::instance().set_router(router);
 
-    ClickEngineSetup setup;
-    setup.device = QStringLiteral("linux");
-    setup.sample_name = QStringLiteral("test");
-    setup.module_folder = build_top;
-    setup.open_output_later = open_output_later;
-    std::shared_ptr<ZeltoClicker> engine = ZeltoClicker::create(ClickEngineKind::PortAudio, setup);
+    std::shared_ptr<ZeltoClicker> engine = make_engine(build_top, open_output_later);
     QVERIFY(engine->has_backend());
     QCOMPARE(engine->name(), QStringLiteral("PortAudio Zeltoclicker"));
     const StopOnExit stop_on_exit{engine};
@@ -148,6 +163,56 @@ void TestClickerPa::beats_light_the_row_and_retune_changes_rate()
     QVERIFY(fast.size() >= 3);
     for (const std::int64_t gap : fast)
         QCOMPARE(gap, std::int64_t(6000));
+    QCOMPARE(engine->beats_dropped(), size_t(0));
+}
+
+void TestClickerPa::frames_are_drawn_only_when_the_dots_change()
+{
+    if (!jack.running() && !jack.start(server))
+        QSKIP("jackd could not be started here");
+    TestApp app;
+    const QString build_top = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    const auto back_home = qScopeGuard([&] { QDir::setCurrent(build_top); });
+    PlayingState state;
+    QmlScene scene;
+    QVERIFY(show_row(scene, state));
+    QSignalSpy frames(&scene.window, &QQuickWindow::frameSwapped);
+    auto router = std::make_shared<VisualClicker>(&state, VisualClicker::Mode::metronome);
+    app.visual_clicker = router;
+    BeatPump::instance().set_router(router);
+    std::shared_ptr<ZeltoClicker> engine = make_engine(build_top);
+    QVERIFY(engine->has_backend());
+    const StopOnExit stop_on_exit{engine};
+    JackProbe probe;
+    QVERIFY(probe.open(server));
+
+    // Idle: once the first picture is up nothing changes, so nothing is drawn.
+    QTest::qWait(200);
+    frames.clear();
+    QTest::qWait(500);
+    QCOMPARE(frames.count(), 0);
+
+    // Playing 300 beats a minute, one click a beat: each beat moves the lit dot once. The beats are
+    // counted in the audio JACK carried, so a late GUI on a busy machine shifts the count by a beat
+    // or two at most, never by the frames a busy window would draw between beats.
+    engine->start(300, {2, 1, 1, 1}, 1);
+    QVERIFY(QTest::qWaitFor([&] { return probe.listen_to_others() > 0; }, 5000));
+    QTRY_VERIFY_WITH_TIMEOUT(probe.onsets().size() >= 2, 5000);
+    const std::size_t from = probe.onsets().size();
+    frames.clear();
+    constexpr int beats = 8;
+    QTRY_VERIFY_WITH_TIMEOUT(probe.onsets().size() >= from + beats, 30000);  // a busy machine slows the dummy server
+    const int drawn = int(frames.count());
+    QVERIFY2(drawn <= 2 * beats + 2, qPrintable(QStringLiteral("%1 frames over %2 beats").arg(drawn).arg(beats)));
+    QVERIFY2(drawn >= beats / 2, qPrintable(QStringLiteral("only %1 frames over %2 beats").arg(drawn).arg(beats)));
+
+    // Stopped: the row goes dark once, then nothing is drawn again.
+    engine->stop();
+    QTest::qWait(300);
+    frames.clear();
+    QTest::qWait(500);
+    QCOMPARE(frames.count(), 0);
     QCOMPARE(engine->beats_dropped(), size_t(0));
 }
 

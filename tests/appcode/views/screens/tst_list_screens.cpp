@@ -52,6 +52,7 @@ private slots:
     void a_refresh_keeps_the_list_where_it_was_data();
     void a_refresh_keeps_the_list_where_it_was();
     void a_new_visit_reads_the_store_again();
+    void the_rows_are_there_as_the_fade_begins();
 };
 
 void TestListScreens::songs_in_name_order_without_favourites()
@@ -219,6 +220,21 @@ void TestListScreens::a_new_visit_reads_the_store_again()
     QTRY_VERIFY(first_visit.isNull());
     QVERIFY(library.open_screen<ListScreenSongs>(QStringLiteral("screen_song_list")));
     QCOMPARE(library.item<RVDetailedList>(QStringLiteral("rv_songs"))->count(), 2);
+}
+
+void TestListScreens::the_rows_are_there_as_the_fade_begins()
+{
+    LibraryWindow library;
+    library.add_song(QStringLiteral("One"));
+    library.add_song(QStringLiteral("Two"));
+    ScreenHelper::instance()->open(QStringLiteral("screen_song_list"));
+    QVERIFY(qobject_cast<ListScreenSongs *>(ScreenHelper::instance()->opened_screen()));
+    auto *stack = library.item<QQuickItem>(QStringLiteral("sm"));
+    QVERIFY(stack);
+    QVERIFY2(stack->property("busy").toBool(), "the fade has only begun");
+    auto *list = library.item<RVDetailedList>(QStringLiteral("rv_songs"));
+    QVERIFY(list);
+    QCOMPARE(column(list, "name"), QStringList({"One", "Two"}));
 }
 
 int main(int argc, char **argv)
