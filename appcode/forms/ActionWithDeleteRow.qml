@@ -8,20 +8,36 @@ ActionWithDeleteRowBase {
     implicitWidth: 300
     implicitHeight: 42
 
+    // A caption wider than its third of the row (German on the small unit) shrinks rather than
+    // being cut.
+    component ActionButton: Button {
+        id: action
+        font.pixelSize: 14
+        contentItem: Text {
+            text: action.text
+            textFormat: Text.PlainText
+            font: action.font
+            color: action.palette.buttonText
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 10
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+    }
+
     Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         height: 42
 
-        Button {
+        ActionButton {
             id: close_button
             objectName: "close_button"
             anchors.left: parent.left
             width: parent.width / 3
             height: 42
             text: root.close_button_text
-            font.pixelSize: 14
             onClicked: root.close_released()
         }
         SymbolButton {
@@ -36,14 +52,13 @@ ActionWithDeleteRowBase {
             color: Qt.rgba(1, 0, 0, 1)
             onClicked: root.delete_released()
         }
-        Button {
+        ActionButton {
             id: save_button
             objectName: "save_button"
             anchors.right: parent.right
             width: parent.width / 3
             height: 42
             text: root.save_button_text
-            font.pixelSize: 14
             onClicked: root.save_released()
         }
     }

@@ -40,7 +40,7 @@ PlaylistSelectorBoxBase {
                 // Without the virtual playlists the row takes no height and the list grows by it.
                 // Its buttons fill it: without these the row would share the list's height.
                 Layout.fillHeight: false
-                Layout.preferredHeight: root.show_top ? 40 : 0
+                Layout.preferredHeight: root.show_top ? 24 : 0
                 Layout.maximumHeight: Layout.preferredHeight
                 visible: root.show_top
                 columns: 4

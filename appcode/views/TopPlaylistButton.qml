@@ -9,6 +9,9 @@ Button {
     property var w_data
     property Item box
     font.pixelSize: 18
+    // The row is low: the caption takes the button's whole height and shrinks to it.
+    topPadding: 0
+    bottomPadding: 0
     // Set once, when built: the untranslated name stays in w_data for the choice itself.
     Component.onCompleted: text = box.caption(w_data.name)
     onReleased: box.select(w_data)
@@ -18,7 +21,7 @@ Button {
         textFormat: Text.PlainText
         font: root.font
         color: "#ffffff"
-        fontSizeMode: Text.HorizontalFit
+        fontSizeMode: Text.Fit
         minimumPixelSize: 10
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter

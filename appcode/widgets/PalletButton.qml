@@ -19,7 +19,11 @@ Button {
         color: root.enabled ? "#ffffff" : "#8c9096"
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
-        elide: Text.ElideRight
+        // A caption too wide for the button (Polish on the small unit) breaks between words and
+        // shrinks, within limits, rather than being cut.
+        wrapMode: Text.WordWrap
+        fontSizeMode: Text.Fit
+        minimumPixelSize: 10
     }
     background: ColourFace {
         tint: root.face

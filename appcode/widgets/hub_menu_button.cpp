@@ -1,5 +1,6 @@
 #include "appcode/widgets/hub_menu_button.h"
 
+#include "appcode/utils/markup.h"
 #include "appcode/widgets/buttons.h"
 
 HubMenuButton::HubMenuButton(QQuickItem *parent) : QQuickItem(parent) {}
@@ -41,6 +42,11 @@ void HubMenuButton::reset_label()
     text_ = text;
     header_label_ = caption;
     emit header_label_changed();
+}
+
+QString HubMenuButton::rich_text() const
+{
+    return markup_to_html(text_);
 }
 
 void HubMenuButton::componentComplete()

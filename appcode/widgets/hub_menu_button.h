@@ -19,6 +19,8 @@ class HubMenuButton : public QQuickItem, public HubTab, public Relabelling
     Q_PROPERTY(int label_size READ label_size WRITE set_label_size NOTIFY label_size_changed)
     // The header markup: the glyph, then with captions on four spaces and the caption in grey.
     Q_PROPERTY(QString text READ text NOTIFY header_label_changed)
+    // The header markup as the tab bar draws it.
+    Q_PROPERTY(QString rich_text READ rich_text NOTIFY header_label_changed)
     // The caption beside the glyph; empty while "show_labels_on_icons" is off.
     Q_PROPERTY(QString header_label READ header_label NOTIFY header_label_changed)
 
@@ -32,6 +34,7 @@ public:
     int label_size() const { return label_size_; }
     void set_label_size(int value);
     QString text() const { return text_; }
+    QString rich_text() const;
     QString header_label() const { return header_label_; }
 
     Q_INVOKABLE void reset_label() override;

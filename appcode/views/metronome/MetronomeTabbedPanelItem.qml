@@ -12,7 +12,7 @@ MetronomeTabbedPanelItemBase {
 
     component StepButton: Button {
         id: step_button
-        font.pixelSize: 64
+        font.pixelSize: 50
         background: Rectangle {
             radius: 6
             color: step_button.down ? "#30343b" : "#1b1d21"
@@ -20,8 +20,7 @@ MetronomeTabbedPanelItemBase {
             border.color: "#262a30"
         }
         contentItem: Text {
-            // The typographic minus: as wide as the plus, so the pair reads as one from afar.
-            text: step_button.text === "-" ? "\u2212" : step_button.text
+            text: step_button.text
             font: step_button.font
             color: "#e6e6e6"
             horizontalAlignment: Text.AlignHCenter

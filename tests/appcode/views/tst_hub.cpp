@@ -4,6 +4,8 @@
 #include "appcode/views/hub.h"
 #include "appcode/views/hub_playing_tab.h"
 #include "appcode/views/hub_tab.h"
+#include "appcode/utils/markup.h"
+#include "appcode/widgets/hub_menu_button.h"
 #include "main_app.h"
 
 #include <QGuiApplication>
@@ -11,6 +13,7 @@
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTextDocument>
 #include <QtTest>
 
 Q_IMPORT_QML_PLUGIN(ZeltamarPlugin)
@@ -45,6 +48,18 @@ private:
     bool with_init_, playable_, popups_;
     QStringList *log_;
 };
+
+// The caption a header draws: what follows the glyph and its four spaces.
+QString drawn_caption(const QObject *header_text)
+{
+    if (!header_text)
+        return QStringLiteral("<missing>");
+    QTextDocument document;
+    document.setHtml(header_text->property("text").toString());
+    const QString plain = document.toPlainText();
+    const qsizetype gap = plain.indexOf(QStringLiteral("    "));
+    return gap < 0 ? QString() : plain.mid(gap + 4);
+}
 
 }  // namespace
 
@@ -193,7 +208,13 @@ void TestHub::window_starts_on_metronome_tab()
                               std::pair{"caption_header_tab_settings", "Settings"}}) {
         auto *caption = window->findChild<QObject *>(name);
         QVERIFY2(caption, name);
-        QCOMPARE(caption->property("text").toString(), QString(text));
+        QCOMPARE(drawn_caption(caption), QString(text));
+        // The header draws its tab's own markup: glyph, four spaces, the caption small and grey.
+        auto *header = window->findChild<QQuickItem *>(QByteArray(name).mid(8));
+        auto *tab = header ? header->property("tab").value<HubMenuButton *>() : nullptr;
+        QVERIFY2(tab, name);
+        QVERIFY(tab->text().endsWith(QStringLiteral("    [size=12][color=#CCCCCC]") + text + QStringLiteral("[/color][/size]")));
+        QCOMPARE(caption->property("text").toString(), markup_to_html(tab->text()));
     }
 }
 
@@ -220,7 +241,7 @@ void TestHub::tabs_are_made_when_first_shown_and_kept()
         QVERIFY(app->labels.contains(tab.data()));
         QCOMPARE(tab->property("icon").toString(), QString(row.icon));
         auto *caption = window->findChild<QObject *>(QByteArray("caption_header_") + row.name);
-        QCOMPARE(caption->property("text").toString(), tab->property("header_label").toString());
+        QCOMPARE(drawn_caption(caption), tab->property("header_label").toString());
         window_hub->set_current_index(0);
         window_hub->set_current_index(row.index);
         QCOMPARE(window->findChild<QObject *>(row.name), tab.data());  // the same tab again
@@ -304,10 +325,7 @@ void TestHub::language_switch_relabels_tab_captions()
     load_window();
     if (QTest::currentTestFailed())
         return;
-    auto caption = [this](const char *name) {
-        auto *label = window->findChild<QObject *>(name);
-        return label ? label->property("text").toString() : QString("<missing>");
-    };
+    auto caption = [this](const char *name) { return drawn_caption(window->findChild<QObject *>(name)); };
     app->_init_translations(QStringLiteral("DE"));
     QCOMPARE(caption("caption_header_tab_metronome"), QString("Metronom"));
     QCOMPARE(caption("caption_header_tab_concert"), QString("Konzert"));
@@ -338,11 +356,11 @@ void TestHub::captions_fit_their_headers_on_the_small_unit()
         auto *caption = window->findChild<QQuickItem *>(QByteArray("caption_") + name);
         QVERIFY2(header && caption, name);
         QTRY_VERIFY(header->width() < 160);
-        const QRectF box = caption->mapRectToItem(header, caption->boundingRect());
-        const qreal painted = caption->property("contentWidth").toReal();
-        QVERIFY2(box.left() >= 0 && box.left() + painted <= header->width(),
-                 qPrintable(QString("%1: text from %2 to %3 in a header %4 wide")
-                                .arg(name).arg(box.left()).arg(box.left() + painted).arg(header->width())));
+        // The header markup is drawn centred in the whole header, on one line.
+        const QRectF box = caption->mapRectToItem(header, QRectF(0, 0, caption->width(), caption->height()));
+        const qreal painted = caption->implicitWidth();
+        QVERIFY2(box.left() >= 0 && box.right() <= header->width() && painted <= box.width(),
+                 qPrintable(QString("%1: text %2 wide in a header %3 wide").arg(name).arg(painted).arg(header->width())));
     }
 }
 

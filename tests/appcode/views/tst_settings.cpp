@@ -23,6 +23,7 @@
 #include "appcode/widgets/hub_menu_button.h"
 #include "appcode/widgets/not_logged_in_box.h"
 #include "appcode/widgets/prompt_box.h"
+#include "appcode/utils/markup.h"
 #include "main_app.h"
 
 #include <QDir>
@@ -425,12 +426,14 @@ void TestSettings::captions_follow_the_labels_preference()
     QVERIFY(find<HubMenuButton>("tab_metronome")->header_label().isEmpty());
     // The concert tab has not been shown yet: its header follows the preference all the same.
     QVERIFY(!find<QObject>("tab_concert"));
-    QCOMPARE(find("caption_header_tab_concert")->property("text").toString(), QString());
+    const QString concert_glyph = icon_markup(QStringLiteral("\uf008"));
+    QCOMPARE(find("caption_header_tab_concert")->property("text").toString(), markup_to_html(concert_glyph));
     for (auto *each : window->findChildren<SettingsTabbedPanelItem *>().first()->findChildren<SymbolLabelButton *>())
         QVERIFY2(each->text() == icon_markup(each->icon()), qPrintable(each->objectName()));
     click(toggle);
     QTRY_VERIFY(!header->header_label().isEmpty());
-    QCOMPARE(find("caption_header_tab_concert")->property("text").toString(), QString("Concert"));
+    QCOMPARE(find("caption_header_tab_concert")->property("text").toString(),
+             markup_to_html(concert_glyph + "    [size=12][color=#CCCCCC]Concert[/color][/size]"));
     QVERIFY(tile->text().contains("preferences"));
 }
 

@@ -654,6 +654,7 @@ void TestConcertView::load_button_selector_and_tab_change()
     QCOMPARE(box->parentItem(), library->item<QQuickItem>("layout_concert_mainlayout"));
     QTRY_VERIFY(LibraryWindow::item_in(box, "row_1"));
     QVERIFY(box->list()->height() >= 2 * 56);  // the top row and the buttons leave the rest to the list
+    QCOMPARE(library->item<QQuickItem>("playlist_top_selector_box")->height(), 24.0);
     QStringList captions;
     for (QQuickItem *button : library->item<QQuickItem>("playlist_top_selector_box")->childItems())
         if (button->property("w_data").isValid())

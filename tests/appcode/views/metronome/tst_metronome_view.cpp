@@ -94,8 +94,14 @@ void TestMetronomeView::layout_starts_with_its_ids_and_texts()
     QCOMPARE(text_of("label_metronome_current_count_to"), QString("4"));
     QCOMPARE(text_of("label_metronome_current_division"), QString("4"));
     QCOMPARE(text_of("label_metronome_current_tempo"), QString("120"));
-    QCOMPARE(text_of("button_metronome_minus"), QString("-"));
-    QCOMPARE(text_of("button_metronome_plus"), QString("+"));
+    // Minus and plus draw their own characters, 50 px high.
+    for (auto [id, glyph] : {std::pair{"button_metronome_minus", "-"}, std::pair{"button_metronome_plus", "+"}}) {
+        QCOMPARE(text_of(id), QString(glyph));
+        auto *drawn = window->findChild<QQuickItem *>(id)->property("contentItem").value<QQuickItem *>();
+        QVERIFY2(drawn, id);
+        QCOMPARE(drawn->property("text").toString(), QString(glyph));
+        QCOMPARE(drawn->property("font").value<QFont>().pixelSize(), 50);
+    }
     auto *tempo = window->findChild<LabelMetronomeTempo *>("label_metronome_current_tempo");
     QVERIFY(tempo->enabled());
     QVERIFY(!window->findChild<LabelMetronomeSettingSelect *>("label_metronome_current_count_to")->enabled());
