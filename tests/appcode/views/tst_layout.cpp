@@ -280,8 +280,6 @@ void TestLayout::every_screen_fits()
 
     const QStringList faults = layout_check::find_faults(window, rules);
 
-    if (QByteArray(wanted.name) == "songs selector")
-        QEXPECT_FAIL("", "the song list of the selector has no room left by its buttons (mended on its own branch)", Continue);
     QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1, %2, %3x%4:\n  ")
                                               .arg(wanted.name, language)
                                               .arg(size.width())
