@@ -1,5 +1,7 @@
 #include "appcode/queries/song.h"
 
+#include "appcode/queries/value_rules.h"
+
 #include "appcode/const_core.h"
 #include "appcode/utils/log.h"
 
@@ -232,6 +234,7 @@ QList<qint64> SongQueries::ids_in_name_order(std::optional<bool> covers, bool fa
 
 Record SongQueries::create_song(const QVariantMap &data) const
 {
+    value_rules::check(model(), data);
     Record song = model().create(data);
     song.save(true);  // creating always inserts, even when data carries an id
     return song;
@@ -257,6 +260,7 @@ void SongQueries::remove_from_favorite(const QString &name) const
 
 Record SongQueries::update_song(qint64 song_idx, const QVariantMap &data) const
 {
+    value_rules::check(model(), data);
     Record song = get_by_id(song_idx);
     for (auto it = data.cbegin(); it != data.cend(); ++it)
         song.set(it.key(), it.value());
