@@ -117,8 +117,13 @@ Record PlaylistQueries::create_playlist(const QVariantMap &data) const
 
 Record PlaylistQueries::update_playlist(qint64 playlist_idx, const QVariantMap &data) const
 {
-    value_rules::check(model(), data);
     Record playlist = get_by_id(playlist_idx);
+    // Only what changes is judged: a value an earlier version stored may stay as it is.
+    QVariantMap changed;
+    for (auto it = data.cbegin(); it != data.cend(); ++it)
+        if (!value_rules::same_value(playlist.value(it.key()), it.value()))
+            changed.insert(it.key(), it.value());
+    value_rules::check(model(), changed);
     for (auto it = data.cbegin(); it != data.cend(); ++it)
         playlist.set(it.key(), it.value());
     playlist.save();

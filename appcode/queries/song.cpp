@@ -260,8 +260,13 @@ void SongQueries::remove_from_favorite(const QString &name) const
 
 Record SongQueries::update_song(qint64 song_idx, const QVariantMap &data) const
 {
-    value_rules::check(model(), data);
     Record song = get_by_id(song_idx);
+    // Only what changes is judged: a value an earlier version stored may stay as it is.
+    QVariantMap changed;
+    for (auto it = data.cbegin(); it != data.cend(); ++it)
+        if (!value_rules::same_value(song.value(it.key()), it.value()))
+            changed.insert(it.key(), it.value());
+    value_rules::check(model(), changed);
     for (auto it = data.cbegin(); it != data.cend(); ++it)
         song.set(it.key(), it.value());
     song.save();

@@ -146,4 +146,11 @@ void check(const Model &model, const QVariantMap &data)
     }
 }
 
+bool same_value(const QVariant &stored, const QVariant &given)
+{
+    if (store_values::holds_json(stored))
+        return stored.value<nlohmann::ordered_json>() == store_values::to_json(given);
+    return stored == given;
+}
+
 }  // namespace value_rules

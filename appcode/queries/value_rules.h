@@ -19,5 +19,7 @@ QString problem(const Model &model, const Field &field, const QVariant &value);
 // Throws StoreError naming the first field of data whose value is refused; fields data does not
 // hold are not looked at, and names that are no field are left to the store.
 void check(const Model &model, const QVariantMap &data);
+// Whether a value given for a field equals the one read from the row (JSON compared as JSON).
+bool same_value(const QVariant &stored, const QVariant &given);
 
 }  // namespace value_rules

@@ -555,4 +555,13 @@ void TestLibrary::every_way_in_takes_the_same_values()
         restored = false;
     }
     QCOMPARE(restored, accepted);
+
+    // A value an earlier version stored stays while an edit leaves it as it is.
+    QVariantMap earlier = good;
+    earlier["name"] = "Earlier";
+    earlier[field] = value;
+    Record legacy = models::Song().create(earlier);
+    legacy.save();
+    if (legacy.has_id())
+        QVERIFY(!songs.update_song(legacy.id(), {{field, value}, {"is_cover", true}}).last_save_failed());
 }
