@@ -4,6 +4,7 @@
 #include "appcode/utils/network/network.h"
 
 #include "appcode/models/models.h"
+#include "appcode/models/private_paths.h"
 #include "appcode/queries/setting.h"
 #include "appcode/queries/user.h"
 #include "appcode/const.h"
@@ -13,6 +14,7 @@
 #include "appcode/utils/decorators.h"
 #include "appcode/utils/get_device_info.h"
 #include "appcode/utils/misc.h"
+#include "appcode/views/start_failure.h"
 #include "appcode/widgets/icon_font.h"
 #include "entry.h"
 #include "kivy_translate/kvtranslate.h"
@@ -209,10 +211,10 @@ void MainApp::load_settings()
 void MainApp::_init_preferences()
 {
     // Preferences are a field of the settings row but not of the settings dictionary.
-    const QVariantMap map =
-        queries_settings ? store_values::to_variant_map(queries_settings->get_setting(QStringLiteral("preferences")))
-                         : settings().value(QStringLiteral("preferences")).toMap();
-    set_preferences(map.isEmpty() ? QVariantMap{} : map);
+    if (queries_settings)
+        settings_service_.load_preferences(queries_settings->get_setting(QStringLiteral("preferences")));
+    else
+        set_preferences(settings().value(QStringLiteral("preferences")).toMap());
 }
 
 void MainApp::_init_colors()
@@ -345,10 +347,9 @@ QString MainApp::user_data_dir() const
         base = QDir::homePath() + QStringLiteral("/.config");
 #endif
     const QString path = QDir(base).absoluteFilePath(QStringLiteral("main"));
-    if (!QFileInfo::exists(path)) {
-        QDir().mkpath(path);
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
+    // Every folder made on the way is owner-only; one that cannot be made shows when the library
+    // is opened in it, with the file's path.
+    private_paths::make_folders(path);
     return path;
 }
 
@@ -490,6 +491,16 @@ void MainApp::install_signal_handlers()
     sigaction(SIGTERM, &action, nullptr);
 }
 
+void MainApp::show_library_failure(const QString &error_text)
+{
+    // The main window is not shown: its loading stops before the message is.
+    window_preload_.reset();
+    engine_.reset();
+    const QString path = QDir(user_data_dir()).filePath(QStringLiteral("zeltamar.db"));
+    StartFailure failure(path, StartFailure::reason_of(error_text, path), get_device_language());
+    failure.show_and_wait();
+}
+
 int MainApp::run()
 {
     // Installed first: a signal during the start-up is handled as soon as the event loop runs.
@@ -498,8 +509,11 @@ int MainApp::run()
         start();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "Zeltamar could not start: %s\n", e.what());
+        std::fflush(stderr);
         running_ = false;
         app_log::set_running(false);
+        if (dynamic_cast<const StoreError *>(&e))
+            show_library_failure(QString::fromUtf8(e.what()));
         return 1;
     }
     const int rc = QGuiApplication::exec();

@@ -127,7 +127,7 @@ public:
     QVariantMap user_data;
     // Kept for later single-field reads of the settings row.
     std::shared_ptr<SettingQueries> &queries_settings = settings_service_.queries;
-    QVariantMap &footswitch_settings = footswitch_host_.footswitch_settings;
+    nlohmann::ordered_json &footswitch_settings = footswitch_host_.footswitch_settings;
     QVariantMap &audio_preferences = clicker_host_.audio_preferences;
     // The current click engine; a tab may keep the one it took, so it is shared.
     std::shared_ptr<ClickEngine> &AudioClickerClass = clicker_host_.AudioClickerClass;
@@ -227,6 +227,8 @@ private:
     void preload_window();
     void load_window();
     void install_signal_handlers();
+    // After a start that could not open the library: the reason in a window, until it is closed.
+    void show_library_failure(const QString &error_text);
     void show_error_now(const QString &message);
     void on_application_state(Qt::ApplicationState state);
 

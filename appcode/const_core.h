@@ -88,6 +88,8 @@ struct MetronomeConst {
     static constexpr int MINIMUM_COUNT = 1;
     static constexpr int MAXIMUM_COUNT = 12;
     static constexpr int DEFAULT_DIVISION = 4;  // clicks per whole note; clicks per beat = division / 4
+    // Characters (code points) a song or playlist name may have: what the forms' text fields take.
+    static constexpr int MAXIMUM_NAME_CHARS = 64;
 
     // Division and the note value of one click ("t" marks a triplet), in table order.
     static const std::vector<std::pair<int, QString>> &ALLOWED_DIVISIONS()

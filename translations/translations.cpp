@@ -122,6 +122,7 @@ const Trans::KvTable &kv_translations()
         {QStringLiteral("Silence every X clicks"), Trans::_("Silence every X clicks")},
         {QStringLiteral("start"), Trans::_("start")},
         {QStringLiteral("disable"), Trans::_("disable")},
+        {QStringLiteral("The library cannot be opened"), Trans::_("The library cannot be opened")},
     };
     return table;
 }

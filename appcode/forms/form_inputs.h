@@ -2,6 +2,8 @@
 // The typed fields of the edit forms: single-line text and number inputs that cap what typing,
 // pasting and input-method commits bring in; the yes/no box; the field caption.
 
+#include "appcode/const_core.h"
+
 #include <QPointer>
 #include <QQuickItem>
 #include <QString>
@@ -73,7 +75,7 @@ class FormTextInput : public FormInput
     QML_NAMED_ELEMENT(FormTextInputBase)
 public:
     using FormInput::FormInput;
-    static constexpr int MAX_CHARS = 64;
+    static constexpr int MAX_CHARS = Const::MetronomeConst::MAXIMUM_NAME_CHARS;
     QString type() const override;
     int max_chars() const override { return MAX_CHARS; }
 };

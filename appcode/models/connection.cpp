@@ -1,16 +1,20 @@
 #include "appcode/models/connection.h"
 
+#include "appcode/models/private_paths.h"
 #include "appcode/models/token_vault.h"
 #include "appcode/utils/log.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -27,6 +31,7 @@ struct Connection
 {
     QString folder;
     QString file;
+    QString building;  // the file a new library is built in until it is complete
     int transaction_depth = 0;
     QString write_problem;
     quint64 serial = 0;
@@ -94,29 +99,43 @@ bool SqlError::unwritable_file() const
            || native_code == sqlite_full || native_code == sqlite_cantopen;
 }
 
-void initialize_connection_to_db(const QString &persistent_folder)
-{
-    const QString location = QDir(persistent_folder).filePath(QStringLiteral("zeltamar.db"));
-    debug_print("database_location", location);
-    // The file holds the account's credentials: make it owner-only before SQLite creates it.
-    const QByteArray path = QFile::encodeName(location);
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        ::close(fd);
+namespace {
 
-    if (QSqlDatabase::contains(connection_name)) {
-        {
-            QSqlDatabase old = QSqlDatabase::database(connection_name, false);
-            old.close();
-        }
-        QSqlDatabase::removeDatabase(connection_name);
+// The name a new library is built under, beside the final one: only a complete library ever
+// carries the final name, so a start that fails half-way (a full disk, a kill) leaves no file
+// that a later start would take for an empty library.
+QString building_name(const QString &location)
+{
+    return location + QStringLiteral(".new");
+}
+
+void remove_building_files(const QString &building)
+{
+    for (const QString &suffix : {QString(), QStringLiteral("-journal")})
+        QFile::remove(building + suffix);
+}
+
+void drop_connection()
+{
+    if (!QSqlDatabase::contains(connection_name))
+        return;
+    {
+        QSqlDatabase old = QSqlDatabase::database(connection_name, false);
+        old.close();
     }
+    QSqlDatabase::removeDatabase(connection_name);
+}
+
+// Opens file as the store's database; the errors name location, the library the user knows.
+void open_connection(const QString &persistent_folder, const QString &location, const QString &file)
+{
+    drop_connection();
     Connection &state = connection();
-    state = Connection{{}, {}, 0, {}, state.serial + 1};
+    state = Connection{{}, {}, {}, 0, {}, state.serial + 1};
     token_vault::reset();
 
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_name);
-    db.setDatabaseName(location);
+    db.setDatabaseName(file);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open()) {
         const SqlError error = sql_error(db.lastError());
@@ -124,9 +143,105 @@ void initialize_connection_to_db(const QString &persistent_folder)
     }
     state.folder = persistent_folder;
     state.file = location;
+    if (file != location)
+        state.building = file;
     try_a_write(db);
     if (store_read_only())
         report_store_failure(QStringLiteral("writing to ") + location, store_write_problem());
+}
+
+bool sync_path(const QString &path, int flags)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+}  // namespace
+
+void initialize_connection_to_db(const QString &persistent_folder)
+{
+    const QString location = QDir(persistent_folder).filePath(QStringLiteral("zeltamar.db"));
+    debug_print("database_location", location);
+    const QFileInfo existing(location);
+    if (existing.exists() || existing.isSymLink()) {
+        open_connection(persistent_folder, location, location);
+        return;
+    }
+    // A new library: built under another name, owner-only (it holds the account's credentials)
+    // before SQLite writes a byte; store_finish_new_library() gives it its name.
+    const QString building = building_name(location);
+    remove_building_files(building);  // never completed: a start that ended before its end
+    const int fd = private_paths::create_file(building);
+    if (fd < 0) {
+        const int code = errno;
+        throw SqlError(location + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(code)), sqlite_cantopen);
+    }
+    ::close(fd);
+    try {
+        open_connection(persistent_folder, location, building);
+    } catch (...) {
+        drop_connection();
+        remove_building_files(building);
+        throw;
+    }
+}
+
+bool store_building_new_library()
+{
+    return !connection().building.isEmpty();
+}
+
+void store_finish_new_library()
+{
+    Connection &state = connection();
+    if (state.building.isEmpty())
+        return;
+    const QString building = state.building;
+    const QString location = state.file;
+    const QString folder = state.folder;
+    if (store_read_only()) {
+        const QString problem = state.write_problem;
+        store_discard_new_library();
+        throw SqlError(location + QStringLiteral(": ") + problem, sqlite_full);
+    }
+    drop_connection();
+    // Complete on disk before it takes the name, and the name lasting once it has it.
+    const bool synced = sync_path(building, O_RDONLY);
+    const QByteArray from = QFile::encodeName(building);
+    const QByteArray to = QFile::encodeName(location);
+    // A link never replaces a library another start completed meanwhile; rename does where
+    // links are not supported.
+    int moved = synced ? ::link(from.constData(), to.constData()) : -1;
+    int code = synced ? errno : EIO;
+    if (moved == 0) {
+        ::unlink(from.constData());
+    } else if (synced && code != EEXIST) {
+        moved = ::rename(from.constData(), to.constData());
+        code = errno;
+    }
+    if (moved != 0 && code != EEXIST) {
+        remove_building_files(building);
+        state = Connection{{}, {}, {}, 0, {}, state.serial};
+        throw SqlError(location + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(code)), sqlite_ioerr);
+    }
+    remove_building_files(building);
+    sync_path(folder, O_RDONLY | O_DIRECTORY);
+    open_connection(folder, location, location);
+}
+
+void store_discard_new_library()
+{
+    Connection &state = connection();
+    if (state.building.isEmpty())
+        return;
+    const QString building = state.building;
+    drop_connection();
+    state = Connection{{}, {}, {}, 0, {}, state.serial};
+    remove_building_files(building);
 }
 
 QSqlDatabase store_database()

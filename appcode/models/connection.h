@@ -37,10 +37,18 @@ public:
     using StoreError::StoreError;
 };
 
-// Opens (creating it owner-only) "zeltamar.db" in persistent_folder and makes it the store's
-// database. A file that opens but cannot be written is not an error here: store_read_only() tells.
-// Throws SqlError naming the file when it cannot be opened at all.
+// Opens "zeltamar.db" in persistent_folder and makes it the store's database. A file that opens but
+// cannot be written is not an error here: store_read_only() tells. Throws SqlError naming the file
+// when it cannot be opened at all. Where there is no library yet, a new one is built owner-only
+// under another name in the same folder; store_finish_new_library() names it once it is complete.
 void initialize_connection_to_db(const QString &persistent_folder);
+// True while the open database is a new library that is not complete yet.
+bool store_building_new_library();
+// Gives a complete new library its name and opens it there; nothing while none is being built.
+// A library that refused a write is no library: it is removed and SqlError says why.
+void store_finish_new_library();
+// Removes a new library that could not be completed, and closes it.
+void store_discard_new_library();
 // The open database; throws when initialize_connection_to_db has not run.
 QSqlDatabase store_database();
 QString store_folder();

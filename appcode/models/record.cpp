@@ -124,6 +124,8 @@ int Record::plain_save(bool force_insert)
 std::optional<int> Record::save(bool force_insert)
 {
     last_save_failed_ = false;
+    last_save_unwritten_ = false;
+    last_save_problem_.clear();
     const bool insert = !has_id() || force_insert;
     // A refused insert stored nothing: an id the data carried names no row of this record.
     const auto refused = [&] {
@@ -155,11 +157,14 @@ std::optional<int> Record::save(bool force_insert)
             }
         }
         refused();
+        last_save_unwritten_ = error.unwritable_file();
+        last_save_problem_ = text;
         report_store_failure(what, text);
         debug_print(text);
         return std::nullopt;
     } catch (const StoreError &error) {
         refused();
+        last_save_problem_ = error.text();
         report_store_failure(what, error.text());
         debug_print(error.text());
         return std::nullopt;

@@ -47,6 +47,10 @@ public:
     void insert();
     // True when the latest save of this object failed.
     bool last_save_failed() const { return last_save_failed_; }
+    // The file itself refused the latest save (full disk, read-only, I/O): a failed write, not a
+    // refused value. Its reason in the database's words is last_save_problem().
+    bool last_save_unwritten() const { return last_save_unwritten_; }
+    QString last_save_problem() const { return last_save_problem_; }
     void delete_instance();
 
 private:
@@ -58,4 +62,6 @@ private:
     std::vector<bool> present_;
     QVariantMap extras_;
     bool last_save_failed_ = false;
+    bool last_save_unwritten_ = false;
+    QString last_save_problem_;
 };

@@ -1,6 +1,7 @@
 #include "appcode/models/token_vault.h"
 
 #include "appcode/models/models.h"
+#include "appcode/models/private_paths.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -58,9 +59,8 @@ std::optional<QByteArray> read_key_file()
 
 bool write_key_file(const QByteArray &key)
 {
-    // O_EXCL with mode 0600: the key is never readable by others, not even for a moment.
-    const QByteArray path = QFile::encodeName(token_vault::key_file_path());
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    // Created 0600: the key is never readable by others, not even for a moment.
+    const int fd = private_paths::create_file(token_vault::key_file_path());
     if (fd < 0)
         return false;
     const bool written = ::write(fd, key.constData(), size_t(key.size())) == key.size();

@@ -3,113 +3,12 @@
 #include "appcode/const_core.h"
 #include "appcode/queries/playlist.h"
 #include "appcode/queries/song.h"
+#include "appcode/queries/value_rules.h"
 
 #include <QSet>
 
-#include <climits>
-#include <cmath>
 
 namespace {
-
-bool integral(const QVariant &value, qint64 &out)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Long: case QMetaType::ULong: case QMetaType::Short: case QMetaType::UShort:
-        out = value.toLongLong();
-        return true;
-    case QMetaType::Double: {
-        const double d = value.toDouble();
-        if (d != std::floor(d) || std::abs(d) > 9.0e15)
-            return false;
-        out = qint64(d);
-        return true;
-    }
-    default:
-        return false;
-    }
-}
-
-bool is_null(const QVariant &value)
-{
-    return value.isNull() || !value.isValid();
-}
-
-QString check_integer(const QVariant &value, qint64 low, qint64 high)
-{
-    qint64 number = 0;
-    if (!integral(value, number))
-        return QStringLiteral("is not a whole number");
-    if (number < low || number > high)
-        return QStringLiteral("is out of range");
-    return {};
-}
-
-QString check_integer_list(const QVariant &value, qint64 low, qint64 high)
-{
-    if (value.typeId() != QMetaType::QVariantList)
-        return QStringLiteral("is not a list");
-    for (const QVariant &item : value.toList())
-        if (!check_integer(item, low, high).isEmpty())
-            return QStringLiteral("holds a value out of range");
-    return {};
-}
-
-// What a backup may hold in one field; an empty text means the value is accepted.
-QString check_backup_value(const Model &model, const Field &field, const QVariant &value)
-{
-    using Const::MetronomeConst;
-    const QString &name = field.name;
-    if (is_null(value))
-        return field.null || field.kind == FieldKind::Auto ? QString() : QStringLiteral("is missing");
-    const bool song = &model == &models::Song();
-    switch (field.kind) {
-    case FieldKind::Auto:
-        return check_integer(value, 1, INT64_MAX);
-    case FieldKind::Boolean: {
-        if (value.typeId() == QMetaType::Bool)
-            return {};
-        return check_integer(value, 0, 1);
-    }
-    case FieldKind::Integer:
-    case FieldKind::SmallInteger:
-        if (song && (name == QLatin1String("tempo_normal") || name == QLatin1String("tempo_concert")))
-            return check_integer(value, MetronomeConst::MINIMUM_TEMPO, MetronomeConst::MAXIMUM_TEMPO);
-        if (song && name == QLatin1String("count_to"))
-            return check_integer(value, MetronomeConst::MINIMUM_COUNT, MetronomeConst::MAXIMUM_COUNT);
-        if (song && name == QLatin1String("division")) {
-            qint64 division = 0;
-            // Compared at full width: narrowing first would let 2^32 + 4 pass as 4.
-            return integral(value, division) && division >= INT_MIN && division <= INT_MAX
-                           && MetronomeConst::get_supported_divisions().contains(int(division))
-                       ? QString()
-                       : QStringLiteral("is not an allowed division");
-        }
-        return check_integer(value, INT32_MIN, INT32_MAX);
-    case FieldKind::Char:
-        if (value.typeId() != QMetaType::QString)
-            return QStringLiteral("is not a text");
-        if (field.unique && value.toString().isEmpty())
-            return QStringLiteral("is empty");
-        return {};
-    case FieldKind::Json:
-        if (song && name == QLatin1String("click_order"))
-            return check_integer_list(value, 0, 3);
-        if (name == QLatin1String("song_order"))
-            return check_integer_list(value, 1, INT64_MAX);
-        return {};
-    case FieldKind::DateTime:
-        return value.typeId() == QMetaType::QString ? QString() : QStringLiteral("is not a date-time text");
-    case FieldKind::Blob:
-        return value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray
-                   ? QString()
-                   : QStringLiteral("is not a text");
-    case FieldKind::Uuid:
-    case FieldKind::SecretUuid:
-        return QStringLiteral("cannot be restored");
-    }
-    return {};
-}
 
 // The rows of one list of a backup document, in plain Qt forms.
 QVariantList backup_rows(const nlohmann::ordered_json &list, const char *what)
@@ -142,12 +41,12 @@ void validate_backup_rows(const Model &model, const QVariantList &data)
                     throw StoreError(where + field.name + QStringLiteral(" is missing"));
                 continue;
             }
-            const QString problem = check_backup_value(model, field, row.value(field.name));
+            const QString problem = value_rules::problem(model, field, row.value(field.name));
             if (!problem.isEmpty())
                 throw StoreError(where + field.name + QLatin1Char(' ') + problem);
         }
         qint64 id = 0;
-        if (integral(row.value(QStringLiteral("id")), id)) {
+        if (value_rules::whole_number(row.value(QStringLiteral("id")), id)) {
             if (ids.contains(id))
                 throw StoreError(where + QStringLiteral("id %1 occurs twice").arg(id));
             ids.insert(id);

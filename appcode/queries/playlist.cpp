@@ -1,5 +1,7 @@
 #include "appcode/queries/playlist.h"
 
+#include "appcode/queries/value_rules.h"
+
 namespace {
 
 // A stored song order as ids; a damaged one lists nothing.
@@ -107,6 +109,7 @@ QList<PlaylistRow> PlaylistQueries::get_all_playlists(bool case_sensitive) const
 
 Record PlaylistQueries::create_playlist(const QVariantMap &data) const
 {
+    value_rules::check(model(), data);
     Record playlist = model().create(data);
     playlist.save(true);  // creating always inserts, even when data carries an id
     return playlist;
@@ -115,6 +118,12 @@ Record PlaylistQueries::create_playlist(const QVariantMap &data) const
 Record PlaylistQueries::update_playlist(qint64 playlist_idx, const QVariantMap &data) const
 {
     Record playlist = get_by_id(playlist_idx);
+    // Only what changes is judged: a value an earlier version stored may stay as it is.
+    QVariantMap changed;
+    for (auto it = data.cbegin(); it != data.cend(); ++it)
+        if (!value_rules::same_value(playlist.value(it.key()), it.value()))
+            changed.insert(it.key(), it.value());
+    value_rules::check(model(), changed);
     for (auto it = data.cbegin(); it != data.cend(); ++it)
         playlist.set(it.key(), it.value());
     playlist.save();

@@ -94,20 +94,27 @@ ordered_json SettingQueries::default_audio_settings()
 
 void SettingQueries::init_if_empty()
 {
-    naming_store_file([this] {
-        for (const Model *model : {&models::Setting(), &models::Song(), &models::Playlist(), &models::User()}) {
-            if (model->table_exists())
-                continue;
-            model->create_table();
-            if (model == &models::Setting())
-                _create_default_settings();
-        }
-        if (models::User().count() == 0) {
-            Record user = models::User().create(
-                {{QStringLiteral("id"), 1}, {QStringLiteral("device_uuid"), store_values::new_device_uuid()}});
-            user.save(true);
-        }
-    });
+    try {
+        naming_store_file([this] {
+            for (const Model *model : {&models::Setting(), &models::Song(), &models::Playlist(), &models::User()}) {
+                if (model->table_exists())
+                    continue;
+                model->create_table();
+                if (model == &models::Setting())
+                    _create_default_settings();
+            }
+            if (models::User().count() == 0) {
+                Record user = models::User().create(
+                    {{QStringLiteral("id"), 1}, {QStringLiteral("device_uuid"), store_values::new_device_uuid()}});
+                user.save(true);
+            }
+        });
+        // A new library takes its name only now, with its tables and rows complete.
+        store_finish_new_library();
+    } catch (...) {
+        store_discard_new_library();
+        throw;
+    }
 }
 
 void SettingQueries::_create_default_settings()

@@ -1,5 +1,7 @@
 #include "appcode/queries/song.h"
 
+#include "appcode/queries/value_rules.h"
+
 #include "appcode/const_core.h"
 #include "appcode/utils/log.h"
 
@@ -239,6 +241,7 @@ QList<qint64> SongQueries::ids_in_name_order(std::optional<bool> covers, bool fa
 
 Record SongQueries::create_song(const QVariantMap &data) const
 {
+    value_rules::check(model(), data);
     Record song = model().create(data);
     song.save(true);  // creating always inserts, even when data carries an id
     return song;
@@ -265,6 +268,12 @@ void SongQueries::remove_from_favorite(const QString &name) const
 Record SongQueries::update_song(qint64 song_idx, const QVariantMap &data) const
 {
     Record song = get_by_id(song_idx);
+    // Only what changes is judged: a value an earlier version stored may stay as it is.
+    QVariantMap changed;
+    for (auto it = data.cbegin(); it != data.cend(); ++it)
+        if (!value_rules::same_value(song.value(it.key()), it.value()))
+            changed.insert(it.key(), it.value());
+    value_rules::check(model(), changed);
     for (auto it = data.cbegin(); it != data.cend(); ++it)
         song.set(it.key(), it.value());
     song.save();

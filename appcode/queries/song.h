@@ -73,12 +73,14 @@ public:
     void read_song_list(const std::function<void(qint64 id, const QString &name, const QString &details)> &row,
                         std::optional<bool> covers = std::nullopt, bool without_favorites = true,
                         bool case_sensitive = false) const;
-    // The new row; its id is unset (and last_save_failed() true) when the save was refused.
+    // The new row; its id is unset (and last_save_failed() true) when the save was refused. A value
+    // the library's rule refuses (value_rules.h) throws StoreError before anything is stored.
     Record create_song(const QVariantMap &data) const;
     // Marks data as a favourite (in place) and stores it.
     Record create_favorites(QVariantMap &data) const;
     void remove_from_favorite(const QString &name) const;  // throws DoesNotExist
-    Record update_song(qint64 song_idx, const QVariantMap &data) const;  // throws DoesNotExist
+    // Throws DoesNotExist, or StoreError for a value the library's rule refuses.
+    Record update_song(qint64 song_idx, const QVariantMap &data) const;
     void remove_song_by_id(qint64 song_idx) const;  // throws DoesNotExist
 
 private:

@@ -39,30 +39,30 @@ void FootswitchHost::store_footswitch_settings()
 {
     // The in-memory settings row follows, so a store-less run reads back what it wrote.
     QVariantMap row = settings_.settings();
-    row.insert(QStringLiteral("footswitch_settings"), footswitch_settings);
+    row.insert(QStringLiteral("footswitch_settings"), store_values::from_json(footswitch_settings));
     settings_.set_settings(row);
     if (!settings_.queries)
         return;
     nlohmann::ordered_json fields = nlohmann::ordered_json::object();
-    fields["footswitch_settings"] = store_values::to_json(footswitch_settings);
+    fields["footswitch_settings"] = footswitch_settings;
     settings_.queries->update_settings(fields);
 }
 
-void FootswitchHost::save_midi_mapping(const QVariantMap &mapping)
+void FootswitchHost::save_midi_mapping(const nlohmann::ordered_json &mapping)
 {
-    footswitch_settings.insert(QStringLiteral("midi_mapping"), mapping);
+    footswitch_settings["midi_mapping"] = mapping;  // an existing entry keeps its place
     store_footswitch_settings();
 }
 
 void FootswitchHost::init()
 {
-    footswitch_settings = settings_.stored_map(QStringLiteral("footswitch_settings"));
+    footswitch_settings = settings_.stored_json(QStringLiteral("footswitch_settings"));
     set_backend(init_footswitch(device_, debug_));
     // A stored device starts "not connected", so a press can connect it; without one, none.
-    set_indicator(is_truthy(footswitch_settings.value(QStringLiteral("connection"))) ? QVariant(false) : QVariant());
-    debug_print("FOOTSWITCH SETTINGS", footswitch_settings);
+    set_indicator(is_truthy(footswitch_entry(footswitch_settings, "connection")) ? QVariant(false) : QVariant());
+    debug_print("FOOTSWITCH SETTINGS", store_values::from_json(footswitch_settings));
     autostart_event_.reset();
-    if (settings_.connect_footswitch_on_start() && is_truthy(footswitch_settings.value(QStringLiteral("label")))) {
+    if (settings_.connect_footswitch_on_start() && is_truthy(footswitch_entry(footswitch_settings, "label"))) {
         debug_print("autoconnect footswitch");
         // Repeats until an attempt finds a stored device; that attempt cancels it.
         autostart_event_ = std::make_unique<QTimer>();
@@ -80,7 +80,7 @@ void FootswitchHost::init()
 
 void FootswitchHost::reconnect(bool autostart, bool connect_now)
 {
-    if (!is_truthy(footswitch_settings.value(QStringLiteral("label")))) {
+    if (!is_truthy(footswitch_entry(footswitch_settings, "label"))) {
         debug_print("footswitch not configured");
         return;  // a pending auto-connect stays scheduled
     }
@@ -99,7 +99,7 @@ void FootswitchHost::reconnect(bool autostart, bool connect_now)
 
 void FootswitchHost::disconnect_backend()
 {
-    footswitch_settings = settings_.stored_map(QStringLiteral("footswitch_settings"));
+    footswitch_settings = settings_.stored_json(QStringLiteral("footswitch_settings"));
     if (backend_)
         backend_->disconnect();
 }

@@ -32,12 +32,13 @@ public:
     // What the hub's indicator shows; the device screen sets it after a choice.
     void set_indicator(const QVariant &state);
 
-    // The stored device ("footswitch_settings" of the settings row).
-    QVariantMap footswitch_settings;
-    // Writes the whole record to the settings row.
+    // The stored device ("footswitch_settings" of the settings row), in stored key order: of two
+    // functions on one code the later one in the mapping wins.
+    nlohmann::ordered_json footswitch_settings = nlohmann::ordered_json::object();
+    // Writes the whole record to the settings row, its keys in their order.
     void store_footswitch_settings();
     // The mapping popup's Save: the new "midi_mapping", stored with the device.
-    void save_midi_mapping(const QVariantMap &mapping);
+    void save_midi_mapping(const nlohmann::ordered_json &mapping);
 
     void init();
     void reconnect(bool autostart, bool connect_now);
@@ -61,7 +62,7 @@ public:
     void set_error_reporter(std::function<void(const QString &)> reporter) { error_reporter_ = std::move(reporter); }
 
     // FootswitchEnvironment, for the back-ends (GUI thread).
-    QVariantMap current_footswitch_settings() const override { return footswitch_settings; }
+    nlohmann::ordered_json current_footswitch_settings() const override { return footswitch_settings; }
     bool capture_armed() const override { return capture_armed_; }
     void capture(const ZeltoMidiMessage &message) override;
     QObject *current_tab() const override { return current_tab_source_ ? current_tab_source_() : nullptr; }

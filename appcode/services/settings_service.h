@@ -7,6 +7,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <nlohmann/json.hpp>
+
 #include <memory>
 
 class SettingQueries;
@@ -27,7 +29,13 @@ public:
     const QVariantMap &settings() const { return settings_; }
     void set_settings(const QVariantMap &value);
     const QVariantMap &preferences() const { return preferences_; }
+    // Keys already held keep their places, new ones follow: the stored object keeps the order in
+    // which its keys were first written.
     void set_preferences(const QVariantMap &value);
+    void set_preference(const QString &name, const QVariant &value);
+    // The preferences as stored, in their order, and as they are written back.
+    const nlohmann::ordered_json &preferences_in_order() const { return preferences_in_order_; }
+    void load_preferences(const nlohmann::ordered_json &stored);
 
     // The stored value of a preference, else its built-in default; an unknown name with nothing
     // stored gives an invalid QVariant.
@@ -40,6 +48,8 @@ public:
     // A JSON field of the settings row as a dictionary, read afresh: callers store a new value
     // first, then rebuild from it. Empty when the field is empty or missing.
     QVariantMap stored_map(const QString &name) const;
+    // The same field as JSON, its keys in stored order: what is written back keeps that order.
+    nlohmann::ordered_json stored_json(const QString &name) const;
 
 signals:
     void settings_changed();
@@ -48,4 +58,5 @@ signals:
 private:
     QVariantMap settings_;
     QVariantMap preferences_;
+    nlohmann::ordered_json preferences_in_order_ = nlohmann::ordered_json::object();
 };

@@ -1,5 +1,7 @@
 #include "appcode/utils/file_tools.h"
 
+#include "appcode/models/private_paths.h"
+
 #include "appcode/utils/log.h"
 
 #include <QDir>
@@ -72,9 +74,11 @@ QString prepare_temp_dir()
     if (!dir.isValid())
         throw std::runtime_error("cannot create the temporary directory: " + dir.errorString().toStdString());
     const QString path = QFileInfo(dir.path()).absoluteFilePath();
+    private_paths::set_mode(path, private_paths::folder_mode);  // the umask may have taken bits away
     auto lock = std::make_unique<QLockFile>(path + QLatin1Char('/') + run_lock_name);
     if (!lock->tryLock(0))
         throw std::runtime_error("cannot lock the temporary directory: " + path.toStdString());
+    private_paths::set_mode(lock->fileName(), private_paths::file_mode);
     dir.setAutoRemove(false);  // removed by the exit clean-up, or by a later run once this one has ended
     held_locks()[path] = std::move(lock);
     return path;
@@ -187,6 +191,7 @@ QString base64_image_to_temp_file(const QString &name, const QString &base64_ima
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         throw std::runtime_error("cannot create " + path.toStdString() + ": " + file.errorString().toStdString());
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);  // past the umask
     if (file.write(bytes) != bytes.size() || !file.flush()) {
         const std::string error = file.errorString().toStdString();
         file.close();

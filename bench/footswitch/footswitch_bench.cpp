@@ -125,7 +125,7 @@ int main(int argc, char **argv)
     host.set_current_tab_source([&tab] { return &tab; });
     host.set_error_reporter([](const QString &message) { std::fprintf(stderr, "error: %s\n", qPrintable(message)); });
     host.footswitch_settings = {{"label", "ZeltamarBench"}, {"connection", "MIDI"}, {"address", "ZeltamarBench:Pedal"},
-                                {"midi_mapping", QVariantMap{{"f_play", 60}, {"f_minus", 61}, {"f_plus", 62}}}};
+                                {"midi_mapping", {{"f_play", 60}, {"f_minus", 61}, {"f_plus", 62}}}};
 
     RtMidiOut pedal(RtMidi::UNIX_JACK, "ZeltamarBench");
     pedal.openVirtualPort("Pedal");

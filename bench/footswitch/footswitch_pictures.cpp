@@ -60,12 +60,12 @@ int main(int argc, char **argv)
             app._init_translations(QString::fromLatin1(lang));
             app.footswitch_settings = {{"label", "FS-1 USB Pedal"}, {"connection", "MIDI"},
                                        {"address", "FS-1 USB Pedal:FS-1 USB Pedal MIDI 1 20:0"},
-                                       {"midi_mapping", QVariantMap{{"f_play", 60}, {"f_minus", 62}, {"f_plus", 60},
+                                       {"midi_mapping", {{"f_play", 60}, {"f_minus", 62}, {"f_plus", 60},
                                                                     {"f_tap_tempo", 191}}}};
             app._init_footswitch();
             app.footswitch_settings = {{"label", "FS-1 USB Pedal"}, {"connection", "MIDI"},
                                        {"address", "FS-1 USB Pedal:FS-1 USB Pedal MIDI 1 20:0"},
-                                       {"midi_mapping", QVariantMap{{"f_play", 60}, {"f_minus", 62}, {"f_plus", 60},
+                                       {"midi_mapping", {{"f_play", 60}, {"f_minus", 62}, {"f_plus", 60},
                                                                     {"f_tap_tempo", 191}}}};
             app.footswitch_host().set_indicator(QString::fromLatin1(lang) == "DE" ? QVariant(false) : QVariant(true));
             ScreenHelper::instance()->reset();

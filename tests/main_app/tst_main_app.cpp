@@ -1,6 +1,8 @@
 #include "appcode/queries/setting.h"
 #include "appcode/utils/footswitch/footswitch_backend.h"
 #include "main_app.h"
+#include "appcode/utils/file_tools.h"
+#include "appcode/views/start_failure.h"
 
 #include "tests/appcode/queries/store_testing.h"
 #include "support/stdout_capture.h"
@@ -12,6 +14,7 @@
 #include <QtTest>
 
 #include <stdexcept>
+#include <sys/stat.h>
 
 Q_IMPORT_QML_PLUGIN(ZeltamarPlugin)
 
@@ -97,6 +100,9 @@ private slots:
     void store_steps_open_the_per_user_file();
     void unwritable_library_is_told_once_data();
     void unwritable_library_is_told_once();
+    void folders_and_files_made_are_owner_only_data();
+    void folders_and_files_made_are_owner_only();
+    void library_failure_window_shows_the_reason_until_closed();
 
 private:
     QTemporaryDir config_;
@@ -395,3 +401,62 @@ void TestMainApp::unwritable_library_is_told_once()
 
 QTEST_MAIN(TestMainApp)
 #include "tst_main_app.moc"
+
+void TestMainApp::folders_and_files_made_are_owner_only_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::newRow("umask 000") << 0000;
+    QTest::newRow("umask 022") << 0022;
+    QTest::newRow("umask 077") << 0077;
+    QTest::newRow("umask 277: no write for the owner") << 0277;
+}
+
+void TestMainApp::folders_and_files_made_are_owner_only()
+{
+    QFETCH(int, mask);
+    QTemporaryDir dir;
+    const QString config = dir.filePath("config/of/user");
+    qputenv("XDG_CONFIG_HOME", config.toUtf8());
+    const mode_t before = ::umask(mode_t(mask));
+    StoreStartUp app(false);
+    app.run_store_steps();
+    const QString temp = prepare_temp_dir();
+    ::umask(before);
+    qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
+
+    const auto mode = [](const QString &path) {
+        struct stat status {};
+        return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
+    };
+    for (const QString &folder : {dir.filePath("config"), dir.filePath("config/of"), config, config + "/main", temp})
+        QCOMPARE(mode(folder), 0700);
+    QCOMPARE(mode(config + "/main/zeltamar.db"), 0600);
+    QCOMPARE(mode(temp + "/run_lock"), 0600);
+    clean_temp_dir(temp);
+}
+
+void TestMainApp::library_failure_window_shows_the_reason_until_closed()
+{
+    StartFailure failure("/home/u/.config/main/zeltamar.db", "file is not a database", "PL");
+    QQuickWindow *window = failure.show();
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCOMPARE(window->title(), QString::fromUtf8("Nie można otworzyć biblioteki"));
+    const auto text_of = [window](const char *name) {
+        QQuickItem *found = window->findChild<QQuickItem *>(name);
+        return found ? found->property("text").toString() : QString("(missing)");
+    };
+    QCOMPARE(text_of("label_start_failure_title"), QString::fromUtf8("Nie można otworzyć biblioteki"));
+    QCOMPARE(text_of("label_start_failure_path"), QString("/home/u/.config/main/zeltamar.db"));
+    QCOMPARE(text_of("label_start_failure_reason"), QString("file is not a database"));
+    QCOMPARE(text_of("button_start_failure_close"), QString("Zamknij"));
+
+    auto *close = window->findChild<QQuickItem *>("button_start_failure_close");
+    QVERIFY(close && close->isVisible());
+    const QPointF centre = close->mapToScene({close->width() / 2, close->height() / 2});
+    QVERIFY(window->contentItem()->contains(window->contentItem()->mapFromScene(centre)));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    QTRY_VERIFY(failure.closed());
+    QTRY_VERIFY(!window->isVisible());
+    QCOMPARE(StartFailure::reason_of("/a/zeltamar.db: disk I/O error", "/a/zeltamar.db"), QString("disk I/O error"));
+}

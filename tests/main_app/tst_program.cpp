@@ -1,5 +1,7 @@
 // Runs the real program, offscreen, the way a user starts it from the build tree.
 
+#include "appcode/queries/queries.h"
+
 #include <QtTest>
 
 #include <csignal>
@@ -10,6 +12,8 @@ class TestProgram : public QObject
 private slots:
     void starts_prints_its_folders_and_ends_on_sigterm_data();
     void starts_prints_its_folders_and_ends_on_sigterm();
+    void library_that_cannot_open_ends_with_its_reason_data();
+    void library_that_cannot_open_ends_with_its_reason();
 };
 
 namespace {
@@ -81,3 +85,75 @@ void TestProgram::starts_prints_its_folders_and_ends_on_sigterm()
 
 QTEST_GUILESS_MAIN(TestProgram)
 #include "tst_program.moc"
+
+void TestProgram::library_that_cannot_open_ends_with_its_reason_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("garbage") << "garbage" << "file is not a database";
+    QTest::newRow("truncated") << "truncated" << "malformed|not a database";
+    QTest::newRow("a folder in its place") << "folder" << "unable to open database file";
+    QTest::newRow("no folder can be made") << "no home" << "Not a directory";
+}
+
+void TestProgram::library_that_cannot_open_ends_with_its_reason()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, reason);
+    QTemporaryDir config;
+    QString home = config.path();
+    const QString library = config.filePath("main/zeltamar.db");
+    QVERIFY(QDir().mkpath(config.filePath("main")));
+    QByteArray bytes;
+    if (damage == "garbage") {
+        bytes = QByteArray(5000, 'g');
+    } else if (damage == "truncated") {
+        // A whole library cut short, as a copy that stopped half-way leaves it.
+        const QString whole = config.filePath("whole");
+        QVERIFY(QDir().mkpath(whole));
+        initialize_connection_to_db(whole);
+        SettingQueries().init_if_empty();
+        for (int i = 0; i < 100; ++i)
+            SongQueries().create_song({{"name", QString("Song %1").arg(i)}, {"tempo_normal", 120}, {"tempo_concert", 120}});
+        QVERIFY(QDir().mkpath(config.filePath("other")));
+        initialize_connection_to_db(config.filePath("other"));  // lets go of it
+        store_discard_new_library();
+        QFile file(whole + "/zeltamar.db");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        bytes = file.read(6000);
+    } else if (damage == "folder") {
+        QVERIFY(QDir().mkpath(library));
+    } else {
+        QFile file(config.filePath("not a folder"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        home = config.filePath("not a folder/below");
+    }
+    if (!bytes.isEmpty()) {
+        QFile file(library);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    const QString path = damage == "no home" ? home + "/main/zeltamar.db" : library;
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");  // no screen: nobody could close a window
+    env.insert("XDG_CONFIG_HOME", home);
+    env.remove("ZELTODEBUG");
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(ZELTAMAR_BINARY_DIR "/zeltamar"), {});
+    QVERIFY(program.waitForStarted());
+    QVERIFY2(program.waitForFinished(20000), "the program must end by itself");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    const QString errors = QString::fromUtf8(program.readAllStandardError());
+    const QString line = "Zeltamar could not start: " + path + ": ";
+    QVERIFY2(errors.contains(line) && errors.contains(QRegularExpression(reason)), qPrintable(errors));
+    // The library is never touched.
+    if (!bytes.isEmpty()) {
+        QFile file(library);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes);
+    }
+    QVERIFY(!QFileInfo::exists(library + ".new"));
+}

@@ -2,6 +2,7 @@
 // test and the login guard: no display needed.
 
 #include "support/fake_click_engine.h"
+#include "appcode/models/stored_values.h"
 #include "appcode/utils/android_platform.h"
 #include "appcode/utils/decorators.h"
 #include "appcode/utils/footswitch/init_footswitch.h"
@@ -174,7 +175,7 @@ void TestRuntimeServices::auto_connect_timer_is_made_only_when_asked()
     app->set_preferences({{"connect_footswitch_on_start", preference}});
     app->store_footswitch(stored);
     app->_init_footswitch();
-    QCOMPARE(app->footswitch_settings, stored);
+    QCOMPARE(store_values::to_variant_map(app->footswitch_settings), stored);
     QCOMPARE(log.made, 1);
     QVERIFY(app->footswitch() && !app->footswitch()->connected);
     QCOMPARE(app->autostart_footswitch_event() != nullptr, timer);
@@ -207,14 +208,14 @@ void TestRuntimeServices::auto_connect_waits_while_label_is_cleared()
     app->set_preferences({{"connect_footswitch_on_start", true}});
     app->store_footswitch(stored_device);
     app->_init_footswitch();
-    app->footswitch_settings.clear();  // cleared before the first tick
+    app->footswitch_settings = nlohmann::ordered_json::object();  // cleared before the first tick
     app->autostart_footswitch_event()->setInterval(10);
     QTest::qWait(50);
     QVERIFY(log.calls.isEmpty());
     QVERIFY(app->autostart_footswitch_event());
 
     log.device_present = true;
-    app->footswitch_settings = stored_device;
+    app->footswitch_settings = store_values::to_json(stored_device);
     QTRY_COMPARE(log.calls, QStringList{"start silent"});
     QVERIFY(app->footswitch()->connected);
     QVERIFY(!app->footswitch()->silent);  // a successful connection clears it
@@ -252,7 +253,7 @@ void TestRuntimeServices::reconnect_variants()
     QCOMPARE(app->footswitch()->connected, connected_after);
     QVERIFY(!app->footswitch()->silent);
 
-    app->footswitch_settings.clear();
+    app->footswitch_settings = nlohmann::ordered_json::object();
     app->_reconnect_footswitch(false, true);  // no stored device: nothing at all
     QCOMPARE(log.made, 2);
     QCOMPARE(log.calls, calls);
@@ -267,7 +268,7 @@ void TestRuntimeServices::disconnect_reloads_settings_and_keeps_backend()
     backend->connected = true;
     app->footswitch_settings["label"] = "changed in memory";
     app->_disconnect_footswitch();
-    QCOMPARE(app->footswitch_settings, stored_device);
+    QCOMPARE(store_values::to_variant_map(app->footswitch_settings), stored_device);
     QCOMPARE(app->footswitch(), backend);
     QCOMPARE(log.calls, QStringList{"disconnect"});
     QVERIFY(!backend->connected);

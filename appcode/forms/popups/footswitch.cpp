@@ -1,6 +1,7 @@
 #include "appcode/forms/popups/footswitch.h"
 
 #include "appcode/const.h"
+#include "appcode/models/stored_values.h"
 #include "appcode/services/footswitch_host.h"
 #include "appcode/utils/footswitch/base.h"
 
@@ -134,18 +135,32 @@ void PopupMidiMapping::componentComplete()
 {
     PopupBox::componentComplete();
     // A working copy: nothing reaches the stored record before Save.
-    if (host_)
-        selected_notes_ = host_->footswitch_settings.value(QStringLiteral("midi_mapping")).toMap();
+    if (host_) {
+        const auto found = host_->footswitch_settings.find("midi_mapping");
+        if (found != host_->footswitch_settings.end() && found->is_object())
+            selected_notes_ = *found;
+    }
     QHash<int, QStringList> reversed;
-    for (auto it = selected_notes_.cbegin(); it != selected_notes_.cend(); ++it)
-        if (const std::optional<int> code = code_of(it.value()))
-            reversed[*code].append(it.key());
+    for (auto it = selected_notes_.begin(); it != selected_notes_.end(); ++it)
+        if (const std::optional<int> code = code_of(store_values::from_json(it.value())))
+            reversed[*code].append(QString::fromStdString(it.key()));
     for (auto it = reversed.cbegin(); it != reversed.cend(); ++it) {
         QStringList strips = it.value();
         std::reverse(strips.begin(), strips.end());  // the last function of the mapping first
         grid_.set_strip_list(it.key(), strips);
     }
     emit selected_notes_changed();
+}
+
+QVariantMap PopupMidiMapping::selected_notes() const
+{
+    return store_values::to_variant_map(selected_notes_);
+}
+
+QVariant PopupMidiMapping::note_of(const QString &function_id) const
+{
+    const auto found = selected_notes_.find(function_id.toStdString());
+    return found == selected_notes_.end() ? QVariant() : store_values::from_json(*found);
 }
 
 void PopupMidiMapping::open_mapping()
@@ -160,7 +175,7 @@ void PopupMidiMapping::set_current_function(const QString &function_id)
         current_f_ = function_id;
         emit current_f_changed();
     }
-    const std::optional<int> code = code_of(selected_notes_.value(function_id));
+    const std::optional<int> code = code_of(note_of(function_id));
     set_selected_note(code ? QVariant(*code) : QVariant());
     // The label follows the function even when its code equals the selection.
     update_label();
@@ -179,9 +194,9 @@ void PopupMidiMapping::on_selected_note()
 {
     if (!selected_note_.isValid())
         return;
-    const std::optional<int> previous = code_of(selected_notes_.value(current_f_));
+    const std::optional<int> previous = code_of(note_of(current_f_));
     const int code = selected_note_.toInt();
-    selected_notes_.insert(current_f_, code);
+    selected_notes_[current_f_.toStdString()] = code;
     emit selected_notes_changed();
     update_label();
     if (previous)
@@ -196,7 +211,7 @@ void PopupMidiMapping::select_note(int code)
 
 void PopupMidiMapping::update_label()
 {
-    const std::optional<int> code = code_of(selected_notes_.value(current_f_));
+    const std::optional<int> code = code_of(note_of(current_f_));
     const QString text = code ? code_name(*code) + QStringLiteral(" (") + QString::number(*code) + QLatin1Char(')') : QString();
     if (text == selected_note_text_)
         return;
@@ -264,7 +279,7 @@ void PopupMidiMapping::clear_note()
         return;
     const int old = selected_note_.toInt();
     set_selected_note(QVariant());
-    selected_notes_.insert(current_f_, QVariant());  // the entry stays, cleared
+    selected_notes_[current_f_.toStdString()] = nullptr;  // the entry stays, cleared
     emit selected_notes_changed();
     update_label();
     unmark_button(old, current_f_);

@@ -12,6 +12,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <nlohmann/json.hpp>
+
 class FootswitchHost;
 
 // The grid's cells: 128 notes, 4 fillers, controllers 1 to 64, 8 fillers; twelve to a row.
@@ -66,7 +68,7 @@ public:
     void set_title(const QString &value);
     QObject *footswitch_host() const;
     void set_footswitch_host(QObject *value);
-    QVariantMap selected_notes() const { return selected_notes_; }
+    QVariantMap selected_notes() const;
     QVariant selected_note() const { return selected_note_; }
     void set_selected_note(const QVariant &value);
     QString current_f() const { return current_f_; }
@@ -110,10 +112,13 @@ private:
     void mark_button(int code, const QString &function_id);
     void unmark_button(int code, const QString &function_id);
     static std::optional<int> code_of(const QVariant &value);
+    QVariant note_of(const QString &function_id) const;
 
     QString title_;
     QPointer<FootswitchHost> host_;
-    QVariantMap selected_notes_;
+    // The working copy in the order its functions were first mapped: that order decides which of
+    // two functions on one code a pedal runs.
+    nlohmann::ordered_json selected_notes_ = nlohmann::ordered_json::object();
     QVariant selected_note_ = 0;
     QString current_f_;
     QString selected_note_text_;

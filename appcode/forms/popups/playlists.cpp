@@ -312,7 +312,12 @@ void PopupPlaylistForm::save_values(const FormValues &values)
     }
     if (saved.last_save_failed()) {
         report_failed_save(QStringLiteral("the store refused the playlist"));
-        show_errors({{QStringLiteral("name"), Trans::_("Cannot add playlist")}});
+        if (saved.last_save_unwritten())
+            // The file refused the write (a full disk, a read-only library): said as it is, not
+            // as a problem with the name.
+            show_errors({{Trans::_("Cannot add playlist"), saved.last_save_problem()}});
+        else
+            show_errors({{QStringLiteral("name"), Trans::_("Cannot add playlist")}});
         return;
     }
     dismiss();

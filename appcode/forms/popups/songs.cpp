@@ -233,7 +233,12 @@ void PopupSongForm::store(const QVariantMap &cleaned)
     }
     if (saved.last_save_failed()) {
         report_failed_save(QStringLiteral("the store refused the song"));
-        show_errors({{QStringLiteral("name"), Trans::_("Cannot add song")}});
+        if (saved.last_save_unwritten())
+            // The file refused the write (a full disk, a read-only library): said as it is, not
+            // as a problem with the name.
+            show_errors({{Trans::_("Cannot add song"), saved.last_save_problem()}});
+        else
+            show_errors({{QStringLiteral("name"), Trans::_("Cannot add song")}});
         return;
     }
     dismiss();

@@ -1,5 +1,6 @@
 #include "appcode/utils/footswitch/base.h"
 
+#include "appcode/models/stored_values.h"
 #include "appcode/utils/log.h"
 #include "appcode/views/hub_tab.h"
 #include "kivy_translate/kvtranslate.h"
@@ -87,20 +88,30 @@ std::optional<int> mapping_code(const QVariant &stored)
     }
 }
 
-std::optional<FootswitchCommand> parse_midi_to_command(const ZeltoMidiMessage &message, const QVariantMap &footswitch_settings)
+QVariant footswitch_entry(const nlohmann::ordered_json &footswitch_settings, const char *key)
 {
-    const QVariantMap mapping = footswitch_settings.value(QStringLiteral("midi_mapping")).toMap();
-    if (mapping.isEmpty()) {
+    if (!footswitch_settings.is_object())
+        return {};
+    const auto found = footswitch_settings.find(key);
+    return found == footswitch_settings.end() ? QVariant() : store_values::from_json(*found);
+}
+
+std::optional<FootswitchCommand> parse_midi_to_command(const ZeltoMidiMessage &message,
+                                                      const nlohmann::ordered_json &footswitch_settings)
+{
+    const auto found = footswitch_settings.is_object() ? footswitch_settings.find("midi_mapping") : footswitch_settings.end();
+    if (found == footswitch_settings.end() || !found->is_object() || found->empty()) {
         debug_print("no midi mapping set");
         return std::nullopt;
     }
-    // Walked in key order: of two functions on one code, the later one wins.
+    // Walked in stored key order: of two functions on one code, the later one wins.
     QHash<int, QString> reverse;
-    for (auto it = mapping.cbegin(); it != mapping.cend(); ++it) {
-        if (!footswitch_function_ids().contains(it.key()))
+    for (auto it = found->begin(); it != found->end(); ++it) {
+        const QString function_id = QString::fromStdString(it.key());
+        if (!footswitch_function_ids().contains(function_id))
             continue;
-        if (const std::optional<int> code = mapping_code(it.value()))
-            reverse.insert(*code, it.key());
+        if (const std::optional<int> code = mapping_code(store_values::from_json(it.value())))
+            reverse.insert(*code, function_id);
     }
     FootswitchCommand command;
     int code = message.note;
@@ -135,17 +146,17 @@ FootswitchBase::FootswitchBase(const QString &name, QObject *parent) : Footswitc
     debug_print("FS NAME", NAME);
 }
 
-QVariantMap FootswitchBase::footswitch_settings() const
+nlohmann::ordered_json FootswitchBase::footswitch_settings() const
 {
-    return environment ? environment->current_footswitch_settings() : QVariantMap{};
+    return environment ? environment->current_footswitch_settings() : nlohmann::ordered_json::object();
 }
 
 void FootswitchBase::connect()
 {
-    const QVariantMap settings = footswitch_settings();
-    const QVariant kind = settings.value(QStringLiteral("connection"));
+    const nlohmann::ordered_json settings = footswitch_settings();
+    const QVariant kind = footswitch_entry(settings, "connection");
     report_attempt();  // connecting: the indicator dims and ignores presses
-    address = settings.value(QStringLiteral("address"));
+    address = footswitch_entry(settings, "address");
     debug_print(QStringLiteral("Called for ") + as_text(kind) + QStringLiteral(" footswitch at: ") + as_text(address));
     _open_connection();
 }

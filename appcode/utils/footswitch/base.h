@@ -41,7 +41,10 @@ struct FootswitchCommand {
 
 // None while no mapping is stored. The channel plays no part; when two functions share a code the
 // later one in the mapping's key order wins.
-std::optional<FootswitchCommand> parse_midi_to_command(const ZeltoMidiMessage &message, const QVariantMap &footswitch_settings);
+std::optional<FootswitchCommand> parse_midi_to_command(const ZeltoMidiMessage &message,
+                                                      const nlohmann::ordered_json &footswitch_settings);
+// An entry of a footswitch record ("label", "address", ...) in its plain Qt form; absent is invalid.
+QVariant footswitch_entry(const nlohmann::ordered_json &footswitch_settings, const char *key);
 // "command <function> <state>"; none for another first word; throws std::invalid_argument for a
 // text that is not three words.
 std::optional<FootswitchCommand> parse_serial_to_command(const QString &text);
@@ -94,7 +97,7 @@ protected:
     // Unless silent, the error overlay; then the indicator false and the reason in the debug output.
     void report_open_failure(const QString &reason);
 
-    QVariantMap footswitch_settings() const;
+    nlohmann::ordered_json footswitch_settings() const;
 
 private:
     Clock::time_point handling_received_at_{};

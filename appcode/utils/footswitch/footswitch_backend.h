@@ -9,6 +9,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <nlohmann/json.hpp>
+
 // One device that a discovery found.
 struct FootswitchDevice {
     QString label;       // what the device list shows
@@ -23,8 +25,8 @@ class FootswitchEnvironment
 {
 public:
     virtual ~FootswitchEnvironment() = default;
-    // The stored device and mapping ("footswitch_settings"), as they are now.
-    virtual QVariantMap current_footswitch_settings() const = 0;
+    // The stored device and mapping ("footswitch_settings"), as they are now, in stored key order.
+    virtual nlohmann::ordered_json current_footswitch_settings() const = 0;
     // While the mapping popup captures, messages go to capture() and run no command.
     virtual bool capture_armed() const = 0;
     virtual void capture(const ZeltoMidiMessage &message) = 0;

@@ -1,5 +1,7 @@
 #include "appcode/views/screens/footswitch_configuration.h"
 
+#include "appcode/models/stored_values.h"
+#include "appcode/utils/footswitch/base.h"
 #include "appcode/utils/log.h"
 #include "appcode/utils/stored_settings.h"
 #include "kivy_translate/kvtranslate.h"
@@ -46,7 +48,7 @@ void ScreenFootswitchConfiguration::init()
         debug_print("already initialized");
         return;
     }
-    set_selected_key(_build_connection_string(MainApp::instance()->footswitch_settings));
+    set_selected_key(_build_connection_string(store_values::to_variant_map(MainApp::instance()->footswitch_settings)));
     on_fs_list();  // the "None" row alone, until the scan
     scan();
     set_initialized(true);
@@ -56,7 +58,7 @@ void ScreenFootswitchConfiguration::scan()
 {
     MainApp *app = MainApp::instance();
     set_fs_list(app->footswitch() ? app->footswitch()->discover_devices() : QList<FootswitchDevice>{});
-    if (!is_truthy(app->footswitch_settings.value(QStringLiteral("label"))))
+    if (!is_truthy(footswitch_entry(app->footswitch_settings, "label")))
         set_selected_key(none_value);
 }
 
@@ -116,19 +118,20 @@ void ScreenFootswitchConfiguration::_set_selected_row(int row)
 void ScreenFootswitchConfiguration::select()
 {
     MainApp *app = MainApp::instance();
-    QVariantMap &record = app->footswitch_settings;
+    // Entries already stored keep their places; new ones follow.
+    nlohmann::ordered_json &record = app->footswitch_settings;
     const bool none = selected_key_ == none_value;
     if (none) {
-        record.insert(QStringLiteral("label"), QVariant());
-        record.insert(QStringLiteral("connection"), QVariant());
-        record.insert(QStringLiteral("address"), QVariant());
+        record["label"] = nullptr;
+        record["connection"] = nullptr;
+        record["address"] = nullptr;
     } else if (highlighted_row_ > 0 && highlighted_row_ - 1 < devices_.size()) {
         // The row's own record, exactly as discovered: a name holding the separator or blanks at
         // its ends is stored as it is and found again.
         const FootswitchDevice &device = devices_[highlighted_row_ - 1];
-        record.insert(QStringLiteral("label"), device.label);
-        record.insert(QStringLiteral("connection"), device.connection);
-        record.insert(QStringLiteral("address"), device.address);
+        record["label"] = device.label.toStdString();
+        record["connection"] = device.connection.toStdString();
+        record["address"] = device.address.toStdString();
     }
     // Otherwise the shown choice is the stored device, absent now: it is stored again as it is.
     app->footswitch_host().store_footswitch_settings();

@@ -52,13 +52,10 @@ void ScreenPreferences::set_value(const QString &setting_name, bool value, const
     MainApp *app = MainApp::instance();
     if (!app)
         return;
-    QVariantMap preferences = app->preferences();
-    preferences.insert(setting_name, value);
-    app->set_preferences(preferences);
+    app->settings_service().set_preference(setting_name, value);
     try {
-        nlohmann::ordered_json stored = nlohmann::ordered_json::object();
-        for (auto it = preferences.cbegin(); it != preferences.cend(); ++it)
-            stored[it.key().toStdString()] = it.value().toBool();
+        // The whole object, its keys in the order they were first stored.
+        const nlohmann::ordered_json stored = app->settings_service().preferences_in_order();
         auto queries = app->queries_settings ? app->queries_settings : std::make_shared<SettingQueries>();
         queries->update_settings({{"preferences", stored}});
     } catch (const std::exception &e) {

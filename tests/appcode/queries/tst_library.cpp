@@ -2,6 +2,8 @@
 
 #include "tests/appcode/queries/tst_store.h"
 
+#include "appcode/queries/backup.h"
+
 using namespace store_testing;
 
 namespace {
@@ -96,7 +98,10 @@ void TestLibrary::song_list_rows_match_full_rows()
         if (i % 4 == 1)
             data["count_to"] = QVariant();
         data["division"] = i % 5 == 2 ? QVariant() : QVariant(i % 2 ? 12 : 5);
-        QVERIFY(songs.create_song(data).has_id());
+        // Stored as an earlier version could leave it: the queries take no division 5 any more.
+        Record record = models::Song().create(data);
+        record.save();
+        QVERIFY(record.has_id());
     }
     QVariantMap fav = favourite(60);
     songs.create_favorites(fav);
@@ -257,7 +262,11 @@ void TestLibrary::details()
     QFETCH(QVariant, division);
     QFETCH(QString, expected);
     SongQueries songs;
-    songs.update_song(ids["Alpha"], {{"count_to", count_to}, {"division", division}});
+    // Values as an earlier version could store them (0 and 5 the queries take no more).
+    Record alpha = songs.get_by_id(ids["Alpha"]);
+    alpha.set("count_to", count_to);
+    alpha.set("division", division);
+    alpha.save();
     QCOMPARE(songs.get_by_list_of_id({ids["Alpha"]}).value(0).details, expected);
 }
 
@@ -480,4 +489,79 @@ void TestLibrary::deeply_nested_backup_is_refused()
     restore_library_from_json(document.at("songs"), document.at("playlists"));
     QCOMPARE(names_of(SongQueries().get_by_list_of_id(PlaylistRow::from_record(PlaylistQueries().get_by_id(1)).song_order)),
              QStringList{"Kept"});
+}
+
+void TestLibrary::every_way_in_takes_the_same_values_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("name of 64 characters") << "name" << QVariant(QString(64, 'n')) << true;
+    QTest::newRow("name of 64 characters beyond the BMP") << "name" << QVariant(QString::fromUtf8("\U0001F941").repeated(64)) << true;
+    QTest::newRow("name of 65 characters") << "name" << QVariant(QString(65, 'n')) << false;
+    QTest::newRow("name of a million characters") << "name" << QVariant(QString(1000000, 'n')) << false;
+    QTest::newRow("empty name") << "name" << QVariant(QString()) << false;
+    QTest::newRow("division 3") << "division" << QVariant(3) << true;
+    QTest::newRow("division 16") << "division" << QVariant(16) << true;
+    QTest::newRow("division 2") << "division" << QVariant(2) << false;
+    QTest::newRow("division 5") << "division" << QVariant(5) << false;
+    QTest::newRow("tempo 300") << "tempo_normal" << QVariant(300) << true;
+    QTest::newRow("tempo 301") << "tempo_normal" << QVariant(301) << false;
+    QTest::newRow("concert tempo 29") << "tempo_concert" << QVariant(29) << false;
+    QTest::newRow("12 beats") << "count_to" << QVariant(12) << true;
+    QTest::newRow("13 beats") << "count_to" << QVariant(13) << false;
+    QTest::newRow("strength 4") << "click_order" << QVariant(QVariantList{2, 4}) << false;
+}
+
+void TestLibrary::every_way_in_takes_the_same_values()
+{
+    QFETCH(QString, field);
+    QFETCH(QVariant, value);
+    QFETCH(bool, accepted);
+    SongQueries songs;
+    const QVariantMap good{{"name", "Song"}, {"is_cover", false}, {"favorite", false}, {"tempo_normal", 120},
+                           {"tempo_concert", 120}, {"count_to", 4}, {"division", 4}, {"click_order", QVariantList{2, 1, 1, 1}}};
+    QVariantMap row = good;
+    row[field] = value;
+    const qint64 kept = songs.create_song(QVariantMap(good)).id();
+    const QString before = library_state();
+
+    // A store call that updates...
+    bool updated = true;
+    try {
+        updated = !songs.update_song(kept, {{field, value}}).last_save_failed();
+    } catch (const StoreError &) {
+        updated = false;
+    }
+    QCOMPARE(updated, accepted);
+    if (!accepted)
+        QCOMPARE(library_state(), before);
+    songs.remove_song_by_id(kept);
+    // ...one that creates...
+    bool created = true;
+    try {
+        created = !songs.create_song(row).last_save_failed();
+    } catch (const StoreError &) {
+        created = false;
+    }
+    QCOMPARE(created, accepted);
+    // ...and a restore of a backup that carries the value.
+    row["id"] = 999;
+    const QVariantList backup{row};
+    bool restored = true;
+    try {
+        restore_library_from_backup(backup, {});
+    } catch (const StoreError &) {
+        restored = false;
+    }
+    QCOMPARE(restored, accepted);
+
+    // A value an earlier version stored stays while an edit leaves it as it is.
+    QVariantMap earlier = good;
+    earlier["name"] = "Earlier";
+    earlier[field] = value;
+    Record legacy = models::Song().create(earlier);
+    legacy.save();
+    if (legacy.has_id())
+        QVERIFY(!songs.update_song(legacy.id(), {{field, value}, {"is_cover", true}}).last_save_failed());
 }

@@ -2,6 +2,8 @@
 
 #include "tests/appcode/queries/tst_store.h"
 
+#include "support/small_disk.h"
+
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -398,4 +400,67 @@ void TestSchema::device_uuid_is_version_one_without_hardware_address()
     const QByteArray a = first.toRfc4122(), b = second.toRfc4122();
     QVERIFY(a.mid(10) != b.mid(10));        // a fresh random node each time, not a network card's
     QVERIFY(quint8(a[10]) & 0x01);           // marked as not an IEEE address
+}
+
+void TestSchema::first_start_on_a_full_disk_leaves_a_whole_library_or_none_data()
+{
+    QTest::addColumn<qint64>("spare");
+    // From no room at all to nearly enough: every start either makes the whole library or none.
+    for (const qint64 spare : {0, 4096, 8192, 16384, 24576, 32768})
+        QTest::addRow("%lld bytes free", spare) << spare;
+}
+
+void TestSchema::first_start_on_a_full_disk_leaves_a_whole_library_or_none()
+{
+    QFETCH(qint64, spare);
+    QTemporaryDir dir;
+    SmallDisk disk(dir.filePath(QStringLiteral("disk")));
+    if (!disk.mounted())
+        QSKIP("a small tmpfs cannot be mounted here (needs root)");
+    const QString folder = dir.filePath(QStringLiteral("disk"));
+    QVERIFY(disk.fill(spare));
+
+    bool started = true;
+    try {
+        start_store(folder);
+    } catch (const StoreError &error) {
+        started = false;
+        QVERIFY2(error.text().startsWith(folder + QStringLiteral("/zeltamar.db: ")), qPrintable(error.text()));
+    }
+    const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    if (started) {
+        QCOMPARE(left, (QStringList{QStringLiteral(".filler"), QStringLiteral("zeltamar.db")}));
+        QCOMPARE(SettingQueries().get_setting(QStringLiteral("lang")), ordered_json("PL"));
+        QCOMPARE(UserQueries::as_user_data(UserQueries().get_data()).value(QStringLiteral("id")).toInt(), 1);
+        return;
+    }
+    // Nothing that a later start would take for an empty library.
+    QCOMPARE(left, QStringList{QStringLiteral(".filler")});
+
+    disk.empty();
+    const ordered_json settings = start_store(folder);
+    QCOMPARE(settings.at("lang"), ordered_json("PL"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("zeltamar.db")});
+}
+
+void TestSchema::save_on_a_full_disk_is_a_failed_write()
+{
+    QTemporaryDir dir;
+    SmallDisk disk(dir.filePath(QStringLiteral("disk")));
+    if (!disk.mounted())
+        QSKIP("a small tmpfs cannot be mounted here (needs root)");
+    start_store(dir.filePath(QStringLiteral("disk")));
+    QVERIFY(disk.fill());
+    Record song = models::Song().create({{"name", "Full"}, {"tempo_normal", 120}, {"tempo_concert", 120}});
+    song.save();
+    QVERIFY(song.last_save_failed());
+    QVERIFY(song.last_save_unwritten());
+    QVERIFY2(song.last_save_problem().contains(QStringLiteral("full")), qPrintable(song.last_save_problem()));
+
+    Record taken = models::Song().create({{"name", "Full"}, {"tempo_normal", 120}, {"tempo_concert", 120}});
+    disk.empty();
+    QVERIFY(models::Song().create({{"name", "Full"}, {"tempo_normal", 120}, {"tempo_concert", 120}}).save());
+    taken.save();  // a refused value is no failed write
+    QVERIFY(taken.last_save_failed());
+    QVERIFY(!taken.last_save_unwritten());
 }

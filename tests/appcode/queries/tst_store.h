@@ -30,6 +30,9 @@ private slots:
     void deeply_nested_setting_counts_as_damaged_data();
     void deeply_nested_setting_counts_as_damaged();
     void device_uuid_is_version_one_without_hardware_address();
+    void first_start_on_a_full_disk_leaves_a_whole_library_or_none_data();
+    void first_start_on_a_full_disk_leaves_a_whole_library_or_none();
+    void save_on_a_full_disk_is_a_failed_write();
 };
 
 class TestSettingsAndAccount : public QObject
@@ -74,6 +77,8 @@ private slots:
     void restore();
     void whole_library_restore_is_all_or_nothing();
     void deeply_nested_backup_is_refused();
+    void every_way_in_takes_the_same_values_data();
+    void every_way_in_takes_the_same_values();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;

@@ -47,6 +47,7 @@ class SettingsApp : public MainApp
 public:
     using MainApp::MainApp;
     using MainApp::_init_disabled_features;
+    using MainApp::_init_preferences;
 };
 
 int not_double_click()
@@ -92,6 +93,7 @@ private slots:
 
     void preference_is_saved_and_read_back_data();
     void preference_is_saved_and_read_back();
+    void preferences_keep_the_order_they_were_first_stored_in();
     void opening_preferences_stores_nothing();
     void captions_follow_the_labels_preference();
     void legacy_engine_preference_rebuilds_the_engine();
@@ -393,6 +395,25 @@ void TestSettings::preference_is_saved_and_read_back()
     QTRY_COMPARE(app->preferences().value(key), QVariant(initial));
     // Switched back, the key stays with its last value.
     QCOMPARE(stored("preferences"), (QVariantMap{{key, initial}}));
+}
+
+void TestSettings::preferences_keep_the_order_they_were_first_stored_in()
+{
+    // As an earlier start left them: not in alphabetical order.
+    SettingQueries().update_settings(
+        {{"preferences", {{"show_labels_on_icons", true}, {"enable_tempo_dial", true}}}});
+    app->_init_preferences();
+    window->resize(800, 1000);  // every row on screen at once
+    show_settings_tab();
+    click(find("tile_preferences"));
+    QTRY_VERIFY(opened_screen() && opened_screen()->property("initialized").toBool());
+    for (const char *key : {"precise_tap_tempo", "enable_tempo_dial", "android_keep_clicking"})
+        click(item<QQuickItem>(QStringLiteral("preferences_switch_button_") + QLatin1String(key)));
+    QTRY_COMPARE(app->preferences().value("android_keep_clicking"), QVariant(true));
+    // Stored keys keep their places, new ones follow in the order they were switched.
+    QCOMPARE(QString::fromStdString(SettingQueries().get_setting("preferences").dump()),
+             QString(R"({"show_labels_on_icons":true,"enable_tempo_dial":false,"precise_tap_tempo":true,)"
+                     R"("android_keep_clicking":true})"));
 }
 
 void TestSettings::opening_preferences_stores_nothing()

@@ -2,6 +2,7 @@
 // the store, validation and refusals keep the form open with its values, and a delete asks first.
 
 #include "tests/appcode/forms/popups/library_testing.h"
+#include "support/small_disk.h"
 
 #include "appcode/forms/form_drop_down.h"
 #include "appcode/forms/popups/songs.h"
@@ -27,6 +28,7 @@ private slots:
     void long_drop_down_shows_its_bar_and_turns_by_wheel();
     void unchanged_name_asks_overwrite_and_ok_updates();
     void rename_onto_a_taken_name_is_refused_and_keeps_the_form();
+    void save_on_a_full_disk_says_the_write_failed();
     void new_song_under_a_stored_name_overwrites_it();
     void delete_refused_while_playlists_use_the_song();
     void a_long_refusal_scrolls_above_its_button_data();
@@ -287,6 +289,35 @@ void TestSongs::rename_onto_a_taken_name_is_refused_and_keeps_the_form()
     QCOMPARE(library.item<FormInput>(QStringLiteral("form_input__songs__tempo_normal"))->text(), QStringLiteral("55"));
     QCOMPARE(stored(QStringLiteral("Taken")).value(QStringLiteral("tempo_normal")).toInt(), 100);
     QCOMPARE(stored(QStringLiteral("Mine")).value(QStringLiteral("tempo_normal")).toInt(), 140);
+}
+
+void TestSongs::save_on_a_full_disk_says_the_write_failed()
+{
+    QTemporaryDir dir;
+    SmallDisk disk(dir.filePath(QStringLiteral("disk")));
+    if (!disk.mounted())
+        QSKIP("a small tmpfs cannot be mounted here (needs root)");
+    LibraryWindow library;
+    // The library on the small disk, made while it had room.
+    initialize_connection_to_db(dir.filePath(QStringLiteral("disk")));
+    SettingQueries([] { return QStringLiteral("EN"); }).init_if_empty();
+    auto *screen = library.open_screen<ListScreenSongs>(QStringLiteral("screen_song_list"));
+    PopupSongForm *form = open_form(library, screen);
+    QVERIFY(form);
+    library.type_into(QStringLiteral("form_input__songs__name"), QStringLiteral("No room"));
+    library.type_into(QStringLiteral("form_input__songs__tempo_normal"), QStringLiteral("90"));
+    library.type_into(QStringLiteral("form_input__songs__tempo_concert"), QStringLiteral("90"));
+    QVERIFY(disk.fill());
+    press(library, "save_button");
+    auto *box = library.only<ErrorsBox>();
+    QVERIFY2(box, "a failed write must show");
+    // Told as what it is, with the database's reason; the name is not the problem.
+    QVERIFY2(box->message().startsWith(QStringLiteral("Cannot add song - ")), qPrintable(box->message()));
+    QVERIFY2(box->message().contains(QStringLiteral("full")), qPrintable(box->message()));
+    QVERIFY(form->opened());
+    QCOMPARE(library.item<FormInput>(QStringLiteral("form_input__songs__name"))->text(), QStringLiteral("No room"));
+    disk.empty();
+    QVERIFY(stored(QStringLiteral("No room")).isEmpty());
 }
 
 void TestSongs::new_song_under_a_stored_name_overwrites_it()

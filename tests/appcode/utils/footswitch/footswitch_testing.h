@@ -3,6 +3,7 @@
 // show, error overlay) that records what reaches it, and a hub tab whose pedal actions record
 // their calls and the thread they ran on.
 
+#include "appcode/models/stored_values.h"
 #include "appcode/utils/footswitch/base.h"
 #include "appcode/views/hub_tab.h"
 
@@ -49,13 +50,13 @@ public:
 class RecordingEnvironment : public FootswitchEnvironment
 {
 public:
-    QVariantMap current_footswitch_settings() const override { return settings; }
+    nlohmann::ordered_json current_footswitch_settings() const override { return settings; }
     bool capture_armed() const override { return armed; }
     void capture(const ZeltoMidiMessage &message) override { captured << message; }
     QObject *current_tab() const override { return tab; }
     void show_error(const QString &message) override { errors << message; }
 
-    QVariantMap settings;
+    nlohmann::ordered_json settings = nlohmann::ordered_json::object();
     bool armed = false;
     QList<ZeltoMidiMessage> captured;
     QObject *tab = nullptr;
@@ -78,7 +79,8 @@ public:
     QList<bool> connected_at_change;
 };
 
-inline QVariantMap mapping_settings(const QVariantMap &mapping)
+// A stored record with the given mapping, its keys in the order written.
+inline nlohmann::ordered_json mapping_settings(const nlohmann::ordered_json &mapping)
 {
     return {{"label", "Pedal"}, {"connection", "MIDI"}, {"address", "Pedal:Pedal MIDI 1"}, {"midi_mapping", mapping}};
 }

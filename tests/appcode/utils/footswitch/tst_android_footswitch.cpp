@@ -101,7 +101,7 @@ void TestAndroidFootswitch::init()
     env = RecordingEnvironment{};
     env.tab = &tab;
     env.settings = {{"label", "Pedal (1, 0)"}, {"connection", "MIDI"}, {"address", "Pedal"},
-                    {"midi_mapping", QVariantMap{{"f_play", 60}}}};
+                    {"midi_mapping", {{"f_play", 60}}}};
     tab.calls.clear();
     instance_flags.clear();
     footswitch_android::set_bridge_instance([this](bool flag) {

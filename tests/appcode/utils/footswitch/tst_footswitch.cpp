@@ -180,43 +180,47 @@ void TestFootswitch::mapping_codes()
 
 void TestFootswitch::translation_through_mapping_data()
 {
-    QTest::addColumn<QVariantMap>("mapping");
+    QTest::addColumn<nlohmann::ordered_json>("mapping");  // in stored order
     QTest::addColumn<ZeltoMidiMessage>("message");
     QTest::addColumn<QString>("function_id");
     QTest::addColumn<QString>("state");
-    const QVariantMap play60{{"f_play", 60}};
+    const nlohmann::ordered_json play60{{"f_play", 60}};
     QTest::newRow("press") << play60 << midi(MidiKind::note_on, 60, 100) << "f_play" << "start";
     QTest::newRow("note on with velocity 0 releases") << play60 << midi(MidiKind::note_on, 60, 0) << "f_play" << "stop";
     QTest::newRow("note off with velocity releases") << play60 << midi(MidiKind::note_off, 60, 64) << "f_play" << "stop";
     QTest::newRow("any channel") << play60 << midi(MidiKind::note_on, 60, 1, 9) << "f_play" << "start";
     QTest::newRow("unmapped note keeps its state") << play60 << midi(MidiKind::note_off, 61, 0) << "" << "stop";
-    const QVariantMap plus191{{"f_plus", 191}};
+    const nlohmann::ordered_json plus191{{"f_plus", 191}};
     QTest::newRow("controller 64 pressed is a tap") << plus191 << midi(MidiKind::control_change, 64, 127) << "f_plus" << "tap";
     QTest::newRow("controller 64 released is a tap too") << plus191 << midi(MidiKind::control_change, 64, 0) << "f_plus" << "tap";
     QTest::newRow("note 64 is not controller 64") << plus191 << midi(MidiKind::note_on, 64, 100) << "" << "start";
-    const QVariantMap minus127{{"f_minus", 127}};
+    const nlohmann::ordered_json minus127{{"f_minus", 127}};
     QTest::newRow("code 127 answers note 127") << minus127 << midi(MidiKind::note_on, 127, 90) << "f_minus" << "start";
     QTest::newRow("code 127 answers controller 0") << minus127 << midi(MidiKind::control_change, 0, 5) << "f_minus" << "tap";
-    QTest::newRow("controller past the grid") << QVariantMap{{"f_tap_tempo", 207}} << midi(MidiKind::control_change, 80, 1)
+    QTest::newRow("controller past the grid") << nlohmann::ordered_json{{"f_tap_tempo", 207}} << midi(MidiKind::control_change, 80, 1)
                                               << "f_tap_tempo" << "tap";
     QTest::newRow("later function wins a shared code")
-        << QVariantMap{{"f_play", 60}, {"f_plus", 60}} << midi(MidiKind::note_on, 60, 100) << "f_plus" << "start";
-    QTest::newRow("minus and plus on one code: plus")
-        << QVariantMap{{"f_minus", 62}, {"f_plus", 62}} << midi(MidiKind::note_on, 62, 100) << "f_plus" << "start";
-    QTest::newRow("cleared function") << QVariantMap{{"f_play", QVariant()}} << midi(MidiKind::note_on, 60, 100) << "" << "start";
+        << nlohmann::ordered_json{{"f_play", 60}, {"f_plus", 60}} << midi(MidiKind::note_on, 60, 100) << "f_plus" << "start";
+    QTest::newRow("minus, then plus on one code: plus")
+        << nlohmann::ordered_json{{"f_minus", 62}, {"f_plus", 62}} << midi(MidiKind::note_on, 62, 100) << "f_plus" << "start";
+    QTest::newRow("plus, then minus on one code: minus")
+        << nlohmann::ordered_json{{"f_plus", 40}, {"f_minus", 40}} << midi(MidiKind::note_on, 40, 100) << "f_minus" << "start";
+    QTest::newRow("tap, then play on one controller: play")
+        << nlohmann::ordered_json{{"f_tap_tempo", 191}, {"f_play", 191}} << midi(MidiKind::control_change, 64, 0) << "f_play" << "tap";
+    QTest::newRow("cleared function") << nlohmann::ordered_json{{"f_play", nullptr}} << midi(MidiKind::note_on, 60, 100) << "" << "start";
     QTest::newRow("code stored as text maps nothing")
-        << QVariantMap{{"f_play", "60"}} << midi(MidiKind::note_on, 60, 100) << "" << "start";
+        << nlohmann::ordered_json{{"f_play", "60"}} << midi(MidiKind::note_on, 60, 100) << "" << "start";
     QTest::newRow("truth value is not note 1")
-        << QVariantMap{{"f_play", true}} << midi(MidiKind::note_on, 1, 100) << "" << "start";
+        << nlohmann::ordered_json{{"f_play", true}} << midi(MidiKind::note_on, 1, 100) << "" << "start";
     QTest::newRow("unknown function id is ignored")
-        << QVariantMap{{"f_other", 60}, {"f_play", 61}} << midi(MidiKind::note_on, 60, 100) << "" << "start";
+        << nlohmann::ordered_json{{"f_other", 60}, {"f_play", 61}} << midi(MidiKind::note_on, 60, 100) << "" << "start";
     QTest::newRow("unknown id cannot win a shared code")
-        << QVariantMap{{"f_play", 60}, {"f_zzz", 60}} << midi(MidiKind::note_on, 60, 100) << "f_play" << "start";
+        << nlohmann::ordered_json{{"f_play", 60}, {"f_zzz", 60}} << midi(MidiKind::note_on, 60, 100) << "f_play" << "start";
 }
 
 void TestFootswitch::translation_through_mapping()
 {
-    QFETCH(QVariantMap, mapping);
+    QFETCH(nlohmann::ordered_json, mapping);
     QFETCH(ZeltoMidiMessage, message);
     QFETCH(QString, function_id);
     QFETCH(QString, state);
@@ -230,8 +234,8 @@ void TestFootswitch::no_mapping_translates_nothing()
 {
     DebugMode debug;
     const ZeltoMidiMessage press = midi(MidiKind::note_on, 60, 100);
-    for (const QVariantMap &settings : {QVariantMap{}, mapping_settings({}),
-                                        QVariantMap{{"midi_mapping", "not a mapping"}}}) {
+    for (const nlohmann::ordered_json &settings : {nlohmann::ordered_json::object(), mapping_settings(nlohmann::ordered_json::object()),
+                                                   nlohmann::ordered_json{{"midi_mapping", "not a mapping"}}}) {
         StdoutCapture capture;
         QVERIFY(!parse_midi_to_command(press, settings));
         QCOMPARE(capture.finish(), QString("no midi mapping set\n"));
@@ -410,7 +414,7 @@ void TestFootswitch::dummy_connects_to_nothing()
     QCOMPARE(indicator.states, QStringList{"none"});  // stays "connecting": nothing ever opens
     QVERIFY(!backend.connected);
 
-    env.settings = mapping_settings({});
+    env.settings = mapping_settings(nlohmann::ordered_json::object());
     StdoutCapture second;
     backend.connect();
     QCOMPARE(second.finish(), QString("Called for MIDI footswitch at: Pedal:Pedal MIDI 1\nDummy connect called.\n"));

@@ -88,8 +88,8 @@ void TestRtmidiFootswitch::init()
     host = std::make_unique<FootswitchHost>(*settings);
     host->set_current_tab_source([this] { return &tab; });
     host->set_error_reporter([this](const QString &message) { errors << message; });
-    host->footswitch_settings = {{"label", "Pedal"}, {"connection", "MIDI"}, {"address", pedal_port},
-                                 {"midi_mapping", QVariantMap{{"f_play", 60}, {"f_minus", 62}, {"f_plus", 191}}}};
+    host->footswitch_settings = {{"label", "Pedal"}, {"connection", "MIDI"}, {"address", pedal_port.toStdString()},
+                                 {"midi_mapping", {{"f_play", 60}, {"f_minus", 62}, {"f_plus", 191}}}};
     tab.calls.clear();
     tab.off_gui_thread = 0;
     errors.clear();

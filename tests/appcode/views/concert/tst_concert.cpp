@@ -60,7 +60,10 @@ struct ConcertFixture
         QVariantMap data{{"name", song.name},         {"tempo_normal", song.normal}, {"tempo_concert", song.concert},
                          {"count_to", song.count_to}, {"division", song.division},   {"click_order", song.click_order},
                          {"is_cover", song.is_cover}, {"favorite", song.favorite}};
-        return SongQueries().create_song(data).id();
+        // Stored as an earlier version could leave it: out-of-range values the queries take no more.
+        Record record = models::Song().create(data);
+        record.save();
+        return record.id();
     }
     qint64 add_playlist(const QString &name, const QList<qint64> &order) const
     {

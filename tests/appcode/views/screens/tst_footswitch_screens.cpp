@@ -3,6 +3,7 @@
 
 #include "appcode/forms/popups/footswitch.h"
 #include "appcode/helpers.h"
+#include "appcode/models/stored_values.h"
 #include "appcode/queries/setting.h"
 #include "appcode/utils/footswitch/base.h"
 #include "appcode/utils/footswitch/init_footswitch.h"
@@ -122,6 +123,7 @@ private slots:
     void dragging_the_grid_scrolls_and_maps_nothing();
     void controller_cell_and_clear();
     void switching_to_a_function_without_code_clears_label();
+    void functions_on_one_note_keep_the_order_they_were_mapped_in();
     void capture_data();
     void capture();
     void capture_button_needs_a_connection_at_build();
@@ -145,6 +147,8 @@ private:
     }
     void click(QQuickItem *target);
     QJsonValue stored_record();
+    // The record in memory, in plain Qt form.
+    QVariantMap record() const { return store_values::to_variant_map(app->footswitch_settings); }
 
     QTemporaryDir dir;
     std::unique_ptr<StoreApp> app;
@@ -170,7 +174,7 @@ void TestFootswitchScreens::init()
     app = std::make_unique<StoreApp>();
     app->open_store();
     app->_init_translations(QStringLiteral("EN"));
-    app->footswitch_settings.clear();
+    app->footswitch_settings = nlohmann::ordered_json::object();
     app->footswitch_host().store_footswitch_settings();
     app->_init_footswitch();
     ScreenHelper::instance()->reset();
@@ -233,7 +237,7 @@ void TestFootswitchScreens::nothing_stored_nothing_found_then_none()
     QCOMPARE(screen->highlighted_row(), 0);
     QVERIFY(item(screen, "select_button")->isEnabled());
     click(item(screen, "select_button"));
-    QCOMPARE(app->footswitch_settings, (QVariantMap{{"label", {}}, {"connection", {}}, {"address", {}}}));
+    QCOMPARE(record(), (QVariantMap{{"label", {}}, {"connection", {}}, {"address", {}}}));
     QCOMPARE(stored_record(), QJsonValue(QJsonObject{{"label", QJsonValue::Null}, {"connection", QJsonValue::Null},
                                                      {"address", QJsonValue::Null}}));
     QCOMPARE(log.made, 1);  // nothing configured: the back-end stays
@@ -274,14 +278,14 @@ void TestFootswitchScreens::stored_device_is_highlighted_when_present_data()
 void TestFootswitchScreens::stored_device_is_highlighted_when_present()
 {
     QFETCH(bool, present);
-    app->footswitch_settings = usb.to_map();
+    app->footswitch_settings = store_values::to_json(usb.to_map());
     log.devices = present ? QList<FootswitchDevice>{pedal, usb} : QList<FootswitchDevice>{pedal};
     ScreenFootswitchConfiguration *screen = open_screen();
     QVERIFY(screen);
     QCOMPARE(screen->highlighted_row(), present ? 2 : -1);
     QCOMPARE(screen->selected_key(), QString("USB Pedal ||| MIDI ||| USB Pedal"));
     click(item(screen, "select_button"));  // stores the stored device again, present or not
-    QCOMPARE(app->footswitch_settings, usb.to_map());
+    QCOMPARE(record(), usb.to_map());
     QCOMPARE(log.made, 2);
 }
 
@@ -289,15 +293,15 @@ void TestFootswitchScreens::chosen_row_is_stored_exactly_and_found_again()
 {
     const FootswitchDevice odd{"  Pedal ||| two", "  Pedal ||| two:in ", "MIDI"};
     log.devices = {pedal, odd};
-    app->footswitch_settings["midi_mapping"] = QVariantMap{{"f_play", 60}};
+    app->footswitch_settings["midi_mapping"] = nlohmann::ordered_json{{"f_play", 60}};
     ScreenFootswitchConfiguration *screen = open_screen();
     QVERIFY(screen);
     click(item(screen, "device_row_2"));
     QCOMPARE(screen->highlighted_row(), 2);
     click(item(screen, "select_button"));
-    QCOMPARE(app->footswitch_settings["label"].toString(), odd.label);
-    QCOMPARE(app->footswitch_settings["address"].toString(), odd.address);
-    QCOMPARE(app->footswitch_settings["midi_mapping"], QVariant(QVariantMap{{"f_play", 60}}));
+    QCOMPARE(record()["label"].toString(), odd.label);
+    QCOMPARE(record()["address"].toString(), odd.address);
+    QCOMPARE(record()["midi_mapping"], QVariant(QVariantMap{{"f_play", 60}}));
     QCOMPARE(stored_record().toObject()["address"].toString(), odd.address);
     QCOMPARE(log.made, 2);  // a new back-end, not started
     QVERIFY(log.events.isEmpty());
@@ -313,7 +317,7 @@ void TestFootswitchScreens::chosen_row_is_stored_exactly_and_found_again()
 void TestFootswitchScreens::none_while_connected_disconnects_first()
 {
     log.devices = {pedal};
-    app->footswitch_settings = pedal.to_map();
+    app->footswitch_settings = store_values::to_json(pedal.to_map());
     app->_reconnect_footswitch(false, true);
     QVERIFY(app->footswitch()->connected);
     QStringList order;
@@ -333,7 +337,7 @@ void TestFootswitchScreens::none_while_connected_disconnects_first()
 void TestFootswitchScreens::rescan_keeps_or_rebuilds_rows()
 {
     log.devices = {pedal};
-    app->footswitch_settings = pedal.to_map();
+    app->footswitch_settings = store_values::to_json(pedal.to_map());
     ScreenFootswitchConfiguration *screen = open_screen();
     QVERIFY(screen);
     QSignalSpy rebuilt(screen, &ScreenFootswitchConfiguration::rows_changed);
@@ -357,7 +361,7 @@ void TestFootswitchScreens::back_stores_nothing()
     click(item(screen, "device_row_1"));
     click(item(screen, "button_back"));
     QTRY_COMPARE(ScreenHelper::instance()->opened_screen(), nullptr);
-    QCOMPARE(app->footswitch_settings, QVariantMap{});
+    QCOMPARE(record(), QVariantMap{});
     QCOMPARE(stored_record(), QJsonValue(QJsonObject{}));
     QCOMPARE(log.made, 1);
 }
@@ -382,7 +386,7 @@ void TestFootswitchScreens::long_device_list_scrolls()
 
 void TestFootswitchScreens::popup_opens_on_play_with_stored_strips()
 {
-    app->footswitch_settings["midi_mapping"] = QVariantMap{{"f_play", 60}, {"f_plus", 60}};
+    app->footswitch_settings["midi_mapping"] = nlohmann::ordered_json{{"f_play", 60}, {"f_plus", 60}};
     PopupMidiMapping *popup = open_popup();
     QVERIFY(popup);
     QCOMPARE(popup->title(), QString("Footswitch mapping"));
@@ -400,7 +404,7 @@ void TestFootswitchScreens::popup_opens_on_play_with_stored_strips()
 
 void TestFootswitchScreens::tapping_a_cell_moves_the_strip_and_save_stores_it()
 {
-    app->footswitch_settings["midi_mapping"] = QVariantMap{{"f_play", 60}};
+    app->footswitch_settings["midi_mapping"] = nlohmann::ordered_json{{"f_play", 60}};
     app->footswitch_host().store_footswitch_settings();
     PopupMidiMapping *popup = open_popup();
     QVERIFY(popup);
@@ -412,7 +416,7 @@ void TestFootswitchScreens::tapping_a_cell_moves_the_strip_and_save_stores_it()
     QPointer<PopupMidiMapping> closing = popup;
     click(item(popup, "close_button"));
     QTRY_VERIFY(!closing);
-    QCOMPARE(app->footswitch_settings["midi_mapping"], QVariant(QVariantMap{{"f_play", 60}}));
+    QCOMPARE(record()["midi_mapping"], QVariant(QVariantMap{{"f_play", 60}}));
 
     auto *screen = qobject_cast<ScreenFootswitchConfiguration *>(ScreenHelper::instance()->opened_screen());
     click(item(screen, "mapping_button"));
@@ -421,7 +425,7 @@ void TestFootswitchScreens::tapping_a_cell_moves_the_strip_and_save_stores_it()
     QTest::qWait(150);
     click(item(popup, "cell_61"));
     click(item(popup, "save_button"));
-    QCOMPARE(app->footswitch_settings["midi_mapping"], QVariant(QVariantMap{{"f_play", 61}}));
+    QCOMPARE(record()["midi_mapping"], QVariant(QVariantMap{{"f_play", 61}}));
     QCOMPARE(stored_record().toObject()["midi_mapping"].toObject()["f_play"].toInt(), 61);
     // The next pedal press already uses it.
     QCOMPARE(parse_midi_to_command({0, MidiKind::note_on, 61, 100}, app->footswitch_settings)->function_id, QString("f_play"));
@@ -466,7 +470,7 @@ void TestFootswitchScreens::dragging_the_grid_scrolls_and_maps_nothing()
 
 void TestFootswitchScreens::controller_cell_and_clear()
 {
-    app->footswitch_settings["midi_mapping"] = QVariantMap{{"f_play", 0}};
+    app->footswitch_settings["midi_mapping"] = nlohmann::ordered_json{{"f_play", 0}};
     PopupMidiMapping *popup = open_popup();
     QVERIFY(popup);
     QCOMPARE(item(popup, "selected_note")->property("text").toString(), QString("C-1 (0)"));
@@ -489,7 +493,7 @@ void TestFootswitchScreens::controller_cell_and_clear()
     QCOMPARE(cell(0)->strip_list(), QStringList{});
     click(item(popup, "clear_button"));  // nothing selected: nothing happens
     click(item(popup, "save_button"));
-    const QVariantMap saved = app->footswitch_settings["midi_mapping"].toMap();
+    const QVariantMap saved = record()["midi_mapping"].toMap();
     QVERIFY(saved.contains("f_play") && !saved["f_play"].isValid());
     QCOMPARE(saved["f_plus"].toInt(), 191);
     QCOMPARE(stored_record().toObject()["midi_mapping"].toObject()["f_play"], QJsonValue(QJsonValue::Null));
@@ -497,13 +501,37 @@ void TestFootswitchScreens::controller_cell_and_clear()
 
 void TestFootswitchScreens::switching_to_a_function_without_code_clears_label()
 {
-    app->footswitch_settings["midi_mapping"] = QVariantMap{{"f_play", 60}};
+    app->footswitch_settings["midi_mapping"] = nlohmann::ordered_json{{"f_play", 60}};
     PopupMidiMapping *popup = open_popup();
     QVERIFY(popup);
     QCOMPARE(item(popup, "selected_note")->property("text").toString(), QString("C4 (60)"));
     click(item(popup, "function_f_minus"));
     QCOMPARE(item(popup, "selected_note")->property("text").toString(), QString());
     QVERIFY(!popup->selected_note().isValid());
+}
+
+void TestFootswitchScreens::functions_on_one_note_keep_the_order_they_were_mapped_in()
+{
+    // Plus mapped to E2 first, then Minus: of two functions on one note the later one runs.
+    PopupMidiMapping *popup = open_popup();
+    QVERIFY(popup);
+    click(item(popup, "function_f_plus"));
+    click(item(popup, "cell_40"));
+    click(item(popup, "function_f_minus"));
+    click(item(popup, "cell_40"));
+    QCOMPARE(cell(40)->strip_list(), (QStringList{"f_plus", "f_minus"}));
+    click(item(popup, "save_button"));
+
+    const nlohmann::ordered_json stored = SettingQueries().get_setting("footswitch_settings");
+    QCOMPARE(QString::fromStdString(stored.at("midi_mapping").dump()), QString(R"({"f_plus":40,"f_minus":40})"));
+    QCOMPARE(parse_midi_to_command({0, MidiKind::note_on, 40, 100}, app->footswitch_settings)->function_id,
+             QString("f_minus"));
+
+    // Stored again with the device, and read back at the next start: the order holds.
+    app->footswitch_host().store_footswitch_settings();
+    app->_init_footswitch();
+    QCOMPARE(parse_midi_to_command({0, MidiKind::note_on, 40, 100}, app->footswitch_settings)->function_id,
+             QString("f_minus"));
 }
 
 void TestFootswitchScreens::capture_data()
@@ -589,7 +617,7 @@ void TestFootswitchScreens::every_dismissal_disarms_the_capture()
 
 void TestFootswitchScreens::cell_draws_nested_triangles()
 {
-    app->footswitch_settings["midi_mapping"] = QVariantMap{{"f_minus", 60}, {"f_play", 60}};
+    app->footswitch_settings["midi_mapping"] = nlohmann::ordered_json{{"f_minus", 60}, {"f_play", 60}};
     PopupMidiMapping *popup = open_popup();
     QVERIFY(popup);
     MidiMapperMatrixButton *c4 = cell(60);
