@@ -4,6 +4,7 @@
 
 #include "appcode/utils/clickers/legacy_clicker.h"
 #include "appcode/utils/clickers/visual_clicker.h"
+#include "appcode/utils/log.h"
 #include "main_app.h"
 
 #include <QQmlComponent>
@@ -146,6 +147,7 @@ public:
     StdoutCapture()
     {
         file_.open();
+        app_log::flush();
         std::fflush(stdout);
         saved_ = ::dup(1);
         ::dup2(file_.handle(), 1);
@@ -154,6 +156,7 @@ public:
     QString finish()
     {
         if (saved_ >= 0) {
+            app_log::flush();
             std::fflush(stdout);
             ::dup2(saved_, 1);
             ::close(saved_);
