@@ -1,5 +1,6 @@
 #include "appcode/utils/clickers/sound_player.h"
 
+#include "appcode/utils/handoff.h"
 #include "appcode/utils/log.h"
 #include "appcode/utils/wav_reader.h"
 
@@ -377,7 +378,7 @@ void AudioSinkPlayer::load(int strength, const QString &path)
         print_line(QStringLiteral("cannot load click sound %1: %2").arg(path, QString::fromUtf8(e.what())));
     }
     SoundOutput *output = output_;
-    QMetaObject::invokeMethod(output_, [output, strength, samples = std::move(samples)]() mutable {
+    post_to(output_, [output, strength, samples = std::move(samples)]() mutable {
         output->set_sound(std::size_t(strength), std::move(samples));
     });
 }
@@ -398,7 +399,7 @@ bool AudioSinkPlayer::open_output()
     const QAudioFormat format = choose_output_format(
         [&device](const QAudioFormat &f) { return device.isFormatSupported(f); }, device.preferredFormat());
     SoundOutput *output = output_;
-    QMetaObject::invokeMethod(output_, [output, device, format] { output->open(device, format); });
+    post_to(output_, [output, device, format] { output->open(device, format); });
     return true;
 }
 
@@ -406,7 +407,7 @@ void AudioSinkPlayer::set_running(bool running)
 {
     SoundOutput *output = output_;
     const Clock::time_point at = Clock::now();
-    QMetaObject::invokeMethod(output_, [output, running, at] { output->set_running(running, at); });
+    post_to(output_, [output, running, at] { output->set_running(running, at); });
     if (running)
         open_output();
 }
@@ -416,7 +417,7 @@ void AudioSinkPlayer::play_once(int strength)
     if (strength < 1 || strength > 3 || !open_output())
         return;
     SoundOutput *output = output_;
-    QMetaObject::invokeMethod(output_, [output, strength] { output->play_now(std::size_t(strength)); });
+    post_to(output_, [output, strength] { output->play_now(std::size_t(strength)); });
 }
 
 void AudioSinkPlayer::play_file(const QString &path)
@@ -431,7 +432,7 @@ void AudioSinkPlayer::play_file(const QString &path)
     if (!open_output())
         return;
     SoundOutput *output = output_;
-    QMetaObject::invokeMethod(output_, [output, samples = std::move(samples)]() mutable {
+    post_to(output_, [output, samples = std::move(samples)]() mutable {
         output->set_sound(once_slot, std::move(samples));
         output->play_now(once_slot);
     });
