@@ -36,7 +36,8 @@ public:
                 ++dropped_;
                 return;
             }
-            pending_.append(line);
+            // A copy: appended to an empty array, the line itself would be shared with this thread.
+            pending_.append(line.constData(), line.size());
             ++queued_;
         }
         wake_.notify_one();
