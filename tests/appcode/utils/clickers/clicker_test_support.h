@@ -12,6 +12,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <vector>
@@ -65,6 +66,8 @@ public:
         std::lock_guard lock(mutex_);
         running_changes.push_back(running);
     }
+    bool waiting_for_output() const override { return output_waiting.load(); }
+    std::atomic<bool> output_waiting{false};  // as an output that has not begun to play
     struct Play
     {
         int strength;
