@@ -4,6 +4,7 @@
 #include "main_app.h"
 
 #include "appcode/utils/android_platform.h"
+#include "appcode/utils/handoff.h"
 #include "appcode/utils/misc.h"
 #include "appcode/views/hub_tab.h"
 #include "kivy_translate/kvtranslate.h"
@@ -27,7 +28,7 @@ void MainApp::_disconnect_footswitch()
 void MainApp::show_error(const QString &message)
 {
     // Queued even on the GUI thread: the overlay never exists before this call has returned.
-    QMetaObject::invokeMethod(this, [this, message] { show_error_now(message); }, Qt::QueuedConnection);
+    post_to(this, [this, message] { show_error_now(message); });
 }
 
 void MainApp::show_error_now(const QString &message)

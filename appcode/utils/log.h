@@ -1,11 +1,13 @@
 #pragma once
 // Lines on standard output: debug lines only in debug mode and only while the application runs.
-// Safe from any thread; a worker may outlive the window and still call these.
+// Safe from any thread; a worker may outlive the window and still call these. No caller waits on
+// standard output: a thread of the log writes the lines, in the order they came.
 
 #include <QDebug>
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <string>
 #include <type_traits>
 
@@ -14,7 +16,11 @@ namespace app_log {
 void set_debug(bool enabled);
 void set_running(bool running);
 bool debug_enabled();
-void write_line(const QString &line);  // whole line to standard output, flushed
+// Queues the whole line for standard output. While the output lags far behind, lines are dropped
+// (and their number written when it catches up) rather than waited for.
+void write_line(const QString &line);
+// Waits, at most `timeout`, until every line queued before the call is written and flushed.
+bool flush(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 template <typename T>
 QString to_text(const T &value)

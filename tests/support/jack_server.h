@@ -32,15 +32,16 @@ public:
     }
 
     // jackd's dummy back-end at 48 kHz in periods of 128 frames; ready once a client can connect.
-    // False when it cannot run here.
-    bool start(const QByteArray &name)
+    // False when it cannot run here. A cycle waits for a late client ten times `timeout_ms`, then
+    // goes on without it, and that client misses what the others sent meanwhile.
+    bool start(const QByteArray &name, int timeout_ms = 5000)
     {
         name_ = name;
         // In sync mode every cycle waits for all clients, however late a busy machine makes them, so
         // each client sees every cycle and the frames it counts are the frames the others played.
         if (!server_.start(QStringLiteral("jackd"),
                            {QStringLiteral("--no-realtime"), QStringLiteral("--sync"), QStringLiteral("--timeout"),
-                            QStringLiteral("5000"), QStringLiteral("-n"), QString::fromLatin1(name), QStringLiteral("-d"),
+                            QString::number(timeout_ms), QStringLiteral("-n"), QString::fromLatin1(name), QStringLiteral("-d"),
                             QStringLiteral("dummy"), QStringLiteral("-r"), QStringLiteral("48000"), QStringLiteral("-p"),
                             QStringLiteral("128")}))
             return false;

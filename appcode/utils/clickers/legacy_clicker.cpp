@@ -37,6 +37,10 @@ namespace {
 
 // The worker never sleeps longer than this, so a stop or a retune is taken up within it.
 constexpr auto max_sleep = std::chrono::milliseconds(100);
+// How often a worker looks whether the output plays yet, and how long it waits for that at most
+// before the beats go on without it (shown, and heard once the output plays).
+constexpr auto output_poll = std::chrono::milliseconds(5);
+constexpr auto max_output_wait = std::chrono::seconds(5);
 
 std::weak_ptr<LegacyClicker> live_instance;
 std::atomic<int> running_workers{0};
@@ -51,6 +55,14 @@ Clock::duration click_interval(int bpm, int division)
 
 void run_worker(std::shared_ptr<LegacyClickerState> state, std::uint64_t generation)
 {
+    std::unique_lock lock(state->beat_mutex);
+    const auto ended = [&] { return state->generation != generation; };
+    // The beats start when the output plays: those due while a device wakes up (a suspended
+    // sink, a busy machine) would all be late, and sound at once when it does.
+    const Clock::time_point give_up = Clock::now() + max_output_wait;
+    while (!ended() && state->player && state->player->waiting_for_output() && Clock::now() < give_up)
+        state->wake.wait_until(lock, std::min(Clock::now() + output_poll, give_up), ended);
+
     int count = 1;
     int bpm = state->bpm.load(std::memory_order_relaxed);
     int division = state->division.load(std::memory_order_relaxed);
@@ -58,8 +70,7 @@ void run_worker(std::shared_ptr<LegacyClickerState> state, std::uint64_t generat
     Clock::time_point last_due = Clock::now();
     Clock::time_point next_due = last_due;  // the first beat sounds at once
 
-    std::unique_lock lock(state->beat_mutex);
-    while (state->generation == generation) {
+    while (!ended()) {
         const int new_bpm = state->bpm.load(std::memory_order_relaxed);
         const int new_division = state->division.load(std::memory_order_relaxed);
         if (new_bpm != bpm || new_division != division) {
@@ -93,7 +104,7 @@ void run_worker(std::shared_ptr<LegacyClickerState> state, std::uint64_t generat
 
         const Clock::time_point wake_at =
             interval > Clock::duration::zero() && !pattern.empty() ? std::min(next_due, now + max_sleep) : now + max_sleep;
-        state->wake.wait_until(lock, wake_at, [&] { return state->generation != generation; });
+        state->wake.wait_until(lock, wake_at, ended);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "appcode/utils/clickers/sound_player.h"
 
+#include "appcode/utils/handoff.h"
 #include "appcode/utils/log.h"
 #include "appcode/utils/wav_reader.h"
 
@@ -121,7 +122,8 @@ constexpr std::size_t clock_readings_to_place = 2;
 class SoundOutput : public QObject
 {
 public:
-    explicit SoundOutput(std::shared_ptr<AudioSinkPlayer::RequestQueue> requests) : requests_(std::move(requests))
+    SoundOutput(std::shared_ptr<AudioSinkPlayer::RequestQueue> requests, std::shared_ptr<AudioSinkPlayer::Openings> openings)
+        : requests_(std::move(requests)), openings_(std::move(openings))
     {
         tick_.setParent(this);  // moves to the output's thread with it
         tick_.setTimerType(Qt::PreciseTimer);
@@ -137,20 +139,27 @@ public:
         sounds_[slot] = sink_ ? resample_linear(sources_[slot], click_sound_rate, format_.sampleRate()) : std::vector<float>{};
     }
 
-    void open(const QAudioDevice &device, const QAudioFormat &format)
+    // `opening`: the number the player gave this request, answered once the device plays or fails.
+    void open(const QAudioDevice &device, const QAudioFormat &format, std::uint64_t opening)
     {
-        if (sink_)
+        unanswered_ = opening;
+        if (sink_) {
+            if (playing())
+                answer();
             return;
+        }
         auto sink = std::make_unique<QAudioSink>(device, format);
         sink->setBufferSize(qsizetype(format.bytesForDuration(std::chrono::microseconds(wanted_buffer).count())));
         io_ = sink->start();
         if (!io_ || sink->error() != QAudio::NoError) {
             io_ = nullptr;
+            answer();
             return;  // stays silent; the next start tries again
         }
         sink_ = std::move(sink);
         format_ = format;
         const qsizetype buffer_frames = format_.framesForBytes(sink_->bufferSize());
+        buffer_frames_ = buffer_frames;
         mix_.assign(std::size_t(std::max<qsizetype>(buffer_frames, 1)), 0.0f);
         bytes_.resize(qsizetype(mix_.size()) * format_.bytesPerFrame());
         // A sound placed at a tick must lie beyond what is queued and what the sink took ahead of
@@ -164,6 +173,8 @@ public:
         taken_ = 0;
         once_heard_at_ = 0;
         readings_ = 0;
+        started_ = false;
+        last_played_us_ = 0;
         opened_at_ = Clock::now();
         // Silence first: the stream starts once its buffer is full.
         render(format_.framesForBytes(sink_->bytesFree()));
@@ -203,29 +214,48 @@ private:
     {
         if (!sink_)
             return;
+        if (sink_->error() == QAudio::OpenError || sink_->error() == QAudio::FatalError) {
+            close();  // nothing will play; the next start tries again
+            return;
+        }
         const int frame_bytes = format_.bytesPerFrame();
         const qint64 free_frames = sink_->bytesFree() / frame_bytes;
         const qint64 queued = std::max<qint64>(0, sink_->bufferSize() / frame_bytes - free_frames);
         const Clock::time_point now = Clock::now();
         taken_ = written_ - queued;
-        read_clock(now);
-        // Until the sink has taken frames over a few ticks its clock is unknown: requests wait.
-        if (readings_ >= clock_readings_to_place) {
+        const qint64 played_us = sink_->processedUSecs();
+        if (!started_ && taken_ > buffer_frames_ && played_us > last_played_us_) {
+            // The device plays: it has taken more than a buffer (a sleeping one takes at most
+            // that) and its time moves. What the sink reported before (the first fill counted as
+            // played, a clock standing still while suspended) says nothing of where it plays, so
+            // the clock is judged afresh.
+            started_ = true;
+            readings_ = 0;
+        }
+        last_played_us_ = played_us;
+        if (started_)
+            read_clock(now, played_us);
+        if (playing())
+            answer();
+        // Until the device plays and its clock is read over a few ticks, requests wait.
+        if (playing()) {
             AudioSinkPlayer::PlayRequest request;
             while (requests_->try_pop(request))
                 if (request.strength > 0 && std::size_t(request.strength) < sounds_.size() && request.due >= skip_before_)
-                    place(std::size_t(request.strength), request.due + delay_);
+                    place(std::size_t(request.strength), request.due + delay_, now);
         }
         render(free_frames);
         close_when_idle();
     }
 
+    bool playing() const { return started_ && readings_ >= clock_readings_to_place; }
+    void answer() { openings_->answered.store(unanswered_); }
+
     // Where the output is against the steady clock: the frame that sounds now, less the frames the
     // steady clock has counted since the opening. The sink takes frames from the buffer in steps of
     // many milliseconds, but reports the time it has played smoothly; the last readings are averaged.
-    void read_clock(Clock::time_point now)
+    void read_clock(Clock::time_point now, qint64 played_us)
     {
-        const qint64 played_us = sink_->processedUSecs();
         if (played_us <= 0)
             return;  // not started yet
         const double lead = (double(played_us) * 1e-6 - seconds_since_open(now)) * format_.sampleRate();
@@ -243,12 +273,15 @@ private:
         return std::llround(lead + seconds_since_open(at) * format_.sampleRate());
     }
 
-    void place(std::size_t slot, Clock::time_point at)
+    // A sound that could only start more than `stale_after` past its place is dropped, never
+    // bunched with the next: judged first by the steady clock, which needs no reading of the
+    // device, then by the device's clock once that is read over a full set of ticks.
+    void place(std::size_t slot, Clock::time_point at, Clock::time_point now)
     {
-        if (sounds_[slot].empty())
+        if (sounds_[slot].empty() || now - at > stale_after)
             return;
         const qint64 frame = frame_at(at);
-        if (written_ - frame > stale_frames_)
+        if (readings_ >= clock_readings && written_ - frame > stale_frames_)
             return;
         start_voice(slot, std::max(frame, written_));
     }
@@ -316,6 +349,8 @@ private:
 
     void close()
     {
+        answer();  // no sound will come: nothing need wait for it
+        started_ = false;
         tick_.stop();
         for (Voice &voice : voices_)
             voice.sound = nullptr;
@@ -327,6 +362,8 @@ private:
     }
 
     std::shared_ptr<AudioSinkPlayer::RequestQueue> requests_;
+    std::shared_ptr<AudioSinkPlayer::Openings> openings_;
+    std::uint64_t unanswered_ = 0;  // the last opening asked of this output
     std::array<std::vector<float>, 4> sources_;  // as loaded, at the sounds' own rate
     std::array<std::vector<float>, 4> sounds_;   // at the open output's rate
     std::array<Voice, 16> voices_{};
@@ -343,7 +380,10 @@ private:
     qint64 stale_frames_ = 0;
     Clock::time_point opened_at_;
     std::array<double, clock_readings> clock_leads_{};
-    std::size_t readings_ = 0;
+    std::size_t readings_ = 0;  // since the device began to play
+    bool started_ = false;      // the device has begun to play since the opening
+    qint64 buffer_frames_ = 0;
+    qint64 last_played_us_ = 0;
     Clock::duration delay_{};
     Clock::time_point skip_before_{};
     bool running_ = false;
@@ -353,7 +393,7 @@ private:
 
 AudioSinkPlayer::AudioSinkPlayer()
 {
-    output_ = new SoundOutput(requests_);
+    output_ = new SoundOutput(requests_, openings_);
     output_->moveToThread(&thread_);
     QObject::connect(&thread_, &QThread::finished, output_, &QObject::deleteLater);
     thread_.setObjectName(QStringLiteral("click sounds"));
@@ -377,7 +417,7 @@ void AudioSinkPlayer::load(int strength, const QString &path)
         print_line(QStringLiteral("cannot load click sound %1: %2").arg(path, QString::fromUtf8(e.what())));
     }
     SoundOutput *output = output_;
-    QMetaObject::invokeMethod(output_, [output, strength, samples = std::move(samples)]() mutable {
+    post_to(output_, [output, strength, samples = std::move(samples)]() mutable {
         output->set_sound(std::size_t(strength), std::move(samples));
     });
 }
@@ -397,8 +437,9 @@ bool AudioSinkPlayer::open_output()
     }
     const QAudioFormat format = choose_output_format(
         [&device](const QAudioFormat &f) { return device.isFormatSupported(f); }, device.preferredFormat());
+    const std::uint64_t opening = openings_->asked.fetch_add(1) + 1;
     SoundOutput *output = output_;
-    QMetaObject::invokeMethod(output_, [output, device, format] { output->open(device, format); });
+    post_to(output_, [output, device, format, opening] { output->open(device, format, opening); });
     return true;
 }
 
@@ -406,7 +447,7 @@ void AudioSinkPlayer::set_running(bool running)
 {
     SoundOutput *output = output_;
     const Clock::time_point at = Clock::now();
-    QMetaObject::invokeMethod(output_, [output, running, at] { output->set_running(running, at); });
+    post_to(output_, [output, running, at] { output->set_running(running, at); });
     if (running)
         open_output();
 }
@@ -416,7 +457,7 @@ void AudioSinkPlayer::play_once(int strength)
     if (strength < 1 || strength > 3 || !open_output())
         return;
     SoundOutput *output = output_;
-    QMetaObject::invokeMethod(output_, [output, strength] { output->play_now(std::size_t(strength)); });
+    post_to(output_, [output, strength] { output->play_now(std::size_t(strength)); });
 }
 
 void AudioSinkPlayer::play_file(const QString &path)
@@ -431,10 +472,15 @@ void AudioSinkPlayer::play_file(const QString &path)
     if (!open_output())
         return;
     SoundOutput *output = output_;
-    QMetaObject::invokeMethod(output_, [output, samples = std::move(samples)]() mutable {
+    post_to(output_, [output, samples = std::move(samples)]() mutable {
         output->set_sound(once_slot, std::move(samples));
         output->play_now(once_slot);
     });
+}
+
+bool AudioSinkPlayer::waiting_for_output() const
+{
+    return openings_->answered.load() < openings_->asked.load();
 }
 
 std::shared_ptr<ClickSoundPlayer> make_qt_click_sound_player()

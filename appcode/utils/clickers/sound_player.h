@@ -8,7 +8,9 @@
 #include <QString>
 #include <QThread>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
@@ -28,6 +30,9 @@ public:
     virtual void play(int strength, Clock::time_point due) = 0;
     // GUI thread: the engine starts or stops clicking. A player holds its output only meanwhile.
     virtual void set_running(bool running) { (void)running; }
+    // Any thread: true while the output asked for by set_running(true) has not yet begun to play
+    // (a device waking up, a suspended sink, a busy machine). The engine starts its beats after.
+    virtual bool waiting_for_output() const { return false; }
     // GUI thread: reads a file anew and plays it once, at once, beside any clicks (the sound
     // preview). A file that does not load plays nothing.
     virtual void play_file(const QString &path) { (void)path; }
@@ -64,6 +69,7 @@ public:
     void load(int strength, const QString &path) override;
     void play(int strength, Clock::time_point due) override;
     void set_running(bool running) override;
+    bool waiting_for_output() const override;
 
     // GUI thread: plays a loaded strength, or a file, once and at once, beside any clicks. The
     // output opens for it and closes after it unless the engine clicks.
@@ -78,6 +84,12 @@ public:
     // One producer at a time (the engine's worker, whose beats are serialised), the output as
     // consumer. A full queue drops the play; only while no output can open does nothing take them.
     using RequestQueue = SpscQueue<PlayRequest, 64>;
+    // Openings asked for here, and the last one the output answered: it plays, or it cannot.
+    struct Openings
+    {
+        std::atomic<std::uint64_t> asked{0};
+        std::atomic<std::uint64_t> answered{0};
+    };
 
 private:
     // Asks the output to open on the current default device; false when there is none.
@@ -86,6 +98,7 @@ private:
     QThread thread_;
     SoundOutput *output_ = nullptr;  // lives on thread_, deleted there when it finishes
     std::shared_ptr<RequestQueue> requests_ = std::make_shared<RequestQueue>();
+    std::shared_ptr<Openings> openings_ = std::make_shared<Openings>();
 };
 
 std::shared_ptr<ClickSoundPlayer> make_qt_click_sound_player();

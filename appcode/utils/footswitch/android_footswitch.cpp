@@ -1,5 +1,6 @@
 #include "appcode/utils/footswitch/android_footswitch.h"
 
+#include "appcode/utils/handoff.h"
 #include "appcode/utils/log.h"
 #include "appcode/utils/misc.h"
 
@@ -68,8 +69,7 @@ void MidiListener::onMidiDeviceDisconnected(const QString &name)
     if (backend_) {
         // The close and its indicator change belong to the GUI thread.
         FootswitchMidiUSB *backend = backend_;
-        QMetaObject::invokeMethod(backend, [backend, name] { backend->_device_disconnected_handler(name); },
-                                  Qt::QueuedConnection);
+        post_to(backend, [backend, name] { backend->_device_disconnected_handler(name); });
     }
 }
 

@@ -1,6 +1,7 @@
 #include "appcode/utils/footswitch/base.h"
 
 #include "appcode/models/stored_values.h"
+#include "appcode/utils/handoff.h"
 #include "appcode/utils/log.h"
 #include "appcode/views/hub_tab.h"
 #include "kivy_translate/kvtranslate.h"
@@ -244,7 +245,7 @@ void FootswitchBase::parse_commands(const QVariant &message, const QString &sour
 void FootswitchBase::post_message(const ZeltoMidiMessage &message, Clock::time_point received)
 {
     // Queued calls to one receiver from one thread run in the order they were posted.
-    QMetaObject::invokeMethod(this, [this, message, received] { hand_off(message, received); }, Qt::QueuedConnection);
+    post_to(this, [this, message, received] { hand_off(message, received); });
 }
 
 void FootswitchBase::hand_off(const ZeltoMidiMessage &message, Clock::time_point received)

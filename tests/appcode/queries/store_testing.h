@@ -4,6 +4,7 @@
 #include "appcode/models/models.h"
 #include "appcode/models/token_vault.h"
 #include "appcode/queries/queries.h"
+#include "appcode/utils/log.h"
 
 #include <QFile>
 #include <QSqlDatabase>
@@ -201,6 +202,8 @@ public:
     explicit OutputCapture(int fd) : fd_(fd)
     {
         file_.open();
+        if (fd == 1)
+            app_log::flush();  // the log's queued lines go out before the capture
         std::fflush(fd == 1 ? stdout : stderr);
         saved_ = ::dup(fd);
         ::dup2(file_.handle(), fd);
@@ -218,6 +221,8 @@ private:
     {
         if (saved_ < 0)
             return;
+        if (fd_ == 1)
+            app_log::flush();
         std::fflush(fd_ == 1 ? stdout : stderr);
         ::dup2(saved_, fd_);
         ::close(saved_);

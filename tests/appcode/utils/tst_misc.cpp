@@ -5,6 +5,9 @@
 
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 class PaletteApp : public MainApp
 {
@@ -19,6 +22,7 @@ class TestMisc : public QObject
     Q_OBJECT
 private slots:
     void debug_print_writes_only_in_debug_mode();
+    void lines_never_wait_for_a_stalled_output();
     void get_preference_prefers_the_stored_value_data();
     void get_preference_prefers_the_stored_value();
     void dot_colour_by_flag_or_key();
@@ -53,6 +57,40 @@ void TestMisc::debug_print_writes_only_in_debug_mode()
         print_line("always");
         QCOMPARE(out.finish(), QString("always\n"));
     }
+}
+
+void TestMisc::lines_never_wait_for_a_stalled_output()
+{
+    MainApp app(true);
+    constexpr int lines = 200000;  // over two megabytes, far more than a pipe or the log holds
+    StalledStdout out(std::chrono::minutes(2));
+    std::atomic<bool> done{false};
+    std::thread caller([&] {
+        for (int i = 0; i < lines; ++i)
+            debug_print("line", i);
+        done = true;
+    });
+    const bool returned = QTest::qWaitFor([&] { return done.load(); }, 20000);
+    out.release();
+    caller.join();
+    app_log::flush();
+    debug_print("after");  // once the output reads again, lines flow again
+    const QByteArray written = out.finish();
+    QVERIFY2(returned, "a caller waited for standard output");
+
+    // What was written is a run of the lines in order, then a note of how many did not fit, then
+    // the later line: none lost unsaid.
+    QList<QByteArray> got = written.split('\n');
+    QCOMPARE(got.takeLast(), QByteArray());
+    QCOMPARE(got.takeLast(), QByteArray("after"));
+    const QByteArray note = got.takeLast();
+    const QRegularExpressionMatch dropped = QRegularExpression(QStringLiteral(
+        "^\\((\\d+) lines not written: standard output was too slow\\)$")).match(QString::fromUtf8(note));
+    QVERIFY2(dropped.hasMatch(), note.constData());
+    QVERIFY(!got.isEmpty());
+    for (qsizetype i = 0; i < got.size(); ++i)
+        QCOMPARE(got[i], "line " + QByteArray::number(i));
+    QCOMPARE(got.size() + dropped.captured(1).toInt(), lines);
 }
 
 void TestMisc::get_preference_prefers_the_stored_value_data()

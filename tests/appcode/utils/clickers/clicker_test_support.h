@@ -4,6 +4,7 @@
 
 #include "appcode/utils/clickers/legacy_clicker.h"
 #include "appcode/utils/clickers/visual_clicker.h"
+#include "appcode/utils/log.h"
 #include "main_app.h"
 
 #include <QQmlComponent>
@@ -11,6 +12,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <vector>
@@ -64,6 +66,8 @@ public:
         std::lock_guard lock(mutex_);
         running_changes.push_back(running);
     }
+    bool waiting_for_output() const override { return output_waiting.load(); }
+    std::atomic<bool> output_waiting{false};  // as an output that has not begun to play
     struct Play
     {
         int strength;
@@ -146,6 +150,7 @@ public:
     StdoutCapture()
     {
         file_.open();
+        app_log::flush();
         std::fflush(stdout);
         saved_ = ::dup(1);
         ::dup2(file_.handle(), 1);
@@ -154,6 +159,7 @@ public:
     QString finish()
     {
         if (saved_ >= 0) {
+            app_log::flush();
             std::fflush(stdout);
             ::dup2(saved_, 1);
             ::close(saved_);

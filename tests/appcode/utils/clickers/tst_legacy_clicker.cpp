@@ -57,6 +57,7 @@ private slots:
     void schedule_keeps_the_grid();
     void retune_measures_from_the_last_beat();
     void empty_pattern_or_zero_tempo_clicks_nothing();
+    void beats_start_when_the_output_plays();
     void one_live_engine_and_destroy();
     void worker_touches_only_what_it_shares();
 
@@ -223,6 +224,24 @@ void TestLegacyClicker::empty_pattern_or_zero_tempo_clicks_nothing()
     engine->set_clicks({3});
     QTRY_VERIFY_WITH_TIMEOUT(!router->beats.empty(), 1000);
     QCOMPARE(router->beats.front(), (Beat{1, 3}));
+}
+
+void TestLegacyClicker::beats_start_when_the_output_plays()
+{
+    player->output_waiting = true;
+    engine->start(600, {2, 1, 1}, 8);  // a click every 0.05 s
+    QTest::qWait(400);
+    QVERIFY(router->beats.empty());  // nothing sounds or shows while the output sleeps
+    QVERIFY(player->plays().empty());
+    const Clock::time_point woke = Clock::now();
+    player->output_waiting = false;
+    QTRY_VERIFY_WITH_TIMEOUT(router->beats.size() >= 4, 3000);
+    // The bar starts at the wake-up, beat 1 first, its due time then and not before.
+    QCOMPARE(router->beats[0], (Beat{1, 2}));
+    QCOMPARE(router->beats[1], (Beat{2, 1}));
+    const std::vector<RecordingPlayer::Play> plays = player->plays();
+    QVERIFY(plays[0].due >= woke);
+    QCOMPARE(grid_fault(plays, period(600, 8)), QString());
 }
 
 void TestLegacyClicker::one_live_engine_and_destroy()

@@ -102,12 +102,14 @@ private slots:
     void resampling_data();
     void resampling();
     void clicks_reach_a_null_sink_at_the_set_tempo();
+    void an_output_that_starts_late_starts_the_beats();
     void a_file_plays_once_and_the_output_closes();
 
 private:
     bool start_recording();
     QByteArray stop_recording();
     int sink_inputs();
+    bool pactl(const QStringList &arguments);
 
     QTemporaryDir dir;
     QString previous_dir;
@@ -273,6 +275,14 @@ int TestSoundPlayer::sink_inputs()
     return int(list.readAllStandardOutput().count('\n'));
 }
 
+bool TestSoundPlayer::pactl(const QStringList &arguments)
+{
+    QProcess run;
+    run.setProcessEnvironment(pulse_env);
+    run.start("pactl", arguments);
+    return run.waitForFinished(5000) && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
+}
+
 void TestSoundPlayer::clicks_reach_a_null_sink_at_the_set_tempo()
 {
     if (!have_pulse)
@@ -311,6 +321,45 @@ void TestSoundPlayer::clicks_reach_a_null_sink_at_the_set_tempo()
         QVERIFY2((onsets[i].peak > 16000) == (i % 4 == 0), qPrintable(QStringLiteral("onset %1 peaks at %2").arg(i).arg(onsets[i].peak)));
     // Stopped, the engine holds no output.
     QTRY_COMPARE_WITH_TIMEOUT(sink_inputs(), 0, 3000);
+}
+
+void TestSoundPlayer::an_output_that_starts_late_starts_the_beats()
+{
+    if (!have_pulse)
+        QSKIP("pulseaudio is not installed");
+    ClickEngineSetup setup;
+    setup.sample_name = QStringLiteral("test");
+    auto engine = LegacyClicker::create(setup);
+    QVERIFY(start_recording());
+    // The sink sleeps when play is pressed and wakes 1.5 s later: three beats' time.
+    QVERIFY(pactl({"suspend-sink", "S", "1"}));
+    const auto finish = qScopeGuard([&] {
+        engine->stop();
+        engine->destroy();
+        pactl({"suspend-sink", "S", "0"});
+    });
+    engine->start(120, {2, 1, 1, 1}, 4);
+    QTest::qWait(1500);
+    QVERIFY(pactl({"suspend-sink", "S", "0"}));
+    QTest::qWait(2600);
+    engine->stop();
+    QTest::qWait(300);
+    const std::vector<Onset> onsets = onsets_in(stop_recording());  // nothing is recorded while it sleeps
+
+    // Nothing of the beats missed: the bar starts when the sink plays, beat 1 first, every beat on
+    // its own at its own strength (the normal one a third of full scale, the accent 0.8), none
+    // bunched with the next.
+    QString found;
+    for (const Onset &onset : onsets)
+        found += QStringLiteral("%1@%2 ").arg(onset.peak).arg(onset.frame);
+    QVERIFY2(onsets.size() >= 4, qPrintable(found));
+    for (std::size_t i = 0; i < onsets.size(); ++i) {
+        const bool accent = i % 4 == 0;
+        const int expected = accent ? 26214 : 9830;
+        QVERIFY2(std::abs(onsets[i].peak - expected) < expected / 8, qPrintable(QStringLiteral("onset %1: %2").arg(i).arg(found)));
+        if (i > 0)
+            QVERIFY2(std::abs(onsets[i].frame - onsets[i - 1].frame - 24000) <= 6000, qPrintable(found));
+    }
 }
 
 void TestSoundPlayer::a_file_plays_once_and_the_output_closes()

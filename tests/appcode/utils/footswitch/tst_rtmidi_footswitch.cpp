@@ -14,10 +14,13 @@
 #include "support/jack_server.h"
 #include "support/stdout_capture.h"
 
+#include <jack/midiport.h>
 #include <rtmidi/RtMidi.h>
 
 #include <QtTest>
 
+#include <array>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -31,6 +34,69 @@ void send(RtMidiOut &out, std::vector<unsigned char> message)
 {
     out.sendMessage(&message);
 }
+
+// A pedal gone wild: a JACK client of the test's own whose port "Flood:out" plays a list of
+// messages, `per_cycle` of them in every cycle once told to go.
+class MidiFlood
+{
+public:
+    using Message = std::array<unsigned char, 3>;
+
+    ~MidiFlood() { close(); }
+
+    bool open(const QByteArray &server, std::vector<Message> messages, int per_cycle)
+    {
+        messages_ = std::move(messages);
+        per_cycle_ = per_cycle;
+        jack_status_t status{};
+        client_ = jack_client_open("Flood", jack_options_t(JackNoStartServer | JackServerName), &status, server.constData());
+        if (!client_)
+            return false;
+        port_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        if (!port_ || jack_set_process_callback(client_, &MidiFlood::process, this) != 0 || jack_activate(client_) != 0) {
+            close();
+            return false;
+        }
+        return true;
+    }
+    void go() { going_.store(true, std::memory_order_release); }
+    std::size_t sent() const { return sent_.load(std::memory_order_acquire); }
+    std::size_t size() const { return messages_.size(); }
+
+    void close()
+    {
+        if (client_) {
+            jack_deactivate(client_);
+            jack_client_close(client_);
+            client_ = nullptr;
+        }
+    }
+
+private:
+    static int process(jack_nframes_t frames, void *self) noexcept
+    {
+        auto *flood = static_cast<MidiFlood *>(self);
+        void *buffer = jack_port_get_buffer(flood->port_, frames);
+        jack_midi_clear_buffer(buffer);
+        if (!flood->going_.load(std::memory_order_acquire))
+            return 0;
+        std::size_t next = flood->sent_.load(std::memory_order_relaxed);
+        for (int k = 0; k < flood->per_cycle_ && next < flood->messages_.size(); ++k, ++next) {
+            const auto at = jack_nframes_t(std::uint64_t(k) * frames / std::uint64_t(flood->per_cycle_));
+            if (jack_midi_event_write(buffer, at, flood->messages_[next].data(), 3) != 0)
+                break;  // the port's buffer is full: the rest go in the next cycle
+        }
+        flood->sent_.store(next, std::memory_order_release);
+        return 0;
+    }
+
+    jack_client_t *client_ = nullptr;
+    jack_port_t *port_ = nullptr;
+    std::vector<Message> messages_;
+    int per_cycle_ = 1;
+    std::atomic<bool> going_{false};
+    std::atomic<std::size_t> sent_{0};
+};
 
 }  // namespace
 
@@ -53,6 +119,7 @@ private slots:
     void failed_open_data();
     void failed_open();
     void later_failure_of_a_connected_object_is_shown();
+    void a_flood_with_stalled_debug_output_loses_no_press();
 
 private:
     FootswitchBackend *connect_host();
@@ -314,6 +381,59 @@ void TestRtmidiFootswitch::later_failure_of_a_connected_object_is_shown()
     host->footswitch_settings["address"] = "Nobody:no port";
     backend.start();
     QCOMPARE(errors, QStringList{"Cannot connect footswitch"});
+}
+
+void TestRtmidiFootswitch::a_flood_with_stalled_debug_output_loses_no_press()
+{
+    // A server of its own that waits half a second for a late client before it goes on without it
+    // (every client stays in step until then, however busy the machine).
+    JackServer flood_server;
+    const QByteArray flood_name = JackServer::name_for("tst_rtmidi_footswitch_flood");
+    if (!flood_server.start(flood_name, 50))
+        QSKIP("jackd could not be started here");
+    qputenv("JACK_DEFAULT_SERVER", flood_name);
+    const auto restore = qScopeGuard([this] {
+        app_log::set_debug(false);
+        app_log::set_running(false);
+        qputenv("JACK_DEFAULT_SERVER", server);
+    });
+
+    // Tap presses at 100,000 messages a second (267 in each cycle of 128 frames at 48 kHz), and
+    // amid them one press and release of play, which stops a running click.
+    constexpr int taps = 20000;
+    std::vector<MidiFlood::Message> messages{{0x90, 1, 1}};  // the first after an open is dropped
+    for (int i = 0; i < taps; ++i) {
+        if (i == taps / 2) {
+            messages.push_back({0x90, 60, 100});
+            messages.push_back({0x80, 60, 0});
+        }
+        messages.push_back({0x90, 10, 100});
+        messages.push_back({0x80, 10, 0});
+    }
+    MidiFlood flood;
+    QVERIFY(flood.open(flood_name, messages, 267));
+    host->footswitch_settings["address"] = QStringLiteral("Flood:out");
+    host->footswitch_settings["midi_mapping"] = QVariantMap{{"f_play", 60}, {"f_tap_tempo", 10}};
+    host->reconnect(false, true);
+    QVERIFY(host->backend()->connected);
+    QTest::qWait(100);  // JACK joins the ports at its next cycle
+
+    app_log::set_running(true);
+    app_log::set_debug(true);  // every message writes its lines
+    // Nobody reads standard output for four times the server's patience. (Checked once it reads
+    // again, so that a failure can be read.)
+    StalledStdout out(std::chrono::milliseconds(2000));
+    flood.go();
+    const bool all_sent = QTest::qWaitFor([&] { return flood.sent() == flood.size(); }, 30000);
+    (void)QTest::qWaitFor([&] { return tab.calls.size() >= 2 * taps + 2; }, 30000);
+    QTest::qWait(100);  // nothing more comes
+    const QByteArray written = out.finish();
+    QVERIFY(all_sent);
+    QCOMPARE(tab.calls.size(), 2 * taps + 2);
+    QVERIFY(written.contains("[144, 10, 100]"));  // the lines went out, as many as the pipe took
+    QCOMPARE(tab.calls.mid(taps, 2), (QStringList{"f_play:start", "f_play:stop"}));
+    QCOMPARE(tab.calls.count("f_tap_tempo:start"), taps);
+    QCOMPARE(tab.off_gui_thread, 0);
 }
 
 QTEST_GUILESS_MAIN(TestRtmidiFootswitch)
