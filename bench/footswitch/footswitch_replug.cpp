@@ -56,7 +56,7 @@ int main(int argc, char **argv)
     SettingsService settings;
     FootswitchHost host(settings);
     host.footswitch_settings = {{"label", "ZeltamarReplug"}, {"connection", "MIDI"}, {"address", "ZeltamarReplug:Pedal"},
-                                {"midi_mapping", QVariantMap{{"f_play", 60}}}};
+                                {"midi_mapping", {{"f_play", 60}}}};
     RtMidiOut pedal(RtMidi::UNIX_JACK, "ZeltamarReplug");
 
     const auto round = [&] {

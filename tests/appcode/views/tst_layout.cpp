@@ -203,10 +203,10 @@ void TestLayout::initTestCase()
     initialize_connection_to_db(dir.path());
     SettingQueries([] { return QStringLiteral("EN"); }).init_if_empty();
     validate_database();
-    // Names longer than a row, as a set list has them.
+    // Names longer than a row (within the library's 64 characters), as a set list has them.
     SongQueries songs;
     QVariantList order;
-    for (const char *name : {"Bohemian Rhapsody (extended live version with the long piano intro)", "Hey Jude", "Wonderwall"}) {
+    for (const char *name : {"Bohemian Rhapsody (extended live version with the piano intro)", "Hey Jude", "Wonderwall"}) {
         const QVariantMap data{{"name", name}, {"tempo_normal", 72}, {"tempo_concert", 76}, {"count_to", 4},
                                {"division", 4}, {"is_cover", true}, {"favorite", false},
                                {"click_order", QVariantList{2, 1, 1, 1}}};

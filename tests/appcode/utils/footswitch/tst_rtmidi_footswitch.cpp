@@ -412,8 +412,8 @@ void TestRtmidiFootswitch::a_flood_with_stalled_debug_output_loses_no_press()
     }
     MidiFlood flood;
     QVERIFY(flood.open(flood_name, messages, 267));
-    host->footswitch_settings["address"] = QStringLiteral("Flood:out");
-    host->footswitch_settings["midi_mapping"] = QVariantMap{{"f_play", 60}, {"f_tap_tempo", 10}};
+    host->footswitch_settings["address"] = "Flood:out";
+    host->footswitch_settings["midi_mapping"] = nlohmann::ordered_json{{"f_play", 60}, {"f_tap_tempo", 10}};
     host->reconnect(false, true);
     QVERIFY(host->backend()->connected);
     QTest::qWait(100);  // JACK joins the ports at its next cycle

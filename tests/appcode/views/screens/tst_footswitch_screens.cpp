@@ -447,7 +447,7 @@ void TestFootswitchScreens::dragging_the_grid_scrolls_and_maps_nothing()
     QFETCH(int, dy);
     QFETCH(int, mapped);
     QFETCH(bool, scrolled);
-    app->footswitch_settings["midi_mapping"] = QVariantMap{{"f_play", 60}};
+    app->footswitch_settings["midi_mapping"] = nlohmann::ordered_json{{"f_play", 60}};
     PopupMidiMapping *popup = open_popup();
     QVERIFY(popup);
     QQuickItem *grid = item(popup, "grid_area");
@@ -465,7 +465,7 @@ void TestFootswitchScreens::dragging_the_grid_scrolls_and_maps_nothing()
     QCOMPARE(popup->selected_notes(), (QVariantMap{{"f_play", mapped}}));
     QCOMPARE(cell(mapped)->strip_list(), QStringList{"f_play"});
     click(item(popup, "save_button"));
-    QCOMPARE(app->footswitch_settings["midi_mapping"], QVariant(QVariantMap{{"f_play", mapped}}));
+    QVERIFY(app->footswitch_settings["midi_mapping"] == (nlohmann::ordered_json{{"f_play", mapped}}));
 }
 
 void TestFootswitchScreens::controller_cell_and_clear()
