@@ -192,6 +192,8 @@ void LegacyClicker::start(int bpm, const QList<int> &clicks_params, int division
     state_->wake.notify_all();
     if (worker_started_)
         debug_print("Stopped Legacy ZeltoClicker");
+    // Asked at every start: the default output may have come or gone since.
+    start_failed_ = player && !player->has_output();
     if (player)
         player->set_running(true);
     BeatPump::instance().add_source(state_->queue);

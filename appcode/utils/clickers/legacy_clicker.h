@@ -31,6 +31,7 @@ public:
     void set_bpm(int value) override;
     void set_clicks(const QList<int> &clicks_params) override;
     void set_division(int division) override;
+    bool start_failed() const override { return start_failed_; }
 
     // Beats that a full queue made the pump miss.
     std::size_t beats_dropped() const;
@@ -49,4 +50,5 @@ private:
     std::shared_ptr<LegacyClickerState> state_;
     bool destroyed_ = false;
     bool worker_started_ = false;
+    bool start_failed_ = false;
 };

@@ -443,6 +443,11 @@ bool AudioSinkPlayer::open_output()
     return true;
 }
 
+bool AudioSinkPlayer::has_output() const
+{
+    return !QMediaDevices::defaultAudioOutput().isNull();
+}
+
 void AudioSinkPlayer::set_running(bool running)
 {
     SoundOutput *output = output_;

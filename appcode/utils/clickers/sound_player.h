@@ -33,6 +33,8 @@ public:
     // Any thread: true while the output asked for by set_running(true) has not yet begun to play
     // (a device waking up, a suspended sink, a busy machine). The engine starts its beats after.
     virtual bool waiting_for_output() const { return false; }
+    // GUI thread: false when there is no output to play to at all, so a start cannot be heard.
+    virtual bool has_output() const { return true; }
     // GUI thread: reads a file anew and plays it once, at once, beside any clicks (the sound
     // preview). A file that does not load plays nothing.
     virtual void play_file(const QString &path) { (void)path; }
@@ -70,6 +72,7 @@ public:
     void play(int strength, Clock::time_point due) override;
     void set_running(bool running) override;
     bool waiting_for_output() const override;
+    bool has_output() const override;
 
     // GUI thread: plays a loaded strength, or a file, once and at once, beside any clicks. The
     // output opens for it and closes after it unless the engine clicks.

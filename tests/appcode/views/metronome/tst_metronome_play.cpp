@@ -3,6 +3,7 @@
 // output, a press says so on screen and the button stays at play.
 
 #include "appcode/utils/clickers/base.h"
+#include "appcode/utils/clickers/legacy_clicker.h"
 #include "appcode/utils/misc.h"
 #include "appcode/views/metronome/metronome.h"
 #include "appcode/widgets/flashing_dots.h"
@@ -37,6 +38,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void play_lights_the_dots_in_order_with_their_accents();
+    void play_without_audio_output_says_so_data();
     void play_without_audio_output_says_so();
 
 private:
@@ -137,11 +139,21 @@ void TestMetronomePlay::play_lights_the_dots_in_order_with_their_accents()
     QCOMPARE(engine->beats_dropped(), size_t(0));
 }
 
+void TestMetronomePlay::play_without_audio_output_says_so_data()
+{
+    QTest::addColumn<bool>("legacy");
+    QTest::newRow("native engine") << false;
+    QTest::newRow("fallback engine") << true;
+}
+
 void TestMetronomePlay::play_without_audio_output_says_so()
 {
-    // No ALSA device and no JACK server of that name: PortAudio opens no output at all.
+    QFETCH(bool, legacy);
+    // No ALSA device and no JACK server of that name: PortAudio opens no output at all. No sound
+    // server either, so Qt Multimedia lists no output.
     qputenv("JACK_DEFAULT_SERVER", "zeltamar_no_such_server");
     qputenv("JACK_NO_START_SERVER", "1");
+    qputenv("PULSE_SERVER", QFile::encodeName(QStringLiteral("unix:") + dir.filePath("no_such_socket")));
     TestApp app;
     app._init_translations(QStringLiteral("PL"));
     QDir::setCurrent(dir.path());
@@ -149,8 +161,14 @@ void TestMetronomePlay::play_without_audio_output_says_so()
     setup.device = QStringLiteral("linux");
     setup.sample_name = QStringLiteral("test");
     setup.module_folder = build_top;
-    std::shared_ptr<ZeltoClicker> engine = ZeltoClicker::create(ClickEngineKind::PortAudio, setup);
-    QVERIFY(engine->has_backend());  // the library is there; only the output is missing
+    std::shared_ptr<ClickEngine> engine;
+    if (legacy) {
+        engine = LegacyClicker::create(setup);
+    } else {
+        std::shared_ptr<ZeltoClicker> native = ZeltoClicker::create(ClickEngineKind::PortAudio, setup);
+        QVERIFY(native->has_backend());  // the library is there; only the output is missing
+        engine = native;
+    }
     app.AudioClickerClass = engine;
 
     QQmlApplicationEngine qml;
