@@ -8,23 +8,6 @@ ActionWithDeleteRowBase {
     implicitWidth: 300
     implicitHeight: 42
 
-    // A caption wider than its third of the row (German on the small unit) shrinks rather than
-    // being cut.
-    component ActionButton: Button {
-        id: action
-        font.pixelSize: 14
-        contentItem: Text {
-            text: action.text
-            textFormat: Text.PlainText
-            font: action.font
-            color: action.palette.buttonText
-            fontSizeMode: Text.HorizontalFit
-            minimumPixelSize: 10
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-        }
-    }
-
     Item {
         anchors.left: parent.left
         anchors.right: parent.right
