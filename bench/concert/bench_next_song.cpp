@@ -163,8 +163,8 @@ int main(int argc, char **argv)
         const int index_before = tab->current_song_index();
         if (index_before + direction < 0 || index_before + direction >= song_count)
             direction = -direction;
-        const QVariantMap song = tab->playlist().at(index_before + direction);
-        const double new_period = 11520000.0 / (song.value("tempo_normal").toInt() * song.value("division").toInt());
+        const PlayableSong &song = tab->playlist().at(index_before + direction);
+        const double new_period = 11520000.0 / (song.row.tempo_normal * song.division);
 
         const CommandActions &next = direction > 0 ? forward : back;
         const Frame commanded = probe.processed.load(std::memory_order_acquire);
