@@ -5,7 +5,7 @@
 #include "appcode/queries/setting.h"
 #include "appcode/services/settings_service.h"
 #include "appcode/utils/clickers/click_engine.h"
-#include "appcode/utils/log.h"
+#include "appcode/log/log.h"
 #include "appcode/utils/wav_reader.h"
 #include "kivy_translate/kvtranslate.h"
 

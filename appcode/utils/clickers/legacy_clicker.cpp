@@ -3,7 +3,7 @@
 #include "appcode/const.h"
 
 #include "appcode/utils/clickers/beat_pump.h"
-#include "appcode/utils/log.h"
+#include "appcode/log/log.h"
 
 #include <atomic>
 #include <chrono>

@@ -4,7 +4,7 @@
 
 #include "appcode/utils/clickers/legacy_clicker.h"
 #include "appcode/utils/clickers/visual_clicker.h"
-#include "appcode/utils/log.h"
+#include "appcode/log/log.h"
 #include "main_app.h"
 
 #include <QQmlComponent>
