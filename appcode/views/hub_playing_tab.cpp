@@ -1,6 +1,6 @@
 #include "appcode/views/hub_playing_tab.h"
 
-#include "appcode/utils/clickers/beat_pump.h"
+#include "appcode/playing/beat_pump.h"
 #include "appcode/log/log.h"
 #include "kivy_translate/kvtranslate.h"
 #include "main_app.h"

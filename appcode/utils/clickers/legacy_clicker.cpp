@@ -2,7 +2,7 @@
 
 #include "appcode/const.h"
 
-#include "appcode/utils/clickers/beat_pump.h"
+#include "appcode/playing/beat_pump.h"
 #include "appcode/log/log.h"
 
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "appcode/utils/clickers/visual_clicker.h"
+#include "appcode/playing/visual_clicker.h"
 
 #include "appcode/log/log.h"
 
