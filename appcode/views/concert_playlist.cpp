@@ -1,7 +1,7 @@
 #include "appcode/views/concert_playlist.h"
 
+#include "appcode/log/log.h"
 #include "appcode/services/library_service.h"
-#include "appcode/utils/log.h"
 
 #include <exception>
 

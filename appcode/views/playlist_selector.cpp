@@ -1,6 +1,6 @@
 #include "appcode/views/playlist_selector.h"
 
-#include "appcode/utils/log.h"
+#include "appcode/log/log.h"
 #include "appcode/utils/misc.h"
 #include "appcode/views/concert.h"
 #include "kivy_translate/kvtranslate.h"

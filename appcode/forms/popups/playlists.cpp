@@ -1,10 +1,10 @@
 #include "appcode/forms/popups/playlists.h"
 
 #include "appcode/const.h"
+#include "appcode/log/log.h"
 #include "appcode/models/connection.h"
 #include "appcode/queries/playlist.h"
 #include "appcode/services/library_service.h"
-#include "appcode/utils/log.h"
 #include "kivy_translate/kvtranslate.h"
 
 #include <exception>

@@ -2,14 +2,13 @@
 
 #include "appcode/const.h"
 #include "appcode/forms/form_drop_down.h"
+#include "appcode/log/log.h"
 #include "appcode/models/connection.h"
 #include "appcode/queries/playlist.h"
 #include "appcode/queries/song.h"
 #include "appcode/services/library_service.h"
-#include "appcode/utils/log.h"
 #include "kivy_translate/kvtranslate.h"
 
-#include <cmath>
 #include <exception>
 
 using Const::MetronomeConst;

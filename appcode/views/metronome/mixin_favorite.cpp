@@ -1,10 +1,10 @@
 #include "appcode/views/metronome/mixin_favorite.h"
 
 #include "appcode/const.h"
+#include "appcode/log/log.h"
 #include "appcode/playing/playing_state.h"
 #include "appcode/queries/song.h"
 #include "appcode/services/library_service.h"
-#include "appcode/utils/log.h"
 
 #include <QScopedValueRollback>
 

@@ -1,10 +1,10 @@
 #include "appcode/views/screens/list_screens.h"
 
+#include "appcode/log/log.h"
 #include "appcode/models/connection.h"
 #include "appcode/queries/playlist.h"
 #include "appcode/queries/song.h"
 #include "appcode/services/library_service.h"
-#include "appcode/utils/log.h"
 #include "appcode/widgets/lists.h"
 #include "kivy_translate/kvtranslate.h"
 
