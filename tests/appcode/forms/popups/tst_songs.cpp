@@ -279,6 +279,7 @@ void TestSongs::rename_onto_a_taken_name_is_refused_and_keeps_the_form()
     auto *screen = library.open_screen<ListScreenSongs>(QStringLiteral("screen_song_list"));
     PopupSongForm *form = open_form(library, screen, id);
     QVERIFY(form);
+    QSignalSpy announced(&LibraryService::instance(), &LibraryService::songs_changed);
     library.type_into(QStringLiteral("form_input__songs__name"), QStringLiteral("Taken"));
     library.type_into(QStringLiteral("form_input__songs__tempo_normal"), QStringLiteral("55"));
     press(library, "save_button");
@@ -291,6 +292,7 @@ void TestSongs::rename_onto_a_taken_name_is_refused_and_keeps_the_form()
     QCOMPARE(library.item<FormInput>(QStringLiteral("form_input__songs__tempo_normal"))->text(), QStringLiteral("55"));
     QCOMPARE(stored(QStringLiteral("Taken")).value(QStringLiteral("tempo_normal")).toInt(), 100);
     QCOMPARE(stored(QStringLiteral("Mine")).value(QStringLiteral("tempo_normal")).toInt(), 140);
+    QCOMPARE(announced.count(), 0);  // nothing changed, so no view reads again
 }
 
 void TestSongs::save_on_a_full_disk_says_the_write_failed()
@@ -351,6 +353,7 @@ void TestSongs::delete_refused_while_playlists_use_the_song()
     auto *screen = library.open_screen<ListScreenSongs>(QStringLiteral("screen_song_list"));
     PopupSongForm *form = open_form(library, screen, used);
     QVERIFY(form);
+    QSignalSpy announced(&LibraryService::instance(), &LibraryService::songs_changed);
     press(library, "delete_me_button");
     QTRY_VERIFY(library.only<ConfirmBox>());
     QCOMPARE(library.only<ConfirmBox>()->text(), QStringLiteral("Delete?"));
@@ -359,6 +362,7 @@ void TestSongs::delete_refused_while_playlists_use_the_song()
     QVERIFY(box);
     QCOMPARE(box->message(), QStringLiteral("song is used in:\n<i>Gig</i>\nRehearsal\n"));
     QCOMPARE(SongQueries().count(), 2);
+    QCOMPARE(announced.count(), 0);
     QVERIFY(form->opened());
     box->ok();
     form->dismiss();
@@ -373,6 +377,8 @@ void TestSongs::delete_refused_while_playlists_use_the_song()
     QTRY_VERIFY(library.only<ConfirmBox>());
     press(library, "confirm_ok_button");
     QCOMPARE(SongQueries().count(), 1);
+    QCOMPARE(announced.count(), 1);
+    QCOMPARE(announced.front().front().value<QList<qint64>>(), QList<qint64>{free_song});
     QTRY_VERIFY(!library.only<PopupSongForm>());
     QCOMPARE(names_shown(library.item<RVDetailedList>(QStringLiteral("rv_songs"))), QStringList({QStringLiteral("Used")}));
 }
