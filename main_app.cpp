@@ -9,7 +9,7 @@
 #include "appcode/queries/user.h"
 #include "appcode/const.h"
 #include "appcode/utils/file_tools.h"
-#include "appcode/helpers.h"
+#include "appcode/views/helpers.h"
 #include "appcode/utils/footswitch/footswitch_backend.h"
 #include "appcode/utils/decorators.h"
 #include "appcode/utils/get_device_info.h"

@@ -2,7 +2,7 @@
 
 #include "appcode/models/connection.h"
 #include "appcode/models/stored_values.h"
-#include "appcode/utils/log.h"
+#include "appcode/log/log.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // as 32 hex digits.
 
 #include "appcode/models/schema.h"
-#include "appcode/utils/ordered_json_reader.h"
+#include "appcode/json/ordered_json_reader.h"
 
 #include <QByteArray>
 #include <QMetaType>

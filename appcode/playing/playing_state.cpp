@@ -1,6 +1,6 @@
 #include "appcode/playing/playing_state.h"
 
-#include "appcode/utils/clickers/click_engine.h"
+#include "appcode/playing/click_engine.h"
 
 #include <algorithm>
 

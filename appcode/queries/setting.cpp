@@ -1,7 +1,7 @@
 #include "appcode/queries/setting.h"
 
 #include "appcode/const_core.h"
-#include "appcode/utils/log.h"
+#include "appcode/log/log.h"
 
 #include <QHash>
 

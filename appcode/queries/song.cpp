@@ -3,7 +3,7 @@
 #include "appcode/queries/value_rules.h"
 
 #include "appcode/const_core.h"
-#include "appcode/utils/log.h"
+#include "appcode/log/log.h"
 
 #include <QStringBuilder>
 

@@ -3,7 +3,7 @@
 #include "appcode/services/settings_service.h"
 #include "appcode/utils/clickers/clickers.h"
 #include "appcode/utils/clickers/legacy_clicker.h"
-#include "appcode/utils/log.h"
+#include "appcode/log/log.h"
 #include "kivy_translate/kvtranslate.h"
 
 #include <exception>

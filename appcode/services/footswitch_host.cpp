@@ -5,7 +5,7 @@
 #include "appcode/services/settings_service.h"
 #include "appcode/utils/footswitch/base.h"
 #include "appcode/utils/footswitch/init_footswitch.h"
-#include "appcode/utils/log.h"
+#include "appcode/log/log.h"
 #include "appcode/utils/stored_settings.h"
 
 #include <exception>

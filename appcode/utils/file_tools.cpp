@@ -2,7 +2,7 @@
 
 #include "appcode/models/private_paths.h"
 
-#include "appcode/utils/log.h"
+#include "appcode/log/log.h"
 
 #include <QDir>
 #include <QFile>

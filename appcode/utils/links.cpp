@@ -1,6 +1,6 @@
 #include "appcode/utils/links.h"
 
-#include "appcode/utils/log.h"
+#include "appcode/log/log.h"
 
 #include <QDesktopServices>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Small services every part of the program reaches for.
 
-#include "appcode/utils/log.h"
+#include "appcode/log/log.h"
 
 #include <QString>
 #include <QStringList>

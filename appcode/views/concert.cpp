@@ -1,7 +1,7 @@
 #include "appcode/views/concert.h"
 
 #include "appcode/queries/song.h"
-#include "appcode/utils/log.h"
+#include "appcode/log/log.h"
 #include "appcode/utils/misc.h"
 #include "appcode/widgets/lists.h"
 #include "kivy_translate/kvtranslate.h"

@@ -3,7 +3,7 @@
 // indicator. It keeps MainApp.current_tab on the tab on show and runs the switch protocol on
 // every change of tab.
 
-#include "appcode/widgets/hub_menu_button.h"
+#include "appcode/views/hub_menu_button.h"
 
 #include <QList>
 #include <QObject>

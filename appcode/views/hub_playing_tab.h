@@ -3,8 +3,8 @@
 // the forced stop the hub sends on every switch, and the screen-lock toggle.
 
 #include "appcode/playing/playing_state.h"
-#include "appcode/utils/clickers/visual_clicker.h"
-#include "appcode/widgets/hub_menu_button.h"
+#include "appcode/playing/visual_clicker.h"
+#include "appcode/views/hub_menu_button.h"
 
 #include <memory>
 

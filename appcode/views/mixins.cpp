@@ -1,6 +1,6 @@
 #include "appcode/views/mixins.h"
 
-#include "appcode/helpers.h"
+#include "appcode/views/helpers.h"
 
 ZelScreen::ZelScreen(QQuickItem *parent) : QQuickItem(parent) {}
 

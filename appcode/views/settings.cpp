@@ -1,6 +1,6 @@
 #include "appcode/views/settings.h"
 
-#include "appcode/helpers.h"
+#include "appcode/views/helpers.h"
 #include "appcode/utils/decorators.h"
 #include "kivy_translate/kvtranslate.h"
 #include "main_app.h"

@@ -2,7 +2,7 @@
 // The settings tab: a grid of ten square tiles, each opening one secondary screen or popup.
 // It cannot play, lock or take pedal commands.
 
-#include "appcode/widgets/hub_menu_button.h"
+#include "appcode/views/hub_menu_button.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "appcode/widgets/lists.h"
 
-#include "appcode/utils/log.h"
+#include "appcode/log/log.h"
 
 #include <QHash>
 #include <QJSEngine>

@@ -2,7 +2,7 @@
 
 #include "appcode/utils/footswitch/footswitch_backend.h"
 #include "appcode/utils/links.h"
-#include "appcode/utils/log.h"
+#include "appcode/log/log.h"
 #include "appcode/utils/markup.h"
 
 #include <QDir>

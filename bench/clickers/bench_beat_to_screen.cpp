@@ -1,8 +1,8 @@
 // Measures the delay from a beat event entering the engine's queue to the swap of the frame that
 // shows its dot lit: a producer thread stands in for the audio thread, a row of four dots for the
 // metronome tab. Usage: bench_beat_to_screen [seconds=60] [beats per minute=480]
-#include "appcode/utils/clickers/beat_pump.h"
-#include "appcode/utils/clickers/visual_clicker.h"
+#include "appcode/playing/beat_pump.h"
+#include "appcode/playing/visual_clicker.h"
 #include "main_app.h"
 
 #include <QGuiApplication>

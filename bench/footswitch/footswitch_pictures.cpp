@@ -3,7 +3,7 @@
 //   xvfb-run -a -s '-screen 0 1024x768x24' build/footswitch_pictures <folder>
 
 #include "appcode/forms/popups/footswitch.h"
-#include "appcode/helpers.h"
+#include "appcode/views/helpers.h"
 #include "appcode/utils/footswitch/init_footswitch.h"
 #include "appcode/views/screens/footswitch_configuration.h"
 #include "main_app.h"

@@ -3,7 +3,7 @@
 // memory before, during and after. The real window, screens and store; nothing mocked.
 // Run by hand (see README.md): build/bench/bench_song_list [--runs N] [--step PX]
 
-#include "appcode/helpers.h"
+#include "appcode/views/helpers.h"
 #include "appcode/models/connection.h"
 #include "appcode/models/token_vault.h"
 #include "appcode/queries/queries.h"

@@ -7,7 +7,7 @@
 // Run by hand (see README.md): build/bench/bench_hostile_answers KIND
 //   KIND: endless | 200mb | drip | 100k | control | nul | fine
 
-#include "appcode/helpers.h"
+#include "appcode/views/helpers.h"
 #include "appcode/models/connection.h"
 #include "appcode/models/token_vault.h"
 #include "appcode/queries/queries.h"

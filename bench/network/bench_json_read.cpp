@@ -2,7 +2,7 @@
 // ordered reader against ordered_json's own parser and the unordered json parser.
 //   bench_json_read [entries...]      default: 10000 100000
 
-#include "appcode/utils/ordered_json_reader.h"
+#include "appcode/json/ordered_json_reader.h"
 
 #include <chrono>
 #include <cstdio>

@@ -12,7 +12,7 @@
 #include "evening_probe.h"
 #include "x_display.h"
 
-#include "appcode/helpers.h"
+#include "appcode/views/helpers.h"
 #include "appcode/models/connection.h"
 #include "appcode/queries/playlist.h"
 #include "appcode/queries/setting.h"

@@ -7,7 +7,7 @@
 #include "appcode/utils/decorators.h"
 #include "appcode/utils/footswitch/init_footswitch.h"
 #include "appcode/utils/network/network.h"
-#include "appcode/utils/clickers/click_engine.h"
+#include "appcode/playing/click_engine.h"
 #include "appcode/views/hub_tab.h"
 #include "appcode/views/metronome/metronome.h"
 #include "support/stdout_capture.h"

@@ -3,7 +3,7 @@
 // so lines written with fwrite/printf can be checked in-process. The log's queued lines are
 // written out before the capture begins and before it ends.
 
-#include "appcode/utils/log.h"
+#include "appcode/log/log.h"
 
 #include <QByteArray>
 #include <QString>

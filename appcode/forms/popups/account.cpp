@@ -2,7 +2,7 @@
 
 #include "appcode/const.h"
 #include "appcode/queries/user.h"
-#include "appcode/utils/log.h"
+#include "appcode/log/log.h"
 
 QString PopupLoginForm::register_url()
 {

@@ -4,8 +4,8 @@
 #include "appcode/forms/form_rows.h"
 #include "appcode/queries/setting.h"
 #include "appcode/services/settings_service.h"
-#include "appcode/utils/clickers/click_engine.h"
-#include "appcode/utils/log.h"
+#include "appcode/playing/click_engine.h"
+#include "appcode/log/log.h"
 #include "appcode/utils/wav_reader.h"
 #include "kivy_translate/kvtranslate.h"
 

@@ -3,7 +3,7 @@
 #include "appcode/const.h"
 #include "appcode/models/connection.h"
 #include "appcode/queries/playlist.h"
-#include "appcode/utils/log.h"
+#include "appcode/log/log.h"
 #include "kivy_translate/kvtranslate.h"
 
 #include <exception>

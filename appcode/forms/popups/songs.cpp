@@ -6,7 +6,7 @@
 #include "appcode/models/connection.h"
 #include "appcode/queries/playlist.h"
 #include "appcode/queries/song.h"
-#include "appcode/utils/log.h"
+#include "appcode/log/log.h"
 #include "kivy_translate/kvtranslate.h"
 
 #include <cmath>

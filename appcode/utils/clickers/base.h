@@ -2,8 +2,8 @@
 // The engines that render the click in a native engine library: the wrapper that owns one native
 // engine object, feeds it the click sounds and forwards the contract's operations to it.
 
-#include "appcode/utils/clickers/beat_queue.h"
-#include "appcode/utils/clickers/click_engine.h"
+#include "appcode/playing/beat_queue.h"
+#include "appcode/playing/click_engine.h"
 #include "native/zeltoclicker_pa/zeltoclicker_pa_api.h"
 
 #include <QLibrary>

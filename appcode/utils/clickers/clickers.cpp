@@ -2,7 +2,7 @@
 
 #include "appcode/utils/clickers/base.h"
 #include "appcode/utils/clickers/legacy_clicker.h"
-#include "appcode/utils/log.h"
+#include "appcode/log/log.h"
 
 #include <exception>
 

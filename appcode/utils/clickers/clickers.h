@@ -1,8 +1,8 @@
 #pragma once
 // The entry to the click engines: which engine serves this platform and the user's preference.
 
-#include "appcode/utils/clickers/click_engine.h"
-#include "appcode/utils/clickers/visual_clicker.h"
+#include "appcode/playing/click_engine.h"
+#include "appcode/playing/visual_clicker.h"
 
 #include <QString>
 

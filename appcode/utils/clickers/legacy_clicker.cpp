@@ -2,8 +2,8 @@
 
 #include "appcode/const.h"
 
-#include "appcode/utils/clickers/beat_pump.h"
-#include "appcode/utils/log.h"
+#include "appcode/playing/beat_pump.h"
+#include "appcode/log/log.h"
 
 #include <atomic>
 #include <chrono>

@@ -2,8 +2,8 @@
 // The click engine without native code: a worker thread keeps the beats on their due times, a sound
 // player (Qt Multimedia's) sounds them, and the beat pump shows them.
 
-#include "appcode/utils/clickers/beat_queue.h"
-#include "appcode/utils/clickers/click_engine.h"
+#include "appcode/playing/beat_queue.h"
+#include "appcode/playing/click_engine.h"
 #include "appcode/utils/clickers/sound_player.h"
 
 #include <QString>

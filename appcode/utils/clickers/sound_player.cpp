@@ -1,7 +1,7 @@
 #include "appcode/utils/clickers/sound_player.h"
 
 #include "appcode/utils/handoff.h"
-#include "appcode/utils/log.h"
+#include "appcode/log/log.h"
 #include "appcode/utils/wav_reader.h"
 
 #include <QAudioDevice>

@@ -2,7 +2,7 @@
 // Plays the click sounds through Qt Multimedia: the voice of the fallback engine, and the player of
 // one sound on request (the sound preview).
 
-#include "appcode/utils/clickers/beat_queue.h"
+#include "appcode/playing/beat_queue.h"
 
 #include <QAudioFormat>
 #include <QString>

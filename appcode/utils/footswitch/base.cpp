@@ -2,7 +2,7 @@
 
 #include "appcode/models/stored_values.h"
 #include "appcode/utils/handoff.h"
-#include "appcode/utils/log.h"
+#include "appcode/log/log.h"
 #include "appcode/views/hub_tab.h"
 #include "kivy_translate/kvtranslate.h"
 

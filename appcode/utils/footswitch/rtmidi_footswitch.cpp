@@ -1,6 +1,6 @@
 #include "appcode/utils/footswitch/rtmidi_footswitch.h"
 
-#include "appcode/utils/log.h"
+#include "appcode/log/log.h"
 #include "appcode/utils/misc.h"
 
 #include <rtmidi/RtMidi.h>

@@ -2,7 +2,7 @@
 
 #include "appcode/models/stored_values.h"
 #include "appcode/queries/user.h"
-#include "appcode/utils/log.h"
+#include "appcode/log/log.h"
 #include "appcode/utils/network/backup_document.h"
 #include "appcode/widgets/waiting_popup.h"
 #include "kivy_translate/kvtranslate.h"

@@ -1,6 +1,6 @@
 #include "appcode/views/metronome/metronome.h"
 
-#include "appcode/utils/log.h"
+#include "appcode/log/log.h"
 #include "appcode/views/metronome/setting_fields.h"
 
 #include <QMouseEvent>

@@ -3,7 +3,7 @@
 #include "appcode/const.h"
 #include "appcode/playing/playing_state.h"
 #include "appcode/queries/song.h"
-#include "appcode/utils/log.h"
+#include "appcode/log/log.h"
 
 FavoriteMixin::FavoriteMixin(PlayingState *state, QObject *parent) : QObject(parent), state_(state) {}
 

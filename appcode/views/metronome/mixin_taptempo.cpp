@@ -1,7 +1,7 @@
 #include "appcode/views/metronome/mixin_taptempo.h"
 
 #include "appcode/const.h"
-#include "appcode/utils/log.h"
+#include "appcode/log/log.h"
 #include "appcode/utils/misc.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "appcode/views/metronome/setting_fields.h"
 
 #include "appcode/const.h"
-#include "appcode/utils/log.h"
+#include "appcode/log/log.h"
 #include "appcode/utils/misc.h"
 #include "appcode/views/metronome/metronome.h"
 

@@ -2,7 +2,7 @@
 
 #include "appcode/models/stored_values.h"
 #include "appcode/utils/footswitch/base.h"
-#include "appcode/utils/log.h"
+#include "appcode/log/log.h"
 #include "appcode/utils/stored_settings.h"
 #include "kivy_translate/kvtranslate.h"
 #include "main_app.h"

@@ -3,7 +3,7 @@
 #include "appcode/models/connection.h"
 #include "appcode/queries/playlist.h"
 #include "appcode/queries/song.h"
-#include "appcode/utils/log.h"
+#include "appcode/log/log.h"
 #include "appcode/widgets/lists.h"
 #include "kivy_translate/kvtranslate.h"
 

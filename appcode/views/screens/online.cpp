@@ -3,7 +3,7 @@
 #include "appcode/const.h"
 #include "appcode/models/stored_values.h"
 #include "appcode/utils/file_tools.h"
-#include "appcode/utils/log.h"
+#include "appcode/log/log.h"
 #include "appcode/utils/network/backup_document.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "appcode/views/screens/screen_about.h"
 
 #include "appcode/const.h"
-#include "appcode/utils/log.h"
+#include "appcode/log/log.h"
 #include "appcode/utils/misc.h"
 #include "kivy_translate/kvtranslate.h"
 #include "main_app.h"

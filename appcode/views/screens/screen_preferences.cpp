@@ -2,7 +2,7 @@
 
 #include "appcode/models/stored_values.h"
 #include "appcode/queries/setting.h"
-#include "appcode/utils/log.h"
+#include "appcode/log/log.h"
 #include "appcode/utils/misc.h"
 #include "main_app.h"
 

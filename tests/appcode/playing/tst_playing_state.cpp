@@ -2,7 +2,7 @@
 // click engine receives.
 
 #include "appcode/playing/playing_state.h"
-#include "appcode/utils/clickers/click_engine.h"
+#include "appcode/playing/click_engine.h"
 
 #include <QSignalSpy>
 #include <QtTest>

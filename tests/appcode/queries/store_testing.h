@@ -4,7 +4,7 @@
 #include "appcode/models/models.h"
 #include "appcode/models/token_vault.h"
 #include "appcode/queries/queries.h"
-#include "appcode/utils/log.h"
+#include "appcode/log/log.h"
 
 #include <QFile>
 #include <QSqlDatabase>

@@ -1,7 +1,7 @@
 // The ordered JSON reader gives what ordered_json's own parser gives, member order and repeated
 // names included, and refuses what it refuses.
 
-#include "appcode/utils/ordered_json_reader.h"
+#include "appcode/json/ordered_json_reader.h"
 
 #include <QtTest>
 

@@ -4,7 +4,7 @@
 
 #include "support/main_window.h"
 #include "appcode/forms/form_mixins.h"
-#include "appcode/helpers.h"
+#include "appcode/views/helpers.h"
 #include "appcode/views/settings.h"
 #include "main_app.h"
 

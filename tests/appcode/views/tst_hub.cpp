@@ -5,7 +5,7 @@
 #include "appcode/views/hub_playing_tab.h"
 #include "appcode/views/hub_tab.h"
 #include "appcode/utils/markup.h"
-#include "appcode/widgets/hub_menu_button.h"
+#include "appcode/views/hub_menu_button.h"
 #include "main_app.h"
 
 #include <QGuiApplication>

@@ -4,7 +4,7 @@
 
 #include "support/layout_check.h"
 #include "support/main_window.h"
-#include "appcode/helpers.h"
+#include "appcode/views/helpers.h"
 #include "appcode/models/connection.h"
 #include "appcode/queries/queries.h"
 #include "main_app.h"

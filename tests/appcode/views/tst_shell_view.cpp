@@ -3,8 +3,8 @@
 
 #include "support/main_window.h"
 #include "support/fake_click_engine.h"
-#include "appcode/helpers.h"
-#include "appcode/utils/clickers/click_engine.h"
+#include "appcode/views/helpers.h"
+#include "appcode/playing/click_engine.h"
 #include "appcode/views/hub_playing_tab.h"
 #include "appcode/views/mixins.h"
 #include "appcode/views/screens/list_screens.h"

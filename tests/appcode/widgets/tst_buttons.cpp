@@ -3,7 +3,7 @@
 
 #include "appcode/utils/clickers/sound_player.h"
 #include "appcode/widgets/buttons.h"
-#include "appcode/widgets/hub_menu_button.h"
+#include "appcode/views/hub_menu_button.h"
 #include "widget_scene.h"
 
 #include <QFile>

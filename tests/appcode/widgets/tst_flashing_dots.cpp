@@ -1,9 +1,9 @@
 // The beat dots and the beat path to them: colours, the tab's row and its taps, the concert dot,
 // the router and the pump. Row and concert dot are the real tabs' in the main window.
 
-#include "appcode/utils/clickers/beat_pump.h"
+#include "appcode/playing/beat_pump.h"
 #include "appcode/utils/clickers/clicker_test_support.h"
-#include "appcode/utils/clickers/visual_clicker.h"
+#include "appcode/playing/visual_clicker.h"
 #include "appcode/utils/misc.h"
 #include "appcode/views/concert.h"
 #include "appcode/views/metronome/metronome.h"

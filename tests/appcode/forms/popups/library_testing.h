@@ -4,7 +4,7 @@
 // their keys, and items are found by objectName wherever they are shown.
 
 #include "appcode/forms/form_inputs.h"
-#include "appcode/helpers.h"
+#include "appcode/views/helpers.h"
 #include "appcode/models/connection.h"
 #include "appcode/queries/queries.h"
 #include "main_app.h"

@@ -1,7 +1,7 @@
 // The stage unit's on-screen keyboard over the song form in the real 480 x 320 window: a tap on a
 // field brings it up above the form, the field stays above it, and its keys type into the field.
 
-#include "appcode/helpers.h"
+#include "appcode/views/helpers.h"
 #include "appcode/models/connection.h"
 #include "appcode/queries/queries.h"
 #include "main_app.h"

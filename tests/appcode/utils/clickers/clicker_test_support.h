@@ -3,8 +3,8 @@
 // what reaches it, a sound player that records what it is asked to play, and a row of dots.
 
 #include "appcode/utils/clickers/legacy_clicker.h"
-#include "appcode/utils/clickers/visual_clicker.h"
-#include "appcode/utils/log.h"
+#include "appcode/playing/visual_clicker.h"
+#include "appcode/log/log.h"
 #include "main_app.h"
 
 #include <QQmlComponent>

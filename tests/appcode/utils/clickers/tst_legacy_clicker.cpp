@@ -1,4 +1,4 @@
-#include "appcode/utils/clickers/beat_pump.h"
+#include "appcode/playing/beat_pump.h"
 #include "appcode/utils/clickers/legacy_clicker.h"
 #include "clicker_test_support.h"
 

@@ -2,7 +2,7 @@
 // messages and notices from the bridge's own thread, capture, closing and deregistering.
 
 #include "appcode/utils/footswitch/android_footswitch.h"
-#include "appcode/utils/log.h"
+#include "appcode/log/log.h"
 #include "footswitch_testing.h"
 #include "support/stdout_capture.h"
 

@@ -5,7 +5,7 @@
 #include "appcode/utils/footswitch/android_footswitch.h"
 #include "appcode/utils/footswitch/init_footswitch.h"
 #include "appcode/utils/footswitch/rtmidi_footswitch.h"
-#include "appcode/utils/log.h"
+#include "appcode/log/log.h"
 #include "footswitch_testing.h"
 #include "support/stdout_capture.h"
 

@@ -5,7 +5,7 @@
 #include "appcode/services/footswitch_host.h"
 #include "appcode/services/settings_service.h"
 #include "appcode/utils/footswitch/rtmidi_footswitch.h"
-#include "appcode/utils/log.h"
+#include "appcode/log/log.h"
 #include "appcode/views/metronome/metronome.h"
 #include "appcode/queries/store_testing.h"
 #include "main_app.h"

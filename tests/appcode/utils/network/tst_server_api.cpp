@@ -2,7 +2,7 @@
 // every failure ending the wait with its message and leaving the store as it was.
 
 #include "appcode/queries/store_testing.h"
-#include "appcode/utils/log.h"
+#include "appcode/log/log.h"
 #include "appcode/utils/network/backup_document.h"
 #include "appcode/utils/network/server_api.h"
 #include "appcode/widgets/waiting_popup.h"

@@ -1,7 +1,7 @@
 #pragma once
 // A click engine that writes every call, with its arguments, into a log.
 
-#include "appcode/utils/clickers/click_engine.h"
+#include "appcode/playing/click_engine.h"
 
 #include <QStringList>
 

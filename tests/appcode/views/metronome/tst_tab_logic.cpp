@@ -4,7 +4,7 @@
 #include "tst_metronome.h"
 
 #include "appcode/queries/song.h"
-#include "appcode/utils/clickers/visual_clicker.h"
+#include "appcode/playing/visual_clicker.h"
 #include "appcode/views/metronome/metronome.h"
 #include "support/stdout_capture.h"
 

@@ -2,7 +2,7 @@
 // in a temporary folder, with a back-end whose devices the test sets.
 
 #include "appcode/forms/popups/footswitch.h"
-#include "appcode/helpers.h"
+#include "appcode/views/helpers.h"
 #include "appcode/models/stored_values.h"
 #include "appcode/queries/setting.h"
 #include "appcode/utils/footswitch/base.h"

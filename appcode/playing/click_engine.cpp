@@ -1,4 +1,4 @@
-#include "appcode/utils/clickers/click_engine.h"
+#include "appcode/playing/click_engine.h"
 
 QString sound_path(const QString &pattern, const QString &sample_name)
 {

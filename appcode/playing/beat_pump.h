@@ -2,7 +2,7 @@
 // Hands the beats that the click engines queued on their timing threads to the current beat router,
 // on the GUI thread, while a click runs. The pump asks for no frame: the dots' own changes do.
 
-#include "appcode/utils/clickers/beat_queue.h"
+#include "appcode/playing/beat_queue.h"
 
 #include <QObject>
 #include <QTimer>

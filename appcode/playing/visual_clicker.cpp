@@ -1,6 +1,6 @@
-#include "appcode/utils/clickers/visual_clicker.h"
+#include "appcode/playing/visual_clicker.h"
 
-#include "appcode/utils/log.h"
+#include "appcode/log/log.h"
 
 VisualClicker::VisualClicker(PlayingState *state, Mode mode) : state_(state), mode_(mode)
 {

@@ -1,4 +1,4 @@
-#include "appcode/utils/log.h"
+#include "appcode/log/log.h"
 
 #include <QByteArray>
 

@@ -1,4 +1,4 @@
-#include "appcode/widgets/hub_menu_button.h"
+#include "appcode/views/hub_menu_button.h"
 
 #include "appcode/utils/markup.h"
 #include "appcode/widgets/buttons.h"

@@ -1,4 +1,4 @@
-#include "appcode/utils/ordered_json_reader.h"
+#include "appcode/json/ordered_json_reader.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
-#include "appcode/utils/clickers/beat_pump.h"
+#include "appcode/playing/beat_pump.h"
 
-#include "appcode/utils/clickers/visual_clicker.h"
+#include "appcode/playing/visual_clicker.h"
 
 #include <algorithm>
 

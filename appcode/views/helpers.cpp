@@ -1,4 +1,4 @@
-#include "appcode/helpers.h"
+#include "appcode/views/helpers.h"
 
 #include "appcode/utils/misc.h"
 #include "appcode/views/mixins.h"
