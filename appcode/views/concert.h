@@ -5,6 +5,7 @@
 // list; the quick edit of the song on show; play, pause and the screen lock. What it plays lives in
 // the playing state its engine follows; the layout lives in ConcertTabbedPanelItem.qml.
 
+#include "appcode/playing/pedal.h"
 #include "appcode/queries/playlist.h"
 #include "appcode/views/concert_playlist.h"
 #include "appcode/views/hub_playing_tab.h"
@@ -17,9 +18,10 @@
 
 #include <optional>
 
-class ConcertTabbedPanelItem : public HubPlayingTab
+class ConcertTabbedPanelItem : public HubPlayingTab, public PedalTarget
 {
     Q_OBJECT
+    Q_INTERFACES(PedalTarget)
     QML_NAMED_ELEMENT(ConcertTabbedPanelItemBase)
     // "normal" or "concert": which of the song's two tempos is played.
     Q_PROPERTY(QString tempo_mode READ tempo_mode WRITE set_tempo_mode NOTIFY tempo_mode_changed)
@@ -94,7 +96,8 @@ public:
     // reaches the list through the library, as any other edit does.
     Q_INVOKABLE void quick_edit_button();
 
-    const CommandMapping *command_mapping() const override { return &command_mapping_; }
+    // Play, minus and plus; no tap tempo. A press acts at the next turn.
+    bool command_mapping(PedalFunction function, PedalState state) override;
 
 signals:
     void tempo_mode_changed();
@@ -137,5 +140,4 @@ private:
     QString label_tempo_;
     QString label_division_;
     QString label_song_name_;
-    CommandMapping command_mapping_;
 };

@@ -21,20 +21,31 @@ QVariant ConcertPlaylist::data(const QModelIndex &index, int role) const
         return {};
     const PlayableSong &song = songs_.at(index.row());
     switch (role) {
-    case IdxRole: return song.row.id;
-    case NameRole: return song.row.name;
-    case TempoNormalRole: return song.row.tempo_normal;
-    case TempoConcertRole: return song.row.tempo_concert;
-    case CountToRole: return song.count_to;
-    case DivisionRole: return song.division;
-    default: return {};
+    case IdxRole:
+        return song.row.id;
+    case NameRole:
+        return song.row.name;
+    case TempoNormalRole:
+        return song.row.tempo_normal;
+    case TempoConcertRole:
+        return song.row.tempo_concert;
+    case CountToRole:
+        return song.count_to;
+    case DivisionRole:
+        return song.division;
+    default:
+        return {};
     }
 }
 
 QHash<int, QByteArray> ConcertPlaylist::roleNames() const
 {
-    return {{IdxRole, "idx"}, {NameRole, "name"}, {TempoNormalRole, "tempo_normal"},
-            {TempoConcertRole, "tempo_concert"}, {CountToRole, "count_to"}, {DivisionRole, "division"}};
+    return {{IdxRole, "idx"},
+            {NameRole, "name"},
+            {TempoNormalRole, "tempo_normal"},
+            {TempoConcertRole, "tempo_concert"},
+            {CountToRole, "count_to"},
+            {DivisionRole, "division"}};
 }
 
 void ConcertPlaylist::load(const QList<qint64> &song_order)
@@ -76,7 +87,8 @@ void ConcertPlaylist::follow_library(const QList<qint64> &ids)
     }
     for (qint64 id : std::as_const(loaded)) {
         const int position = position_of(id);
-        const auto found = std::find_if(fresh.cbegin(), fresh.cend(), [id](const PlayableSong &song) { return song.row.id == id; });
+        const auto found = std::find_if(fresh.cbegin(), fresh.cend(),
+                                        [id](const PlayableSong &song) { return song.row.id == id; });
         if (found == fresh.cend()) {
             beginRemoveRows({}, position, position);
             songs_.removeAt(position);
