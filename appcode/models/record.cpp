@@ -5,7 +5,6 @@
 #include "appcode/models/stored_values.h"
 #include "appcode/log/log.h"
 
-#include <QRegularExpression>
 #include <QSqlQuery>
 
 Record::Record(const Model &model)
@@ -140,14 +139,13 @@ std::optional<int> Record::save(bool force_insert)
         return plain_save(force_insert);
     } catch (const SqlError &error) {
         const QString text = error.text();
-        if (error.operational() && text.contains(QStringLiteral("has no column named"))) {
-            const QString column = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).last();
-            const Field *field = model_->field(column);
+        // Only an insert is repaired: an update against a missing column fails as any other save.
+        const Field *missing = insert && error.operational() ? first_missing_column() : nullptr;
+        if (missing) {
+            const QString column = missing->name;
             try {
-                if (!field)
-                    throw StoreError(QStringLiteral("%1 has no field %2").arg(model_->class_name(), column));
                 debug_print(QStringLiteral("Adding column '%1' to model '%2'").arg(column, model_->table()));
-                add_column(*model_, *field);
+                add_column(*model_, *missing);
                 debug_print(QStringLiteral("column '%1' addded").arg(column));
                 return plain_save(force_insert);
             } catch (const StoreError &retry_error) {
@@ -169,6 +167,22 @@ std::optional<int> Record::save(bool force_insert)
         debug_print(error.text());
         return std::nullopt;
     }
+}
+
+const Field *Record::first_missing_column() const
+{
+    QStringList columns;
+    try {
+        columns = table_columns(model_->table());
+    } catch (const StoreError &) {
+        return nullptr;  // the table cannot be read either: the first failure is the one reported
+    }
+    const auto &fields = model_->fields();
+    // In the insert's own column order, so the column named is the one SQLite stopped at.
+    for (size_t i = 1; i < fields.size(); ++i)
+        if (present_[i] && !columns.contains(fields[i].name))
+            return &fields[i];
+    return nullptr;
 }
 
 void Record::insert()

@@ -56,6 +56,8 @@ public:
 private:
     friend class Model;
     int plain_save(bool force_insert);
+    // The first field an insert would write that the table lacks, asked of the table itself.
+    const Field *first_missing_column() const;
 
     const Model *model_;
     std::vector<QVariant> values_;
