@@ -134,31 +134,23 @@ ConcertTabbedPanelItemBase {
                 }
             }
 
-            RowLayout {
+            PlayingTabFooter {
                 id: layout_concert_footer
                 objectName: "layout_concert_footer"
                 y: layout_concert_body.y + layout_concert_body.height + 12
                 width: parent.width
                 height: parent.rows_height * 0.23
-                spacing: 12
-                readonly property real button_size: Math.min(60, height)
+                tab: "concert"
+                locked: root.locked
+                play: root.play
+                onLock_released: root.lock_toggle()
+                onPlay_pressed: root.play_pause()
 
-                // Toggles: the first pair while off, the second while on; white, then red.
-                SymbolLabelToggleButton {
-                    id: button_concert_lock
-                    objectName: "button_concert_lock"
-                    Layout.preferredWidth: parent.button_size
-                    Layout.preferredHeight: parent.button_size
-                    values: [["\uf023", [1, 1, 1, 1]], ["\uf023", [1, 0, 0, 1]]]
-                    enabled: root.locked
-                    label: MainApp.trans.get("lock")
-                    onReleased: root.lock_toggle()
-                }
                 SymbolLabelButton {
                     id: button_concert_load_playlist
                     objectName: "button_concert_load_playlist"
-                    Layout.preferredWidth: parent.button_size
-                    Layout.preferredHeight: parent.button_size
+                    Layout.preferredWidth: layout_concert_footer.button_size
+                    Layout.preferredHeight: layout_concert_footer.button_size
                     icon: "\uf093"
                     label: MainApp.trans.get("load")
                     onReleased: root.open_playlist_popup()
@@ -167,8 +159,8 @@ ConcertTabbedPanelItemBase {
                 SymbolLabelMultiToggleButton {
                     id: button_concert_toggle_tempo_type
                     objectName: "button_concert_toggle_tempo_type"
-                    Layout.preferredWidth: parent.button_size
-                    Layout.preferredHeight: parent.button_size
+                    Layout.preferredWidth: layout_concert_footer.button_size
+                    Layout.preferredHeight: layout_concert_footer.button_size
                     values: [["\uf005", [1, 1, 1, 1]], ["\uf005", [1, 0, 0, 1]]]
                     label: MainApp.trans.get("alt. tempo")
                     onReleased: root.toggle_tempo_mode()
@@ -177,8 +169,8 @@ ConcertTabbedPanelItemBase {
                 SymbolLabelButton {
                     id: button_concert_quick_edit
                     objectName: "button_concert_quick_edit"
-                    Layout.preferredWidth: parent.button_size
-                    Layout.preferredHeight: parent.button_size
+                    Layout.preferredWidth: layout_concert_footer.button_size
+                    Layout.preferredHeight: layout_concert_footer.button_size
                     icon: "\uf040"
                     label: MainApp.trans.get("adjust")
                     enabled: !root.is_fav_playlist && root.has_song
@@ -186,17 +178,6 @@ ConcertTabbedPanelItemBase {
                     onReleased: root.quick_edit_button()
                 }
                 Spacer {}
-                SymbolLabelToggleButton {
-                    id: button_concert_play_pause
-                    objectName: "button_concert_play_pause"
-                    Layout.preferredWidth: parent.button_size
-                    Layout.preferredHeight: parent.button_size
-                    values: [["\uf04b", [1, 1, 1, 1]], ["\uf04c", [1, 0, 0, 1]]]
-                    enabled: root.play
-                    label: MainApp.trans.get("play")
-                    // Acts on press: the click starts as the finger lands.
-                    onPressed: root.play_pause()
-                }
             }
         }
     }

@@ -133,31 +133,23 @@ MetronomeTabbedPanelItemBase {
             }
         }
 
-        RowLayout {
+        PlayingTabFooter {
             id: layout_metronome_footer
             objectName: "layout_metronome_footer"
             y: layout_metronome_controls.y + layout_metronome_controls.height + 12
             width: parent.width
             height: parent.rows_height * 0.23
-            spacing: 12
-            readonly property real button_size: Math.min(60, height)
+            tab: "metronome"
+            locked: root.locked
+            play: root.play
+            onLock_released: root.lock_toggle()
+            onPlay_pressed: root.play_pause()
 
-            // Toggles: the first pair while off, the second while on; white, then red.
-            SymbolLabelToggleButton {
-                id: button_metronome_lock
-                objectName: "button_metronome_lock"
-                Layout.preferredWidth: parent.button_size
-                Layout.preferredHeight: parent.button_size
-                values: [["\uf023", [1, 1, 1, 1]], ["\uf023", [1, 0, 0, 1]]]
-                enabled: root.locked
-                label: MainApp.trans.get("lock")
-                onReleased: root.lock_toggle()
-            }
             SymbolLabelButton {
                 id: button_metronome_tap_tempo
                 objectName: "button_metronome_tap_tempo"
-                Layout.preferredWidth: parent.button_size
-                Layout.preferredHeight: parent.button_size
+                Layout.preferredWidth: layout_metronome_footer.button_size
+                Layout.preferredHeight: layout_metronome_footer.button_size
                 icon: "\uf0a6"
                 // Red while a run of taps is open.
                 color: root.taptempo.tap_tempo_button_color
@@ -167,8 +159,8 @@ MetronomeTabbedPanelItemBase {
             SymbolLabelToggleButton {
                 id: button_metronome_favorite
                 objectName: "button_metronome_favorite"
-                Layout.preferredWidth: parent.button_size
-                Layout.preferredHeight: parent.button_size
+                Layout.preferredWidth: layout_metronome_footer.button_size
+                Layout.preferredHeight: layout_metronome_footer.button_size
                 values: [["\uf005", [1, 1, 1, 1]], ["\uf005", [1, 0, 0, 1]]]
                 enabled: root.favorites.in_favorite
                 label: MainApp.trans.get("favorite")
@@ -177,25 +169,14 @@ MetronomeTabbedPanelItemBase {
             SymbolLabelToggleButton {
                 id: button_metronome_change_by
                 objectName: "button_metronome_change_by"
-                Layout.preferredWidth: parent.button_size
-                Layout.preferredHeight: parent.button_size
+                Layout.preferredWidth: layout_metronome_footer.button_size
+                Layout.preferredHeight: layout_metronome_footer.button_size
                 values: [["\u00b11", [1, 1, 1, 1]], ["\u00b15", [1, 0, 0, 1]]]
                 enabled: root.change_by === 5
                 label: MainApp.trans.get("change by")
                 onReleased: root.change_by_toggle()
             }
             Spacer {}
-            SymbolLabelToggleButton {
-                id: button_metronome_play_pause
-                objectName: "button_metronome_play_pause"
-                Layout.preferredWidth: parent.button_size
-                Layout.preferredHeight: parent.button_size
-                values: [["\uf04b", [1, 1, 1, 1]], ["\uf04c", [1, 0, 0, 1]]]
-                enabled: root.play
-                label: MainApp.trans.get("play")
-                // Acts on press: the click starts as the finger lands.
-                onPressed: root.play_pause()
-            }
         }
     }
 
