@@ -88,7 +88,7 @@ ApplicationWindow {
         }
         Connections {
             target: MainApp
-            function onLogin_requested(title) { login_popup.createObject(main_root, { title: title }).open() }
+            function onLogin_requested(title) { (login_popup.createObject(main_root, { title: title }) as PopupLoginForm).open() }
         }
         // Each web-service request gets a waiting popup of its own.
         Component {
@@ -105,7 +105,7 @@ ApplicationWindow {
                 error_box.createObject(main_root, { text: title, errors: [["", message]] })
             }
             function onNot_logged_in_box_requested() {
-                not_logged_in_box.createObject(main_root).open()
+                (not_logged_in_box.createObject(main_root) as NotLoggedInBox).open()
             }
         }
     }
