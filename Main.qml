@@ -72,40 +72,33 @@ ApplicationWindow {
         }
 
         // Error overlays are made here, after the screen manager, so they lie over every screen.
-        Component {
-            id: error_box
-            ErrorsBoxMainScreen {}
-        }
-        Component {
-            id: not_logged_in_box
-            NotLoggedInBox {
-                onLogin_popup_requested: (title) => MainApp.open_login_popup(title)
-            }
-        }
-        Component {
-            id: login_popup
-            PopupLoginForm {}
+        // Each is read from its file when first needed, so start-up does not compile their types.
+        function make_overlay(file, properties) {
+            return Qt.createComponent(file).createObject(main_root, properties)
         }
         Connections {
             target: MainApp
-            function onLogin_requested(title) { (login_popup.createObject(main_root, { title: title }) as PopupLoginForm).open() }
+            function onLogin_requested(title) {
+                main_root.make_overlay("appcode/forms/popups/PopupLoginForm.qml", { title: title }).open()
+            }
         }
         // Each web-service request gets a waiting popup of its own.
-        Component {
-            id: waiting_box
-            WaitForResponsePopup {}
-        }
         Connections {
             target: MainApp.server_api
-            function onPopup_requested(request) { request.attach_popup(waiting_box.createObject(main_root)) }
+            function onPopup_requested(request) {
+                request.attach_popup(main_root.make_overlay("appcode/widgets/WaitForResponsePopup.qml", {}))
+            }
         }
         Connections {
             target: MainApp
             function onError_requested(title, message) {
-                error_box.createObject(main_root, { text: title, errors: [["", message]] })
+                main_root.make_overlay("appcode/widgets/ErrorsBoxMainScreen.qml",
+                                       { text: title, errors: [["", message]] })
             }
             function onNot_logged_in_box_requested() {
-                (not_logged_in_box.createObject(main_root) as NotLoggedInBox).open()
+                const box = main_root.make_overlay("appcode/widgets/NotLoggedInBox.qml", {})
+                box.login_popup_requested.connect((title) => MainApp.open_login_popup(title))
+                box.open()
             }
         }
     }

@@ -93,7 +93,8 @@ void MainApp::connect_services()
             &MainApp::capture_midi_note_for_mapper_changed);
     connect(&footswitch_host_, &FootswitchHost::last_captured_midi_message_changed, this,
             &MainApp::last_captured_midi_message_changed);
-    footswitch_host_.set_current_tab_source([this] { return shell_.current_tab(); });
+    connect(&shell_, &ShellState::current_tab_changed, this,
+            [this] { footswitch_host_.set_current_tab(shell_.current_tab()); });  // where pedal commands go
     footswitch_host_.set_error_reporter([this](const QString &message) { show_error(message); });
     set_logged_in_check([this] { return is_logged_user(user_data); });
     set_not_logged_in_box_opener([this] { emit not_logged_in_box_requested(); });

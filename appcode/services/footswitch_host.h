@@ -5,9 +5,10 @@
 // It is also what a back-end reaches of the program: the stored record, the mapping popup's
 // capture, the tab on show and the error overlay.
 
-#include "appcode/utils/footswitch/footswitch_backend.h"
+#include "appcode/utils/footswitch/base.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <QVariant>
 #include <QVariantMap>
@@ -57,15 +58,17 @@ public:
     QVariant last_captured_midi_message() const { return captured_message_; }
     void set_last_captured_midi_message(const QVariant &value);
 
-    // Wired by the application: the hub tab on show, and the error overlay.
-    void set_current_tab_source(std::function<QObject *()> source) { current_tab_source_ = std::move(source); }
+    // Told by the application on every change of the hub tab on show.
+    void set_current_tab(QObject *tab) { current_tab_ = tab; }
+    // Wired by the application: the error overlay.
     void set_error_reporter(std::function<void(const QString &)> reporter) { error_reporter_ = std::move(reporter); }
 
     // FootswitchEnvironment, for the back-ends (GUI thread).
-    nlohmann::ordered_json current_footswitch_settings() const override { return footswitch_settings; }
+    const nlohmann::ordered_json &current_footswitch_settings() const override { return footswitch_settings; }
+    const PedalMapping &pedal_mapping() override { return decoded_mapping_.of(footswitch_settings); }
     bool capture_armed() const override { return capture_armed_; }
     void capture(const ZeltoMidiMessage &message) override;
-    QObject *current_tab() const override { return current_tab_source_ ? current_tab_source_() : nullptr; }
+    QObject *current_tab() const override { return current_tab_; }
     void show_error(const QString &message) override;
 
 signals:
@@ -83,6 +86,7 @@ private:
     QVariant indicator_;
     bool capture_armed_ = false;
     QVariant captured_message_;
-    std::function<QObject *()> current_tab_source_;
+    DecodedPedalMapping decoded_mapping_;
+    QPointer<QObject> current_tab_;
     std::function<void(const QString &)> error_reporter_;
 };

@@ -75,17 +75,34 @@ QList<int> song_pattern(const QVariantMap &song)
 
 }  // namespace
 
-ConcertTabbedPanelItem::ConcertTabbedPanelItem(QQuickItem *parent) : HubPlayingTab(parent)
+ConcertTabbedPanelItem::ConcertTabbedPanelItem(QQuickItem *parent) : HubPlayingTab(parent) {}
+
+bool ConcertTabbedPanelItem::command_mapping(PedalFunction function, PedalState state)
 {
-    // Pedal messages arrive one by one; each action runs at the next turn, in their order.
-    const auto later = [this](std::function<void()> action) -> std::function<void()> {
-        return [this, run = std::move(action)] { QMetaObject::invokeMethod(this, run, Qt::QueuedConnection); };
-    };
-    command_mapping_ = {
-        {QStringLiteral("f_play"), {later([this] { play_pause(); }), [] {}}},
-        {QStringLiteral("f_minus"), {later([this] { button_minus(); }), [this] { stop_hold_button(); }}},
-        {QStringLiteral("f_plus"), {later([this] { button_plus(); }), [this] { stop_hold_button(); }}},
-    };
+    // Pedal messages arrive one by one; each press acts at the next turn, in their order.
+    const auto later = [this](auto action) { QMetaObject::invokeMethod(this, action, Qt::QueuedConnection); };
+    const bool press = state == PedalState::press;
+    switch (function) {
+    case PedalFunction::play:
+        if (press)
+            later([this] { play_pause(); });
+        return true;
+    case PedalFunction::minus:
+        if (press)
+            later([this] { button_minus(); });
+        else
+            stop_hold_button();
+        return true;
+    case PedalFunction::plus:
+        if (press)
+            later([this] { button_plus(); });
+        else
+            stop_hold_button();
+        return true;
+    case PedalFunction::tap_tempo:
+        return false;  // the tap-tempo pedal does nothing here
+    }
+    return false;
 }
 
 bool ConcertTabbedPanelItem::set_tempo_mode(const QString &value)

@@ -6,6 +6,7 @@
 // the playing state its engine follows; the layout lives in ConcertTabbedPanelItem.qml.
 
 #include "appcode/forms/popups/form_owners.h"
+#include "appcode/playing/pedal.h"
 #include "appcode/queries/playlist.h"
 #include "appcode/views/hub_playing_tab.h"
 #include "appcode/widgets/lists.h"
@@ -20,10 +21,10 @@
 
 class PlaylistSelectorBox;
 
-class ConcertTabbedPanelItem : public HubPlayingTab, public SongReloadOwner
+class ConcertTabbedPanelItem : public HubPlayingTab, public SongReloadOwner, public PedalTarget
 {
     Q_OBJECT
-    Q_INTERFACES(SongReloadOwner)
+    Q_INTERFACES(SongReloadOwner PedalTarget)
     QML_NAMED_ELEMENT(ConcertTabbedPanelItemBase)
     // "normal" or "concert": which of the song's two tempos is played.
     Q_PROPERTY(QString tempo_mode READ tempo_mode WRITE set_tempo_mode NOTIFY tempo_mode_changed)
@@ -97,7 +98,8 @@ public:
     // The quick edit saved: its values go into the song it was opened for.
     void reload_song(const QVariantMap &new_data) override;
 
-    const CommandMapping *command_mapping() const override { return &command_mapping_; }
+    // Play, minus and plus; no tap tempo. A press acts at the next turn.
+    bool command_mapping(PedalFunction function, PedalState state) override;
 
 signals:
     void tempo_mode_changed();
@@ -140,7 +142,6 @@ private:
     QString label_tempo_;
     QString label_division_;
     QString label_song_name_;
-    CommandMapping command_mapping_;
 };
 
 // Laid over the concert tab by "load": one button per virtual playlist (while the preference is

@@ -1,20 +1,10 @@
 #pragma once
-// What the hub, the shell and the footswitch layer use of a hub tab. Tabs differ in what they offer
-// (the settings tab cannot play, only the concert tab has popups to close), so every optional
-// member comes with a query and callers skip a tab that lacks it.
+// What the hub and the shell use of a hub tab. Tabs differ in what they offer (the settings tab
+// cannot play, only the concert tab has popups to close), so every optional member comes with a
+// query and callers skip a tab that lacks it. The playing tabs also take pedal commands
+// (PedalTarget, beside the playing state).
 
-#include <QHash>
 #include <QObject>
-#include <QString>
-
-#include <functional>
-
-// One footswitch function's pair of actions, run on pedal press ("start") and release ("stop").
-struct CommandActions {
-    std::function<void()> start;
-    std::function<void()> stop;
-};
-using CommandMapping = QHash<QString, CommandActions>;
 
 class HubTab
 {
@@ -38,9 +28,6 @@ public:
 
     virtual bool has_lock_toggle() const { return false; }
     virtual void lock_toggle() {}
-
-    // Footswitch function id to its actions; null on a tab that takes no pedal commands.
-    virtual const CommandMapping *command_mapping() const { return nullptr; }
 };
 
 #define HubTab_iid "org.zeltamar.HubTab"

@@ -135,8 +135,6 @@ int main(int argc, char **argv)
     if (tab->playlist().size() != song_count)
         return 1;
 
-    const CommandActions forward = tab->command_mapping()->value(QStringLiteral("f_plus"));
-    const CommandActions back = tab->command_mapping()->value(QStringLiteral("f_minus"));
     int direction = 1;
     tab->play_pause();
     listen_to_engine(probe);
@@ -157,12 +155,12 @@ int main(int argc, char **argv)
         const QVariantMap song = tab->playlist().at(index_before + direction);
         const double new_period = 11520000.0 / (song.value("tempo_normal").toInt() * song.value("division").toInt());
 
-        const CommandActions &next = direction > 0 ? forward : back;
+        const PedalFunction next = direction > 0 ? PedalFunction::plus : PedalFunction::minus;
         const Frame commanded = probe.processed.load(std::memory_order_acquire);
         QElapsedTimer clock;
         clock.start();
-        next.start();  // a control-change pedal: "start", then "stop", at once
-        next.stop();
+        tab->command_mapping(next, PedalState::press);  // a control-change pedal: a press and a release at once
+        tab->command_mapping(next, PedalState::release);
         while (tab->current_song_index() == index_before)
             QCoreApplication::processEvents(QEventLoop::AllEvents);
         retuned_us.push_back(clock.nsecsElapsed() / 1e3);

@@ -6,7 +6,7 @@
 #include "appcode/services/settings_service.h"
 #include "appcode/utils/footswitch/base.h"
 #include "appcode/utils/footswitch/rtmidi_footswitch.h"
-#include "appcode/views/hub_tab.h"
+#include "appcode/playing/pedal.h"
 
 #include <rtmidi/RtMidi.h>
 
@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -30,30 +31,35 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class BenchTab : public QObject, public HubTab
+class BenchTab : public QObject, public PedalTarget
 {
     Q_OBJECT
-    Q_INTERFACES(HubTab)
+    Q_INTERFACES(PedalTarget)
 public:
     struct Start {
         int velocity;
         Clock::time_point received, ran;
     };
-    BenchTab()
+    bool command_mapping(PedalFunction function, PedalState state) override
     {
-        table.insert("f_play", {[this] {
-                                    const auto *base = backend();
-                                    starts.push_back({base->handling_message().value, base->handling_received_at(), Clock::now()});
-                                },
-                                [this] { ++stops; }});
-        table.insert("f_plus", {[this] { sequence.push_back('+'); }, [this] { sequence.push_back('.'); }});
-        table.insert("f_minus", {[this] { sequence.push_back('-'); }, [this] { sequence.push_back(','); }});
+        const bool press = state == PedalState::press;
+        switch (function) {
+        case PedalFunction::play:
+            if (press) {
+                const auto *base = backend();
+                starts.push_back({base->handling_message().value, base->handling_received_at(), Clock::now()});
+            } else {
+                ++stops;
+            }
+            return true;
+        case PedalFunction::plus: sequence.push_back(press ? '+' : '.'); return true;
+        case PedalFunction::minus: sequence.push_back(press ? '-' : ','); return true;
+        case PedalFunction::tap_tempo: return false;
+        }
+        return false;
     }
-    void reset_label() override {}
-    const CommandMapping *command_mapping() const override { return &table; }
     const FootswitchBase *backend() const { return qobject_cast<FootswitchBase *>(host->backend()); }
 
-    CommandMapping table;
     FootswitchHost *host = nullptr;
     std::vector<Start> starts;
     int stops = 0;
@@ -122,7 +128,7 @@ int main(int argc, char **argv)
     FootswitchHost host(settings);
     BenchTab tab;
     tab.host = &host;
-    host.set_current_tab_source([&tab] { return &tab; });
+    host.set_current_tab(&tab);
     host.set_error_reporter([](const QString &message) { std::fprintf(stderr, "error: %s\n", qPrintable(message)); });
     host.footswitch_settings = {{"label", "ZeltamarBench"}, {"connection", "MIDI"}, {"address", "ZeltamarBench:Pedal"},
                                 {"midi_mapping", {{"f_play", 60}, {"f_minus", 61}, {"f_plus", 62}}}};

@@ -17,6 +17,8 @@ Popup {
     modal: true
     closePolicy: Popup.NoAutoClose
     onClosed: if (popup.logic && popup.logic.is_open) popup.logic.dismiss()
+    // Made when its state first opens, so it opens as it is made.
+    Component.onCompleted: if (popup.logic && popup.logic.is_open) popup.open()
 
     Connections {
         target: popup.logic

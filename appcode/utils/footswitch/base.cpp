@@ -3,10 +3,8 @@
 #include "appcode/models/stored_values.h"
 #include "appcode/utils/handoff.h"
 #include "appcode/log/log.h"
-#include "appcode/views/hub_tab.h"
 #include "kivy_translate/kvtranslate.h"
 
-#include <QHash>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -28,7 +26,32 @@ QString as_text(const QVariant &value)
 const QString midi_source = QStringLiteral("midi");
 const QString serial_source = QStringLiteral("serial");
 
+std::optional<FootswitchCommand::State> state_from_name(const QString &name)
+{
+    if (const std::optional<PedalState> state = pedal_state_from_name(name))
+        return *state == PedalState::press ? FootswitchCommand::State::start : FootswitchCommand::State::stop;
+    if (name == QLatin1String("tap"))
+        return FootswitchCommand::State::tap;
+    return std::nullopt;
+}
+
+// Written in every mode, as the dispatcher's failures are.
+void report_unhandled(const QString &what)
+{
+    print_line(QStringLiteral("unexpected error handled: ") + what);
+}
+
 }  // namespace
+
+QString command_state_name(FootswitchCommand::State state)
+{
+    switch (state) {
+    case FootswitchCommand::State::start: return pedal_state_name(PedalState::press);
+    case FootswitchCommand::State::stop: return pedal_state_name(PedalState::release);
+    case FootswitchCommand::State::tap: return QStringLiteral("tap");
+    }
+    return {};
+}
 
 QDebug operator<<(QDebug debug, const ZeltoMidiMessage &message)
 {
@@ -41,13 +64,6 @@ QVariantMap FootswitchDevice::to_map() const
 {
     return {{QStringLiteral("label"), label}, {QStringLiteral("address"), address},
             {QStringLiteral("connection"), connection}};
-}
-
-const QStringList &footswitch_function_ids()
-{
-    static const QStringList ids{QStringLiteral("f_play"), QStringLiteral("f_minus"), QStringLiteral("f_plus"),
-                                 QStringLiteral("f_tap_tempo")};
-    return ids;
 }
 
 std::optional<ZeltoMidiMessage> process_midi_bytes_to_message(const std::uint8_t *bytes, std::size_t size)
@@ -97,35 +113,59 @@ QVariant footswitch_entry(const nlohmann::ordered_json &footswitch_settings, con
     return found == footswitch_settings.end() ? QVariant() : store_values::from_json(*found);
 }
 
-std::optional<FootswitchCommand> parse_midi_to_command(const ZeltoMidiMessage &message,
-                                                      const nlohmann::ordered_json &footswitch_settings)
+PedalMapping::PedalMapping(const nlohmann::ordered_json &footswitch_settings)
 {
     const auto found = footswitch_settings.is_object() ? footswitch_settings.find("midi_mapping") : footswitch_settings.end();
-    if (found == footswitch_settings.end() || !found->is_object() || found->empty()) {
-        debug_print("no midi mapping set");
-        return std::nullopt;
-    }
+    if (found == footswitch_settings.end() || !found->is_object() || found->empty())
+        return;
+    set_ = true;
     // Walked in stored key order: of two functions on one code, the later one wins.
-    QHash<int, QString> reverse;
     for (auto it = found->begin(); it != found->end(); ++it) {
-        const QString function_id = QString::fromStdString(it.key());
-        if (!footswitch_function_ids().contains(function_id))
+        const std::optional<PedalFunction> function = pedal_function_from_name(QLatin1StringView(it.key().c_str()));
+        if (!function)
             continue;
         if (const std::optional<int> code = mapping_code(store_values::from_json(it.value())))
-            reverse.insert(*code, function_id);
+            functions_[std::size_t(*code)] = function;
+    }
+}
+
+std::optional<PedalFunction> PedalMapping::function_at(int code) const
+{
+    return code >= 0 && code < code_count ? functions_[std::size_t(code)] : std::nullopt;
+}
+
+const PedalMapping &DecodedPedalMapping::of(const nlohmann::ordered_json &footswitch_settings)
+{
+    static const nlohmann::ordered_json absent;
+    const auto found = footswitch_settings.is_object() ? footswitch_settings.find("midi_mapping") : footswitch_settings.end();
+    const nlohmann::ordered_json &current = found == footswitch_settings.end() ? absent : *found;
+    if (decoded_ && current == source_)
+        return mapping_;
+    source_ = current;
+    mapping_ = PedalMapping(footswitch_settings);
+    decoded_ = true;
+    ++decodings_;
+    return mapping_;
+}
+
+std::optional<FootswitchCommand> parse_midi_to_command(const ZeltoMidiMessage &message, const PedalMapping &mapping)
+{
+    if (!mapping.is_set()) {
+        debug_print("no midi mapping set");
+        return std::nullopt;
     }
     FootswitchCommand command;
     int code = message.note;
     if (message.type == MidiKind::control_change) {
         // Every control change is one tap, a release sending 0 included.
         code = message.note + 127;
-        command.state = QStringLiteral("tap");
+        command.state = FootswitchCommand::State::tap;
     } else if (message.type == MidiKind::note_on && message.value > 0) {
-        command.state = QStringLiteral("start");
+        command.state = FootswitchCommand::State::start;
     } else {
-        command.state = QStringLiteral("stop");
+        command.state = FootswitchCommand::State::stop;
     }
-    command.function_id = reverse.value(code);
+    command.function = mapping.function_at(code);
     return command;
 }
 
@@ -137,7 +177,7 @@ std::optional<FootswitchCommand> parse_serial_to_command(const QString &text)
         throw std::invalid_argument("a serial command is three words, got " + std::to_string(words.size()));
     if (words[0] != QLatin1String("command"))
         return std::nullopt;
-    return FootswitchCommand{words[1], words[2]};
+    return FootswitchCommand{pedal_function_from_name(words[1]), state_from_name(words[2])};
 }
 
 // ---- FootswitchBase --------------------------------------------------------------------------------
@@ -147,14 +187,15 @@ FootswitchBase::FootswitchBase(const QString &name, QObject *parent) : Footswitc
     debug_print("FS NAME", NAME);
 }
 
-nlohmann::ordered_json FootswitchBase::footswitch_settings() const
+const nlohmann::ordered_json &FootswitchBase::footswitch_settings() const
 {
-    return environment ? environment->current_footswitch_settings() : nlohmann::ordered_json::object();
+    static const nlohmann::ordered_json none = nlohmann::ordered_json::object();
+    return environment ? environment->current_footswitch_settings() : none;
 }
 
 void FootswitchBase::connect()
 {
-    const nlohmann::ordered_json settings = footswitch_settings();
+    const nlohmann::ordered_json &settings = footswitch_settings();
     const QVariant kind = footswitch_entry(settings, "connection");
     report_attempt();  // connecting: the indicator dims and ignores presses
     address = footswitch_entry(settings, "address");
@@ -189,56 +230,63 @@ void FootswitchBase::report_open_failure(const QString &reason)
     debug_print(reason);
 }
 
-std::optional<FootswitchCommand> FootswitchBase::parse_midi_to_command(const ZeltoMidiMessage &message) const
+std::optional<FootswitchCommand> FootswitchBase::parse_midi_to_command(const ZeltoMidiMessage &message)
 {
-    return ::parse_midi_to_command(message, footswitch_settings());
+    static const PedalMapping none;
+    return ::parse_midi_to_command(message, environment ? environment->pedal_mapping() : none);
 }
 
-void FootswitchBase::parse_commands(const QVariant &message, const QString &source)
+void FootswitchBase::parse_commands(const ZeltoMidiMessage &message)
 {
-    std::optional<FootswitchCommand> command;
-    if (source == midi_source)
-        command = parse_midi_to_command(message.value<ZeltoMidiMessage>());
-    else if (source == serial_source)
-        command = parse_serial_to_command(message.toString());
-    else
-        throw std::out_of_range("no parser for the footswitch source " + source.toStdString());
-    if (!command)
-        return;
-    if (command->function_id.isEmpty() || command->state.isEmpty()) {
+    if (const std::optional<FootswitchCommand> command = parse_midi_to_command(message))
+        run_command(*command, midi_source);
+}
+
+void FootswitchBase::parse_commands(const QString &serial_text)
+{
+    if (const std::optional<FootswitchCommand> command = parse_serial_to_command(serial_text))
+        run_command(*command, serial_source);
+}
+
+void FootswitchBase::run_command(const FootswitchCommand &command, const QString &source)
+{
+    if (!command.function || !command.state) {
         debug_print(QStringLiteral("cannot parse footswitch command - source: ") + source + QStringLiteral(", action: ")
-                    + (command->function_id.isEmpty() ? QStringLiteral("None") : command->function_id)
-                    + QStringLiteral(", state: ") + (command->state.isEmpty() ? QStringLiteral("None") : command->state));
+                    + (command.function ? pedal_function_name(*command.function) : QStringLiteral("None"))
+                    + QStringLiteral(", state: ") + (command.state ? command_state_name(*command.state) : QStringLiteral("None")));
         return;
     }
+    QObject *tab = environment ? environment->current_tab() : nullptr;
+    if (!tab) {
+        report_unhandled(QStringLiteral("no hub tab on show"));
+        return;
+    }
+    PedalTarget *target = qobject_cast<PedalTarget *>(tab);
+    if (!target || !target->has_command_mapping()) {
+        report_unhandled(QStringLiteral("the tab on show takes no pedal commands"));
+        return;
+    }
+    const auto run = [&](PedalState state) {
+        if (target->command_mapping(*command.function, state))
+            return true;
+        report_unhandled(QStringLiteral("no '") + pedal_state_name(state) + QStringLiteral("' action for ")
+                         + pedal_function_name(*command.function));
+        return false;
+    };
     try {
-        HubTab *tab = as_hub_tab(environment ? environment->current_tab() : nullptr);
-        if (!tab)
-            throw std::runtime_error("no hub tab on show");
-        const CommandMapping *table = tab->command_mapping();
-        if (!table)
-            throw std::runtime_error("the tab on show takes no pedal commands");
-        const CommandActions entry = table->value(command->function_id);
-        const auto run = [&](const std::function<void()> &action, const char *state) {
-            if (!action)
-                throw std::runtime_error("no '" + std::string(state) + "' action for " + command->function_id.toStdString());
-            action();
-        };
-        if (command->state == QLatin1String("tap")) {
-            run(entry.start, "start");
-            run(entry.stop, "stop");
-        } else if (command->state == QLatin1String("start")) {
-            run(entry.start, "start");
-        } else if (command->state == QLatin1String("stop")) {
-            run(entry.stop, "stop");
-        } else {
-            throw std::runtime_error("no '" + command->state.toStdString() + "' action for "
-                                     + command->function_id.toStdString());
+        switch (*command.state) {
+        case FootswitchCommand::State::start: run(PedalState::press); break;
+        case FootswitchCommand::State::stop: run(PedalState::release); break;
+        case FootswitchCommand::State::tap:  // a press and a release in one message
+            if (run(PedalState::press))
+                run(PedalState::release);
+            break;
         }
     } catch (const std::exception &e) {
-        print_line(QStringLiteral("unexpected error handled: ") + QString::fromUtf8(e.what()));
+        // An action's own failure; the rest of the command is skipped.
+        report_unhandled(QString::fromUtf8(e.what()));
     } catch (...) {
-        print_line(QStringLiteral("unexpected error handled: an unknown error"));
+        report_unhandled(QStringLiteral("an unknown error"));
     }
 }
 
@@ -258,9 +306,10 @@ void FootswitchBase::hand_off(const ZeltoMidiMessage &message, Clock::time_point
         if (environment && environment->capture_armed())
             environment->capture(message);  // the mapping popup takes it; no command runs
         else
-            parse_commands(QVariant::fromValue(message), midi_source);
+            parse_commands(message);
     } catch (const std::exception &e) {
-        print_line(QStringLiteral("unexpected error handled: ") + QString::fromUtf8(e.what()));
+        // The edge of a queued call: nothing may reach the event loop.
+        report_unhandled(QString::fromUtf8(e.what()));
     }
     handling_received_at_ = {};
 }

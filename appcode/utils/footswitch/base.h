@@ -1,27 +1,25 @@
 #pragma once
 // The road of a pedal press that every back-end shares: decoding, the hand-off to the GUI thread,
-// capture or dispatch, and the translation of a message through the stored mapping into a
-// footswitch function and a state. Also the connect and disconnect steps of the back-end
-// contract, and the back-end that connects to nothing.
+// capture or dispatch, and the translation of a message through the decoded mapping into a
+// footswitch function and a state for the tab on show. Also the connect and disconnect steps of
+// the back-end contract, and the back-end that connects to nothing.
 
+#include "appcode/playing/pedal.h"
 #include "appcode/utils/footswitch/footswitch_backend.h"
 
 #include <QDebug>
 #include <QMetaType>
 #include <QString>
-#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
 
 Q_DECLARE_METATYPE(ZeltoMidiMessage)
 QDebug operator<<(QDebug debug, const ZeltoMidiMessage &message);
-
-// The four footswitch functions, in the order of the mapping popup's buttons.
-const QStringList &footswitch_function_ids();
 
 // Decodes one raw message. Writes the raw bytes and the result to the debug output and, for a
 // message it cannot take, the "Unhandled MIDI Message: " line to standard output. Any thread.
@@ -31,22 +29,58 @@ std::optional<ZeltoMidiMessage> process_midi_bytes_to_message(const std::uint8_t
 // Anything else (text, a fraction, a truth value, out of range) maps nothing.
 std::optional<int> mapping_code(const QVariant &stored);
 
-// A pedal command: the function id (empty when no function holds the message's code) and the
-// state "start" (pressed), "stop" (released) or "tap" (both at once).
+// A pedal command: the function (none when no function holds the message's code) and the state
+// "start" (pressed), "stop" (released) or "tap" (both at once; none only for a serial text whose
+// state is another word).
 struct FootswitchCommand {
-    QString function_id;
-    QString state;
+    enum class State : std::uint8_t { start, stop, tap };
+    std::optional<PedalFunction> function;
+    std::optional<State> state;
     bool operator==(const FootswitchCommand &) const = default;
 };
+// "start", "stop" or "tap", as the diagnostic lines write the state.
+QString command_state_name(FootswitchCommand::State state);
 
-// None while no mapping is stored. The channel plays no part; when two functions share a code the
-// later one in the mapping's key order wins.
-std::optional<FootswitchCommand> parse_midi_to_command(const ZeltoMidiMessage &message,
-                                                      const nlohmann::ordered_json &footswitch_settings);
+// The stored "midi_mapping" of a footswitch record, decoded into a table from mapping code to
+// function. When two functions share a code the later one in the mapping's key order wins.
+class PedalMapping
+{
+public:
+    PedalMapping() = default;  // no mapping stored
+    explicit PedalMapping(const nlohmann::ordered_json &footswitch_settings);
+    // False while the record has no mapping, or an empty one.
+    bool is_set() const { return set_; }
+    std::optional<PedalFunction> function_at(int code) const;
+
+private:
+    static constexpr int code_count = 127 + 127 + 1;
+    bool set_ = false;
+    std::array<std::optional<PedalFunction>, code_count> functions_{};
+};
+
+// The mapping of a footswitch record, decoded again only when the record's "midi_mapping" is no
+// longer the one decoded last. The record is a plain value that screens and tests write in place,
+// so a change is found by comparing its few entries, not announced.
+class DecodedPedalMapping
+{
+public:
+    const PedalMapping &of(const nlohmann::ordered_json &footswitch_settings);
+    // How often a mapping was decoded, for the test that a press decodes nothing.
+    int decodings() const { return decodings_; }
+
+private:
+    nlohmann::ordered_json source_;  // the "midi_mapping" entry decoded last; null when absent
+    PedalMapping mapping_;
+    bool decoded_ = false;
+    int decodings_ = 0;
+};
+
+// None while no mapping is stored. The channel plays no part.
+std::optional<FootswitchCommand> parse_midi_to_command(const ZeltoMidiMessage &message, const PedalMapping &mapping);
 // An entry of a footswitch record ("label", "address", ...) in its plain Qt form; absent is invalid.
 QVariant footswitch_entry(const nlohmann::ordered_json &footswitch_settings, const char *key);
 // "command <function> <state>"; none for another first word; throws std::invalid_argument for a
-// text that is not three words.
+// text that is not three words. A function or state name the pedals do not know reads as none.
 std::optional<FootswitchCommand> parse_serial_to_command(const QString &text);
 
 class FootswitchBase : public FootswitchBackend
@@ -69,11 +103,12 @@ public:
     // connected"); either way the back-end and the indicator end up not connected.
     void disconnect() override;
 
-    std::optional<FootswitchCommand> parse_midi_to_command(const ZeltoMidiMessage &message) const;
-    // Runs the command's actions in the current tab. The message is a ZeltoMidiMessage for the
-    // source "midi" and a text for "serial"; another source, or a serial text that cannot be
-    // split, throws. Errors of the tab's lookup and actions are written out, never thrown.
-    void parse_commands(const QVariant &message, const QString &source);
+    std::optional<FootswitchCommand> parse_midi_to_command(const ZeltoMidiMessage &message);
+    // Runs the command's actions in the current tab: from a pedal message, or from a serial text
+    // (which throws when it cannot be split). What the tab cannot run, and an action's error, is
+    // written out, never thrown.
+    void parse_commands(const ZeltoMidiMessage &message);
+    void parse_commands(const QString &serial_text);
 
     // Any thread: queues the message for hand_off on this object's thread, in arrival order.
     void post_message(const ZeltoMidiMessage &message, Clock::time_point received);
@@ -97,9 +132,11 @@ protected:
     // Unless silent, the error overlay; then the indicator false and the reason in the debug output.
     void report_open_failure(const QString &reason);
 
-    nlohmann::ordered_json footswitch_settings() const;
+    const nlohmann::ordered_json &footswitch_settings() const;
 
 private:
+    void run_command(const FootswitchCommand &command, const QString &source);
+
     Clock::time_point handling_received_at_{};
     ZeltoMidiMessage handling_message_;
 };

@@ -20,17 +20,21 @@ struct FootswitchDevice {
     QVariantMap to_map() const;
 };
 
+class PedalMapping;
+
 // What a back-end reaches of the running program. Called on the GUI thread only.
 class FootswitchEnvironment
 {
 public:
     virtual ~FootswitchEnvironment() = default;
     // The stored device and mapping ("footswitch_settings"), as they are now, in stored key order.
-    virtual nlohmann::ordered_json current_footswitch_settings() const = 0;
+    virtual const nlohmann::ordered_json &current_footswitch_settings() const = 0;
+    // Its "midi_mapping", decoded once per change of it.
+    virtual const PedalMapping &pedal_mapping() = 0;
     // While the mapping popup captures, messages go to capture() and run no command.
     virtual bool capture_armed() const = 0;
     virtual void capture(const ZeltoMidiMessage &message) = 0;
-    // The hub tab on show, or null.
+    // The hub tab on show, or null; pedal commands go to it when it is a PedalTarget.
     virtual QObject *current_tab() const = 0;
     virtual void show_error(const QString &message) = 0;
 };

@@ -18,10 +18,11 @@ LabelMetronomeTempoBase {
         objectName: "text_metronome_current_tempo"
         anchors.fill: parent
         leftPadding: 6; rightPadding: 6
-        // As large as the field allows: it is read from a music stand.
-        font.pixelSize: Math.max(root.font_size, root.height * 0.62)
-        fontSizeMode: Text.Fit
-        minimumPixelSize: 32
+        // As large as the field allows: it is read from a music stand. Fitted as Text.Fit would,
+        // without a font engine for every size a fit tries.
+        readonly property int largest: Math.max(root.font_size, root.height * 0.62)
+        font.pixelSize: TextFit.pixel_size(text, width - leftPadding - rightPadding,
+                                           height - topPadding - bottomPadding, 32, largest)
         textFormat: Text.PlainText
         color: root.enabled ? "#ffffff" : "#808080"
         horizontalAlignment: Text.AlignHCenter

@@ -182,7 +182,15 @@ MetronomeTabbedPanelItemBase {
         }
     }
 
-    PopupConfigureTrainingMode {
-        logic: root.training.training_popup
+    // The training popup is read and made the first time its state opens it (nothing on the tab
+    // does), so start-up neither compiles nor makes it; from then on it follows that state.
+    property Popup training_view: null
+    Connections {
+        target: root.training.training_popup
+        function onIs_openChanged() {
+            if (!root.training_view && root.training.training_popup.is_open)
+                root.training_view = Qt.createComponent("../../forms/popups/PopupConfigureTrainingMode.qml")
+                    .createObject(root, { logic: root.training.training_popup })
+        }
     }
 }

@@ -37,9 +37,10 @@ TriangleButtonBase {
         anchors.fill: parent
         leftPadding: Math.min(30, root.width * 0.12); rightPadding: leftPadding
         topPadding: Math.min(20, root.height * 0.1); bottomPadding: topPadding
-        font.pixelSize: root.font_size
-        fontSizeMode: Text.Fit
-        minimumPixelSize: 24
+        // Fitted as Text.Fit would, without a font engine for every size a fit tries.
+        readonly property int largest: root.font_size
+        font.pixelSize: TextFit.pixel_size(text, width - leftPadding - rightPadding,
+                                           height - topPadding - bottomPadding, 24, largest)
         textFormat: Text.PlainText
         color: root.enabled ? "#ffffff" : "#808080"
         horizontalAlignment: root.left_side ? Text.AlignLeft : Text.AlignRight

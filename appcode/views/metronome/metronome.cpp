@@ -95,7 +95,6 @@ void MetronomeTabbedPanelItem::init()
     favorites_->init();
     taptempo_->init();
     training_->init();
-    build_command_mapping();
     draw_flashing_points();
     initialized_ = true;
     emit initialized_changed();
@@ -232,21 +231,32 @@ void MetronomeTabbedPanelItem::on_division()
     favorites_->_check_is_in_favorite();
 }
 
-void MetronomeTabbedPanelItem::build_command_mapping()
+bool MetronomeTabbedPanelItem::command_mapping(PedalFunction function, PedalState state)
 {
-    // Built once, at the first init; before it the tab takes no pedal commands.
-    const auto nothing = [] {};
-    command_mapping_ = {
-        {QStringLiteral("f_play"), {[this] { play_pause(); }, nothing}},
-        {QStringLiteral("f_minus"), {[this] { button_minus(); }, [this] { stop_hold_button(); }}},
-        {QStringLiteral("f_plus"), {[this] { button_plus(); }, [this] { stop_hold_button(); }}},
-        {QStringLiteral("f_tap_tempo"), {[this] { tap_tempo_button(); }, nothing}},
-    };
-}
-
-const CommandMapping *MetronomeTabbedPanelItem::command_mapping() const
-{
-    return initialized_ ? &command_mapping_ : nullptr;
+    const bool press = state == PedalState::press;
+    switch (function) {
+    case PedalFunction::play:
+        if (press)
+            play_pause();
+        return true;
+    case PedalFunction::minus:
+        if (press)
+            button_minus();
+        else
+            stop_hold_button();  // a held pedal repeats as a held button does
+        return true;
+    case PedalFunction::plus:
+        if (press)
+            button_plus();
+        else
+            stop_hold_button();
+        return true;
+    case PedalFunction::tap_tempo:
+        if (press)
+            tap_tempo_button();
+        return true;
+    }
+    return false;
 }
 
 void MetronomeTabbedPanelItem::set_button_hold(bool value)

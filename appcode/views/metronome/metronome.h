@@ -4,6 +4,7 @@
 // one dot per beat, favourites, the tempo step and the screen lock. What it plays lives in the
 // playing state it shares with its engine; the layout lives in MetronomeTabbedPanelItem.qml.
 
+#include "appcode/playing/pedal.h"
 #include "appcode/utils/ui_clock.h"
 #include "appcode/views/hub_playing_tab.h"
 #include "appcode/views/metronome/mixin_favorite.h"
@@ -16,9 +17,10 @@
 
 class LabelMetronomeTempo;
 
-class MetronomeTabbedPanelItem : public HubPlayingTab
+class MetronomeTabbedPanelItem : public HubPlayingTab, public PedalTarget
 {
     Q_OBJECT
+    Q_INTERFACES(PedalTarget)
     QML_NAMED_ELEMENT(MetronomeTabbedPanelItemBase)
     // What minus and plus change: "tempo", "count_to" or "division"; the setting fields write it.
     Q_PROPERTY(QString mode READ mode WRITE set_mode NOTIFY mode_changed)
@@ -90,7 +92,9 @@ public:
     Q_INVOKABLE void tap_tempo_button() { taptempo_->tap_tempo_button(); }
     Q_INVOKABLE void toggle_favorite() { favorites_->toggle_favorite(); }
 
-    const CommandMapping *command_mapping() const override;
+    // All four functions, from the first init on; before it the tab takes no pedal commands.
+    bool has_command_mapping() const override { return initialized_; }
+    bool command_mapping(PedalFunction function, PedalState state) override;
 
 signals:
     void mode_changed();
@@ -112,7 +116,6 @@ private:
     void on_current_tempo();
     void on_clicks_params();
     void on_division();
-    void build_command_mapping();
 
     UiClock *clock_ = &UiClock::system();
     QString mode_ = QStringLiteral("tempo");
@@ -127,5 +130,4 @@ private:
     FavoriteMixin *favorites_;
     TaptempoMixin *taptempo_;
     TrainingMixin *training_;
-    CommandMapping command_mapping_;
 };

@@ -306,10 +306,20 @@ void TestSettings::guarded_tiles_need_a_login()
     click(find(tile));
     QTRY_COMPARE(window->findChildren<NotLoggedInBox *>().size(), 1);
     QVERIFY(!opened_screen());
+    // The box's own button leads to the login form, made over the window.
+    QTRY_VERIFY(find("login_button") && find("login_button")->isVisible());
+    click(find("login_button"));
+    QTRY_VERIFY(find<QObject>("popup_online_account_login_form")
+                && find<QObject>("popup_online_account_login_form")->property("opened").toBool());
+    QObject *login_form = find<QObject>("popup_online_account_login_form");
+    QCOMPARE(login_form->property("title").toString(), QString("Online account"));
+    login_form->deleteLater();
+    QTRY_VERIFY(!find<QObject>("popup_online_account_login_form"));
 
     UserQueries().update_token(QStringLiteral("drummer"), QUuid::createUuid());
     app->_init_online_account();
-    window->findChildren<NotLoggedInBox *>().first()->deleteLater();
+    for (NotLoggedInBox *box : window->findChildren<NotLoggedInBox *>())
+        box->deleteLater();
     QTRY_VERIFY(window->findChildren<NotLoggedInBox *>().isEmpty());
     click(find(tile));
     if (key.startsWith("popup_")) {

@@ -5,6 +5,7 @@
 #include "appcode/utils/links.h"
 #include "appcode/views/hub.h"
 #include "appcode/widgets/misc_widgets.h"
+#include "appcode/widgets/text_fit.h"
 #include "support/main_window.h"
 #include "widget_scene.h"
 
@@ -86,6 +87,9 @@ private slots:
     void link_label_reference_press_data();
     void link_label_reference_press();
     void image_tile_opens_on_release_inside_only();
+
+    void fitted_size_is_the_one_text_fit_picks_data();
+    void fitted_size_is_the_one_text_fit_picks();
 
 private:
     void load_window();
@@ -380,3 +384,44 @@ void TestMiscWidgets::image_tile_opens_on_release_inside_only()
 
 QTEST_MAIN(TestMiscWidgets)
 #include "tst_misc_widgets.moc"
+
+// ---- text fitted to its box ----------------------------------------------------------------------
+
+void TestMiscWidgets::fitted_size_is_the_one_text_fit_picks_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QSizeF>("box");
+    QTest::addColumn<int>("min_px");
+    QTest::addColumn<int>("max_px");
+    // The tempo and the beats and division fields at both window sizes, narrow and wide digits, a
+    // box where only the height limits, one where nothing fits, one where the largest size fits.
+    QTest::newRow("tempo 140, large") << "140" << QSizeF(252, 110.5) << 32 << 101;
+    QTest::newRow("tempo 300, large") << "300" << QSizeF(180, 163) << 32 << 101;
+    QTest::newRow("tempo 111, small") << "111" << QSizeF(98, 90) << 32 << 60;
+    QTest::newRow("tempo 288, small") << "288" << QSizeF(131, 57) << 32 << 60;
+    QTest::newRow("division 16") << "16" << QSizeF(47.5, 60) << 24 << 50;
+    QTest::newRow("beats 4") << "4" << QSizeF(60, 41) << 24 << 50;
+    QTest::newRow("height limits") << "7" << QSizeF(500, 33.5) << 10 << 80;
+    QTest::newRow("nothing fits") << "2000" << QSizeF(20, 10) << 12 << 40;
+    QTest::newRow("largest fits") << "1" << QSizeF(200, 200) << 10 << 50;
+    QTest::newRow("words") << "Ostatnio grane" << QSizeF(101, 40) << 10 << 18;
+}
+
+// The size computed once from a measure equals the one a Text with Text.Fit reaches by its search.
+void TestMiscWidgets::fitted_size_is_the_one_text_fit_picks()
+{
+    QFETCH(QString, text);
+    QFETCH(QSizeF, box);
+    QFETCH(int, min_px);
+    QFETCH(int, max_px);
+    app = std::make_unique<WidgetsApp>();
+    WidgetScene scene("Text { objectName: 'fitted'; textFormat: Text.PlainText; fontSizeMode: Text.Fit; text: '"
+                      + text.toUtf8() + "'; width: " + QByteArray::number(box.width())
+                      + "; height: " + QByteArray::number(box.height()) + "; minimumPixelSize: "
+                      + QByteArray::number(min_px) + "; font.pixelSize: " + QByteArray::number(max_px) + " }");
+    QVERIFY2(scene.window(), qPrintable(scene.errors()));
+    auto *fitted = scene.find("fitted");
+    QVERIFY(fitted);
+    const int searched = fitted->property("fontInfo").value<QJSValue>().property(QStringLiteral("pixelSize")).toInt();
+    QCOMPARE(TextFit::pixel_size(text, box.width(), box.height(), min_px, max_px), searched);
+}

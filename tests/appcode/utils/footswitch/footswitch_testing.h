@@ -4,8 +4,8 @@
 // their calls and the thread they ran on.
 
 #include "appcode/models/stored_values.h"
+#include "appcode/playing/pedal.h"
 #include "appcode/utils/footswitch/base.h"
-#include "appcode/views/hub_tab.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -14,22 +14,21 @@
 
 #include <stdexcept>
 
-class RecordingTab : public QObject, public HubTab
+class RecordingTab : public QObject, public PedalTarget
 {
     Q_OBJECT
-    Q_INTERFACES(HubTab)
+    Q_INTERFACES(PedalTarget)
 public:
     // The metronome tab's four functions, or the concert tab's three when `tap_tempo` is false.
-    explicit RecordingTab(bool tap_tempo = true)
+    explicit RecordingTab(bool with_tap_tempo = true) : tap_tempo(with_tap_tempo) {}
+    bool has_command_mapping() const override { return has_table; }
+    bool command_mapping(PedalFunction function, PedalState state) override
     {
-        for (const QString &id : footswitch_function_ids()) {
-            if (id == QLatin1String("f_tap_tempo") && !tap_tempo)
-                continue;
-            table.insert(id, {[this, id] { record(id + ":start"); }, [this, id] { record(id + ":stop"); }});
-        }
+        if (function == PedalFunction::tap_tempo && !tap_tempo)
+            return false;
+        record(pedal_function_name(function) + ":" + pedal_state_name(state));
+        return true;
     }
-    void reset_label() override {}
-    const CommandMapping *command_mapping() const override { return has_table ? &table : nullptr; }
 
     void record(const QString &call)
     {
@@ -40,7 +39,7 @@ public:
             throw std::runtime_error("the action failed");
     }
 
-    CommandMapping table;
+    bool tap_tempo = true;
     bool has_table = true;
     QStringList calls;
     int off_gui_thread = 0;
@@ -50,7 +49,8 @@ public:
 class RecordingEnvironment : public FootswitchEnvironment
 {
 public:
-    nlohmann::ordered_json current_footswitch_settings() const override { return settings; }
+    const nlohmann::ordered_json &current_footswitch_settings() const override { return settings; }
+    const PedalMapping &pedal_mapping() override { return decoded.of(settings); }
     bool capture_armed() const override { return armed; }
     void capture(const ZeltoMidiMessage &message) override { captured << message; }
     QObject *current_tab() const override { return tab; }
@@ -61,6 +61,7 @@ public:
     QList<ZeltoMidiMessage> captured;
     QObject *tab = nullptr;
     QStringList errors;
+    DecodedPedalMapping decoded;
 };
 
 // Records what the hub's indicator is told, none written as "none".

@@ -52,13 +52,14 @@ private slots:
     void translation_through_mapping_data();
     void translation_through_mapping();
     void no_mapping_translates_nothing();
+    void mapping_is_decoded_once_per_change();
 
     void pedal_runs_tab_actions_data();
     void pedal_runs_tab_actions();
     void dispatch_failures_are_written_and_swallowed_data();
     void dispatch_failures_are_written_and_swallowed();
     void unmapped_code_runs_nothing();
-    void serial_text_and_unknown_source();
+    void serial_text();
 
     void capture_takes_message_instead_of_command();
     void posted_messages_run_in_arrival_order_on_gui_thread();
@@ -224,10 +225,10 @@ void TestFootswitch::translation_through_mapping()
     QFETCH(ZeltoMidiMessage, message);
     QFETCH(QString, function_id);
     QFETCH(QString, state);
-    const std::optional<FootswitchCommand> command = parse_midi_to_command(message, mapping_settings(mapping));
-    QVERIFY(command);
-    QCOMPARE(command->function_id, function_id);
-    QCOMPARE(command->state, state);
+    const std::optional<FootswitchCommand> command = parse_midi_to_command(message, PedalMapping(mapping_settings(mapping)));
+    QVERIFY(command && command->state);
+    QCOMPARE(command->function ? pedal_function_name(*command->function) : QString(), function_id);
+    QCOMPARE(command_state_name(*command->state), state);
 }
 
 void TestFootswitch::no_mapping_translates_nothing()
@@ -237,9 +238,36 @@ void TestFootswitch::no_mapping_translates_nothing()
     for (const nlohmann::ordered_json &settings : {nlohmann::ordered_json::object(), mapping_settings(nlohmann::ordered_json::object()),
                                                    nlohmann::ordered_json{{"midi_mapping", "not a mapping"}}}) {
         StdoutCapture capture;
-        QVERIFY(!parse_midi_to_command(press, settings));
+        QVERIFY(!parse_midi_to_command(press, PedalMapping(settings)));
         QCOMPARE(capture.finish(), QString("no midi mapping set\n"));
     }
+}
+
+void TestFootswitch::mapping_is_decoded_once_per_change()
+{
+    RecordingTab tab;
+    RecordingEnvironment env;
+    env.tab = &tab;
+    env.settings = mapping_settings({{"f_play", 60}});
+    FootswitchDummy backend;
+    backend.environment = &env;
+    const auto press = [&](int note) { backend.hand_off(midi(MidiKind::note_on, note, 100), {}); };
+    for (int i = 0; i < 3; ++i)
+        press(60);
+    QCOMPARE(env.decoded.decodings(), 1);
+    // The mapping popup replaces the mapping in place: the very next press follows it.
+    env.settings["midi_mapping"] = nlohmann::ordered_json{{"f_plus", 60}, {"f_play", 61}};
+    press(60);
+    press(61);
+    QCOMPARE(env.decoded.decodings(), 2);
+    // A new device in the record leaves the mapping as it was decoded.
+    env.settings["address"] = "Other:port";
+    press(61);
+    QCOMPARE(env.decoded.decodings(), 2);
+    env.settings.erase("midi_mapping");
+    press(61);
+    QCOMPARE(tab.calls, (QStringList{"f_play:start", "f_play:start", "f_play:start", "f_plus:start", "f_play:start",
+                                     "f_play:start"}));
 }
 
 void TestFootswitch::pedal_runs_tab_actions_data()
@@ -267,7 +295,7 @@ void TestFootswitch::pedal_runs_tab_actions()
     FootswitchDummy backend;
     backend.environment = &env;
     StdoutCapture capture;
-    backend.parse_commands(QVariant::fromValue(message), "midi");
+    backend.parse_commands(message);
     QCOMPARE(capture.finish(), QString());
     QCOMPARE(tab.calls, calls);
 }
@@ -327,25 +355,29 @@ void TestFootswitch::unmapped_code_runs_nothing()
     FootswitchDummy backend;
     backend.environment = &env;
     StdoutCapture capture;
-    backend.parse_commands(QVariant::fromValue(midi(MidiKind::note_off, 40, 0)), "midi");
+    backend.parse_commands(midi(MidiKind::note_off, 40, 0));
     QCOMPARE(capture.finish(), QString("cannot parse footswitch command - source: midi, action: None, state: stop\n"));
     QVERIFY(tab.calls.isEmpty());
 }
 
-void TestFootswitch::serial_text_and_unknown_source()
+void TestFootswitch::serial_text()
 {
+    DebugMode debug;
     RecordingTab tab;
     RecordingEnvironment env;
     env.tab = &tab;
     FootswitchDummy backend;
     backend.environment = &env;
-    backend.parse_commands(QString("command f_play start"), "serial");
-    backend.parse_commands(QString("  command\tf_plus   tap "), "serial");
-    backend.parse_commands(QString("order f_play start"), "serial");
+    StdoutCapture capture;
+    backend.parse_commands(QString("command f_play start"));
+    backend.parse_commands(QString("  command\tf_plus   tap "));
+    backend.parse_commands(QString("order f_play start"));
+    backend.parse_commands(QString("command f_other start"));  // names no pedal knows run nothing
+    backend.parse_commands(QString("command f_play hold"));
     QCOMPARE(tab.calls, (QStringList{"f_play:start", "f_plus:start", "f_plus:stop"}));
-    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, backend.parse_commands(QString("command f_play"), "serial"));
-    QVERIFY_THROWS_EXCEPTION(std::out_of_range,
-                             backend.parse_commands(QVariant::fromValue(midi(MidiKind::note_on, 60, 100)), "usb"));
+    QCOMPARE(capture.finish(), QString("cannot parse footswitch command - source: serial, action: None, state: start\n"
+                                       "cannot parse footswitch command - source: serial, action: f_play, state: None\n"));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, backend.parse_commands(QString("command f_play")));
     QCOMPARE(tab.calls.size(), 3);
 }
 

@@ -114,6 +114,7 @@ private slots:
     void pedal_presses_reach_the_tab_on_gui_thread();
     void pedal_presses_drive_the_metronome_tab();
     void messages_without_time_between_still_arrive();
+    void a_saved_mapping_applies_to_the_next_press();
     void capture_takes_the_press();
     void vanished_port_disconnects_within_a_second();
     void failed_open_data();
@@ -148,7 +149,7 @@ void TestRtmidiFootswitch::init()
 {
     settings = std::make_unique<SettingsService>();
     host = std::make_unique<FootswitchHost>(*settings);
-    host->set_current_tab_source([this] { return &tab; });
+    host->set_current_tab(&tab);
     host->set_error_reporter([this](const QString &message) { errors << message; });
     host->footswitch_settings = {{"label", "Pedal"}, {"connection", "MIDI"}, {"address", pedal_port.toStdString()},
                                  {"midi_mapping", {{"f_play", 60}, {"f_minus", 62}, {"f_plus", 191}}}};
@@ -255,7 +256,7 @@ void TestRtmidiFootswitch::pedal_presses_drive_the_metronome_tab()
     app.AudioClickerClass = std::make_shared<FakeEngine>(&engine_log);
     MetronomeTabbedPanelItem metronome;
     metronome.init();
-    host->set_current_tab_source([&metronome] { return &metronome; });
+    host->set_current_tab(&metronome);
     FootswitchBackend *backend = connect_host();
     QVERIFY(backend->connected);
     QTest::qWait(100);  // JACK joins the ports at its next cycle
@@ -270,7 +271,7 @@ void TestRtmidiFootswitch::pedal_presses_drive_the_metronome_tab()
     QTRY_COMPARE(metronome.state()->current_tempo(), tempo + 1);
     QTest::qWait(700);  // past the repeat delay: no repeat once released
     QCOMPARE(metronome.state()->current_tempo(), tempo + 1);
-    host->set_current_tab_source([this] { return &tab; });
+    host->set_current_tab(&tab);
 }
 
 void TestRtmidiFootswitch::messages_without_time_between_still_arrive()
@@ -286,6 +287,23 @@ void TestRtmidiFootswitch::messages_without_time_between_still_arrive()
     });
     library.join();
     QTRY_COMPARE(tab.calls, (QStringList{"f_play:start", "f_play:stop"}));
+}
+
+void TestRtmidiFootswitch::a_saved_mapping_applies_to_the_next_press()
+{
+    if (!start_jack())
+        QSKIP("jackd could not be started here");
+    FootswitchBackend *backend = connect_host();
+    QVERIFY(backend->connected);
+    QTest::qWait(100);  // JACK joins the ports at its next cycle
+    send(*pedal, {0x90, 1, 1});  // the first one after the open: dropped
+    QTest::qWait(50);
+    send(*pedal, {0x90, 60, 100});
+    QTRY_COMPARE(tab.calls, QStringList{"f_play:start"});
+    host->save_midi_mapping({{"f_play", 61}, {"f_tap_tempo", 60}});  // as the mapping popup's Save
+    send(*pedal, {0x90, 60, 100});
+    send(*pedal, {0x90, 61, 100});
+    QTRY_COMPARE(tab.calls, (QStringList{"f_play:start", "f_tap_tempo:start", "f_play:start"}));
 }
 
 void TestRtmidiFootswitch::capture_takes_the_press()

@@ -522,25 +522,22 @@ void TestConcertTab::pedal_table_acts_at_the_next_turn()
     QFETCH(bool, playing);
     fx->load(fx->add_playlist("list", {fx->add({"one", 100, 100}), fx->add({"two", 110, 110}), fx->add({"three", 120, 120})}));
     fx->tab->button_plus();
-    const CommandMapping *table = fx->tab->command_mapping();
-    QVERIFY(table);
-    QCOMPARE(table->contains(function_id), function_id != "f_tap_tempo");
-    if (table->contains(function_id)) {
-        const CommandActions actions = table->value(function_id);
-        QVERIFY(actions.start && actions.stop);  // the dispatcher refuses a missing action
-        if (state != "stop")
-            actions.start();
-        if (state != "start")
-            actions.stop();
-    }
+    const std::optional<PedalFunction> function = pedal_function_from_name(function_id);
+    QVERIFY(function && fx->tab->has_command_mapping());
+    bool taken = true;  // the dispatcher reports what the tab does not take
+    if (state != "stop")
+        taken = fx->tab->command_mapping(*function, PedalState::press);
+    if (state != "start" && taken)
+        taken = fx->tab->command_mapping(*function, PedalState::release);
+    QCOMPARE(taken, function_id != "f_tap_tempo");
     QCOMPARE(fx->tab->label_counter(), QString("2/3"));  // nothing before the next turn
     QCoreApplication::processEvents();
     QCOMPARE(fx->tab->label_counter(), counter);
     QCOMPARE(fx->tab->play(), playing);
     // Locked, the pedals still work.
     fx->tab->lock_toggle();
-    fx->tab->command_mapping()->value("f_minus").start();
-    fx->tab->command_mapping()->value("f_minus").start();
+    fx->tab->command_mapping(PedalFunction::minus, PedalState::press);
+    fx->tab->command_mapping(PedalFunction::minus, PedalState::press);
     QCoreApplication::processEvents();
     QCOMPARE(fx->tab->current_song_index(), 0);
     fx->tab->lock_toggle();
@@ -696,7 +693,7 @@ void TestConcertView::adjust_opens_the_form_and_save_retunes()
     QCOMPARE(form->title(), QString("adjust"));
     library->type_into("form_input__songs__tempo_normal", "144");
     // A pedal steps while the form is open; the save still belongs to the opener.
-    tab->command_mapping()->value("f_plus").start();
+    tab->command_mapping(PedalFunction::plus, PedalState::press);
     QCoreApplication::processEvents();
     engine->take();
     press("save_button");

@@ -154,7 +154,7 @@ void TestMetronomeView::plus_press_steps_and_release_anywhere_ends_the_hold()
     }
 
     if (by_pedal) {
-        tab->command_mapping()->value("f_plus").start();
+        tab->command_mapping(PedalFunction::plus, PedalState::press);
     } else {
         QTest::mousePress(window, Qt::LeftButton, {}, centre_of(plus));
     }

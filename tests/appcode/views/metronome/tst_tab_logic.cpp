@@ -167,7 +167,7 @@ void TestMetronomeTab::forced_stop_ends_a_hold()
 {
     QFETCH(bool, by_pedal);
     if (by_pedal)
-        tab->command_mapping()->value("f_plus").start();
+        tab->command_mapping(PedalFunction::plus, PedalState::press);
     else
         tab->button_plus();
     fx->clock.advance(0.75);
@@ -240,14 +240,14 @@ void TestMetronomeTab::first_init_sets_up_later_ones_refresh()
     MetronomeTabbedPanelItem fresh;
     fresh.set_clock(&fx->clock);
     QVERIFY(!fresh.initialized());
-    QVERIFY(!fresh.command_mapping());
+    QVERIFY(!fresh.has_command_mapping());
     SongQueries songs;
     QVariantMap stored = favourite(120);
     songs.create_favorites(stored);
 
     fresh.init();
     QVERIFY(fresh.initialized());
-    QVERIFY(fresh.command_mapping());
+    QVERIFY(fresh.has_command_mapping());
     QVERIFY(fresh.favorites()->in_favorite());
     QVERIFY(fresh.training()->training_popup());
     QCOMPARE(fresh.engine().get(), static_cast<ClickEngine *>(fx->engine.get()));
@@ -261,14 +261,13 @@ void TestMetronomeTab::first_init_sets_up_later_ones_refresh()
     songs.create_favorites(other);
     auto replaced = std::make_shared<RecordingEngine>();
     fx->app->AudioClickerClass = replaced;
-    const CommandMapping *table = fresh.command_mapping();
     auto *popup = fresh.training()->training_popup();
     fresh.init();
     QCOMPARE(fresh.engine().get(), static_cast<ClickEngine *>(replaced.get()));
     QVERIFY(fx->app->visual_clicker && fx->app->visual_clicker != first_router);
     QCOMPARE(fresh.taptempo()->tap_tempo_slots().size(), 0);
     QCOMPARE(fresh.favorites()->favorite_list(), QStringList{"120\n[2, 1, 1, 1]"});
-    QCOMPARE(fresh.command_mapping(), table);
+    QVERIFY(fresh.has_command_mapping());
     QCOMPARE(fresh.training()->training_popup(), popup);
 }
 
@@ -339,18 +338,15 @@ void TestMetronomeTab::pedal_table_maps_ids_to_actions()
     QFETCH(int, expected_beats);
     QFETCH(bool, expected_play);
 
-    const CommandMapping *table = tab->command_mapping();
-    QVERIFY(table);
-    QCOMPARE(QSet<QString>(table->keyBegin(), table->keyEnd()),
-             (QSet<QString>{"f_play", "f_minus", "f_plus", "f_tap_tempo"}));
+    const std::optional<PedalFunction> function = pedal_function_from_name(function_id);
+    QVERIFY(function && tab->has_command_mapping());
     tab->set_mode(mode);
     tab->state()->set_current_tempo(tempo);
-    const CommandActions actions = table->value(function_id);
     for (const QString &step : steps) {
         if (step == "start")
-            actions.start();
+            QVERIFY(tab->command_mapping(*function, PedalState::press));  // all four functions are taken
         else if (step == "stop")
-            actions.stop();
+            QVERIFY(tab->command_mapping(*function, PedalState::release));
         else
             fx->clock.advance(step.section(' ', 1).toDouble());
     }

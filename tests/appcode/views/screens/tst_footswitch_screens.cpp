@@ -428,7 +428,8 @@ void TestFootswitchScreens::tapping_a_cell_moves_the_strip_and_save_stores_it()
     QCOMPARE(record()["midi_mapping"], QVariant(QVariantMap{{"f_play", 61}}));
     QCOMPARE(stored_record().toObject()["midi_mapping"].toObject()["f_play"].toInt(), 61);
     // The next pedal press already uses it.
-    QCOMPARE(parse_midi_to_command({0, MidiKind::note_on, 61, 100}, app->footswitch_settings)->function_id, QString("f_play"));
+    QCOMPARE(parse_midi_to_command({0, MidiKind::note_on, 61, 100}, app->footswitch_host().pedal_mapping())->function,
+             PedalFunction::play);
 }
 
 void TestFootswitchScreens::dragging_the_grid_scrolls_and_maps_nothing_data()
@@ -524,14 +525,14 @@ void TestFootswitchScreens::functions_on_one_note_keep_the_order_they_were_mappe
 
     const nlohmann::ordered_json stored = SettingQueries().get_setting("footswitch_settings");
     QCOMPARE(QString::fromStdString(stored.at("midi_mapping").dump()), QString(R"({"f_plus":40,"f_minus":40})"));
-    QCOMPARE(parse_midi_to_command({0, MidiKind::note_on, 40, 100}, app->footswitch_settings)->function_id,
-             QString("f_minus"));
+    QCOMPARE(parse_midi_to_command({0, MidiKind::note_on, 40, 100}, app->footswitch_host().pedal_mapping())->function,
+             PedalFunction::minus);
 
     // Stored again with the device, and read back at the next start: the order holds.
     app->footswitch_host().store_footswitch_settings();
     app->_init_footswitch();
-    QCOMPARE(parse_midi_to_command({0, MidiKind::note_on, 40, 100}, app->footswitch_settings)->function_id,
-             QString("f_minus"));
+    QCOMPARE(parse_midi_to_command({0, MidiKind::note_on, 40, 100}, app->footswitch_host().pedal_mapping())->function,
+             PedalFunction::minus);
 }
 
 void TestFootswitchScreens::capture_data()
