@@ -86,7 +86,7 @@ ApplicationWindow {
         Connections {
             target: MainApp.server_api
             function onPopup_requested(request) {
-                request.attach_popup(main_root.make_overlay("appcode/widgets/WaitForResponsePopup.qml", {}))
+                main_root.make_overlay("appcode/widgets/WaitForResponsePopup.qml", { request: request })
             }
         }
         Connections {

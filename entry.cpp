@@ -1,12 +1,5 @@
 #include "entry.h"
 
-#include "main_app.h"
-
-#include <QGuiApplication>
-#include <QQuickStyle>
-
-#include <cstdio>
-
 #include <QDir>
 #include <QProcessEnvironment>
 #include <QSysInfo>
@@ -103,42 +96,4 @@ void apply_log_levels(bool debug)
     const QString level = debug ? QStringLiteral("true") : QStringLiteral("false");
     QLoggingCategory::setFilterRules(QStringLiteral("peewee.debug=%1\npeewee.info=%1\nkivy.debug=%1\nkivy.info=%1\n").arg(level));
 }
-
-int run_program(int &argc, char **argv)
-{
-    const bool debug = debug_flag(qEnvironmentVariableIsSet("ZELTODEBUG")
-                                      ? std::optional<QString>(qEnvironmentVariable("ZELTODEBUG"))
-                                      : std::nullopt);
-    const QString device = decide_device(current_platform_inputs());
-    const WindowSetup setup = window_setup_for(device);
-
-    if (device == QLatin1String("android"))
-        qputenv("AAUDIO_LOG_LEVEL", "0");
-    if (setup.virtual_keyboard)
-        qputenv("QT_IM_MODULE", "qtvirtualkeyboard");
-    if (setup.mouse_multitouch_off)
-        QCoreApplication::setAttribute(Qt::AA_SynthesizeTouchForUnhandledMouseEvents, false);
-
-    QGuiApplication qt_app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Zeltamar"));
-    QGuiApplication::setApplicationVersion(QString::fromLatin1(VERSION));
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-
-    if (setup.change_working_dir)
-        QDir::setCurrent(QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath());
-
-    if (debug) {
-        std::fputs(debug_banner().toUtf8().constData(), stdout);
-        std::fflush(stdout);
-    } else {
-        qputenv("PYGAME_HIDE_SUPPORT_PROMPT", "hide");
-    }
-    apply_log_levels(debug);
-
-    MainApp app(debug, device);
-    const int rc = app.run();
-    app.run_exit_cleanup();
-    return rc;
-}
-
 }  // namespace entry

@@ -55,8 +55,4 @@ Q_DECLARE_LOGGING_CATEGORY(lc_kivy)    // the interface layer's log
 namespace entry {
 // Debug level in debug mode, warning level otherwise, for both loggers.
 void apply_log_levels(bool debug);
-
-// The whole program: platform set-up, the application object, its run and the exit clean-up.
-// main() only calls this, so other front ends (the start-up benchmark) run the very same path.
-int run_program(int &argc, char **argv);
 }

@@ -1,4 +1,4 @@
-#include "entry.h"
+#include "program.h"
 
 #include <QQmlEngineExtensionPlugin>
 
@@ -6,5 +6,5 @@ Q_IMPORT_QML_PLUGIN(ZeltamarPlugin)
 
 int main(int argc, char *argv[])
 {
-    return entry::run_program(argc, argv);
+    return run_program(argc, argv);
 }

@@ -9,12 +9,10 @@
 #include "appcode/queries/user.h"
 #include "appcode/const.h"
 #include "appcode/utils/file_tools.h"
-#include "appcode/views/helpers.h"
 #include "appcode/utils/footswitch/footswitch_backend.h"
 #include "appcode/utils/decorators.h"
 #include "appcode/utils/get_device_info.h"
 #include "appcode/utils/misc.h"
-#include "appcode/views/start_failure.h"
 #include "appcode/widgets/icon_font.h"
 #include "entry.h"
 #include "kivy_translate/kvtranslate.h"
@@ -311,13 +309,6 @@ void MainApp::_init_disabled_features()
     emit disabled_features_changed();
 }
 
-void MainApp::_init_screens()
-{
-    // The hub is part of the window's layout (Main.qml) and is built with the window, after the
-    // last step; what remains here is the navigator's fresh start.
-    ScreenHelper::instance()->reset();
-}
-
 void MainApp::_show_debug_info()
 {
     const QString user_dir = user_data_dir();
@@ -326,11 +317,6 @@ void MainApp::_show_debug_info()
     debug_print("app_dir", app_dir);
     print_line(QStringLiteral("user_dir ") + user_dir);
     print_line(QStringLiteral("app_dir ") + app_dir);
-}
-
-void MainApp::make_screen_helper_reachable()
-{
-    screen_helper_ = ScreenHelper::instance();
 }
 
 // ---- folders -------------------------------------------------------------------------------------
@@ -490,16 +476,6 @@ void MainApp::install_signal_handlers()
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
-}
-
-void MainApp::show_library_failure(const QString &error_text)
-{
-    // The main window is not shown: its loading stops before the message is.
-    window_preload_.reset();
-    engine_.reset();
-    const QString path = QDir(user_data_dir()).filePath(QStringLiteral("zeltamar.db"));
-    StartFailure failure(path, StartFailure::reason_of(error_text, path), get_device_language());
-    failure.show_and_wait();
 }
 
 int MainApp::run()

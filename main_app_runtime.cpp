@@ -1,14 +1,20 @@
 // MainApp at run time: the footswitch re-initialisers, the error overlay, pause and resume, the
-// screen lock and the quit keys.
+// screen lock and the quit keys; and the parts that reach the views (the navigator, the start failure
+// window), kept here so the rest of the application object stays below the views.
 
 #include "main_app.h"
 
 #include "appcode/utils/android_platform.h"
+#include "appcode/utils/get_device_info.h"
 #include "appcode/utils/handoff.h"
 #include "appcode/utils/misc.h"
+#include "appcode/views/helpers.h"
 #include "appcode/views/hub_tab.h"
+#include "appcode/views/start_failure.h"
 #include "kivy_translate/kvtranslate.h"
 
+#include <QDir>
+#include <QQmlApplicationEngine>
 #include <QMetaMethod>
 
 // ---- footswitch ------------------------------------------------------------------------------------
@@ -105,4 +111,28 @@ bool MainApp::on_quit_key()
         return false;
     }
     return true;
+}
+
+// ---- the navigator and the start failure window ----------------------------------------------------
+
+void MainApp::_init_screens()
+{
+    // The hub is part of the window's layout (Main.qml) and is built with the window, after the
+    // last step; what remains here is the navigator's fresh start.
+    ScreenHelper::instance()->reset();
+}
+
+void MainApp::make_screen_helper_reachable()
+{
+    screen_helper_ = ScreenHelper::instance();
+}
+
+void MainApp::show_library_failure(const QString &error_text)
+{
+    // The main window is not shown: its loading stops before the message is.
+    window_preload_.reset();
+    engine_.reset();
+    const QString path = QDir(user_data_dir()).filePath(QStringLiteral("zeltamar.db"));
+    StartFailure failure(path, StartFailure::reason_of(error_text, path), get_device_language());
+    failure.show_and_wait();
 }

@@ -1,6 +1,5 @@
 #include "appcode/services/settings_service.h"
 
-#include "appcode/const.h"
 #include "appcode/models/stored_values.h"
 #include "appcode/queries/setting.h"
 
@@ -47,6 +46,7 @@ void SettingsService::set_preferences(const QVariantMap &value)
             ordered[it.key().toStdString()] = store_values::to_json(it.value());
     preferences_in_order_ = std::move(ordered);
     preferences_ = value;
+    typed_.set_stored(preferences_);
     emit preferences_changed();
 }
 
@@ -56,6 +56,7 @@ void SettingsService::set_preference(const QString &name, const QVariant &value)
         return;
     preferences_in_order_[name.toStdString()] = store_values::to_json(value);
     preferences_.insert(name, value);
+    typed_.set_stored(preferences_);
     emit preferences_changed();
 }
 
@@ -66,38 +67,8 @@ void SettingsService::load_preferences(const nlohmann::ordered_json &stored)
     if (value == preferences_)
         return;
     preferences_ = value;
+    typed_.set_stored(preferences_);
     emit preferences_changed();
-}
-
-QVariant SettingsService::preference(const QString &name) const
-{
-    if (preferences_.contains(name))
-        return preferences_.value(name);
-    for (const auto &[default_name, value] : Const::DEFAULT_PREFERENCES_VALUE())
-        if (default_name == name)
-            return value;
-    return {};
-}
-
-bool SettingsService::show_labels_on_icons() const
-{
-    const QVariant show = preference(QStringLiteral("show_labels_on_icons"));
-    return !show.isValid() || show.toBool();
-}
-
-bool SettingsService::legacy_clicker_engine() const
-{
-    return preference(QStringLiteral("legacy_clicker_engine")).toBool();
-}
-
-bool SettingsService::connect_footswitch_on_start() const
-{
-    return preference(QStringLiteral("connect_footswitch_on_start")).toBool();
-}
-
-bool SettingsService::android_keep_clicking() const
-{
-    return preference(QStringLiteral("android_keep_clicking")).toBool();
 }
 
 nlohmann::ordered_json SettingsService::stored_json(const QString &name) const

@@ -2,6 +2,8 @@
 // The settings row as the running program sees it: the settings dictionary, the preferences with
 // their built-in defaults, and fresh reads of single fields for the re-initialisers.
 
+#include "appcode/preferences/preferences.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -37,13 +39,17 @@ public:
     const nlohmann::ordered_json &preferences_in_order() const { return preferences_in_order_; }
     void load_preferences(const nlohmann::ordered_json &stored);
 
+    // The preferences typed, kept in step with the stored ones.
+    Preferences *typed_preferences() { return &typed_; }
+    const Preferences &typed_preferences() const { return typed_; }
+
     // The stored value of a preference, else its built-in default; an unknown name with nothing
     // stored gives an invalid QVariant.
-    QVariant preference(const QString &name) const;
-    bool show_labels_on_icons() const;
-    bool legacy_clicker_engine() const;
-    bool connect_footswitch_on_start() const;
-    bool android_keep_clicking() const;
+    QVariant preference(const QString &name) const { return typed_.value(name); }
+    bool show_labels_on_icons() const { return typed_.show_labels_on_icons(); }
+    bool legacy_clicker_engine() const { return typed_.legacy_clicker_engine(); }
+    bool connect_footswitch_on_start() const { return typed_.connect_footswitch_on_start(); }
+    bool android_keep_clicking() const { return typed_.android_keep_clicking(); }
 
     // A JSON field of the settings row as a dictionary, read afresh: callers store a new value
     // first, then rebuild from it. Empty when the field is empty or missing.
@@ -58,5 +64,6 @@ signals:
 private:
     QVariantMap settings_;
     QVariantMap preferences_;
+    Preferences typed_;
     nlohmann::ordered_json preferences_in_order_ = nlohmann::ordered_json::object();
 };

@@ -1,6 +1,6 @@
 #include "appcode/utils/joystick_behaviour.h"
 
-#include "appcode/utils/misc.h"
+#include "appcode/preferences/preferences.h"
 
 #include <cmath>
 #include <numbers>
@@ -13,7 +13,7 @@ double floor_mod(double value, double divisor)
 
 bool JoystickMixin::dial_enabled() const
 {
-    return get_preference(QStringLiteral("enable_tempo_dial")).toBool();
+    return Preferences::running().enable_tempo_dial();
 }
 
 void JoystickMixin::update_view()

@@ -1,9 +1,9 @@
 #include "appcode/utils/misc.h"
 
 #include "appcode/const.h"
+#include "appcode/preferences/preferences.h"
 #include "appcode/utils/android_bridge.h"
 #include "appcode/utils/links.h"
-#include "appcode/services/settings_service.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -17,12 +17,7 @@
 
 QVariant get_preference(const QString &preference_name)
 {
-    if (const SettingsService *settings = SettingsService::instance())
-        return settings->preference(preference_name);
-    for (const auto &[name, value] : Const::DEFAULT_PREFERENCES_VALUE())
-        if (name == preference_name)
-            return value;
-    return {};
+    return Preferences::running().value(preference_name);
 }
 
 QColor get_flashing_dot_color(int strength, const QVariant &mode, const QVariantMap &pallet)

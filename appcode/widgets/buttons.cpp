@@ -1,6 +1,7 @@
 #include "appcode/widgets/buttons.h"
 
 #include "appcode/const.h"
+#include "appcode/preferences/preferences.h"
 #include "appcode/utils/clickers/sound_player.h"
 #include "appcode/utils/markup.h"
 #include "appcode/utils/misc.h"
@@ -16,8 +17,7 @@ QString icon_markup(const QString &icon)
 
 bool show_labels_on_icons()
 {
-    const QVariant value = get_preference(QStringLiteral("show_labels_on_icons"));
-    return !value.isValid() || value.toBool();
+    return Preferences::running().show_labels_on_icons();
 }
 
 QString symbol_label_text(const QString &icon, const QString &label, int interline_size, int label_size,

@@ -55,3 +55,27 @@ void WaitForResponsePopup::on_faded()
     if (current_request_)
         current_request_->cancel();
 }
+
+void WaitForResponsePopup::set_request(ServerRequest *value)
+{
+    if (value == request_)
+        return;
+    if (request_)
+        disconnect(request_, nullptr, this, nullptr);
+    request_ = value;
+    if (request_) {
+        connect(request_, &ServerRequest::shown_changed, this, &WaitForResponsePopup::show_request);
+        connect(request_, &ServerRequest::open_requested, this, &PopupBox::open);
+        connect(request_, &ServerRequest::dismiss_requested, this, &PopupBox::dismiss);
+        show_request();
+    }
+    emit request_changed();
+}
+
+void WaitForResponsePopup::show_request()
+{
+    if (!request_->busy())
+        remove_loader();
+    set_ok_text(request_->ok_text());
+    set_text(request_->text());
+}

@@ -1,7 +1,7 @@
 // What the playing program costs the machine, beside the smallest JACK client that plays the same
 // click (play_cpu_reference), both on one JACK dummy server at 48 kHz in periods of 128 frames and
 // measured over the same seconds, so the machine's load reaches both alike. The program is the whole
-// program, started by its own start-up path (entry::run_program) with a scratch configuration; a
+// program, started by its own start-up path (run_program) with a scratch configuration; a
 // driver linked beside it presses the metronome tab's play button as a finger does. The figure is the
 // CPU time of each whole process (every thread: audio, GUI, renderer), and the frames the program drew.
 // Usage (from the build tree's top): bench_play_cpu [seconds=30]
@@ -9,7 +9,7 @@
 //   xvfb-run -a -s '-screen 0 1024x768x24' env QT_QPA_PLATFORM=xcb build/bench_play_cpu
 
 #include "appcode/views/metronome/metronome.h"
-#include "entry.h"
+#include "program.h"
 #include "support/jack_server.h"
 
 #include <QDir>
@@ -193,17 +193,12 @@ int main(int argc, char **argv)
     if (argc > 1)
         seconds = std::max(5, std::atoi(argv[1]));
     QTemporaryDir dir;
-    QFile alsa(dir.filePath(QStringLiteral("alsa.conf")));
-    if (!alsa.open(QIODevice::WriteOnly))
+    if (!JackServer::hide_alsa(dir.path()))  // no ALSA device: PortAudio's default is JACK
         return 1;
-    alsa.write("pcm.!default { type hw card 99 }\n");  // no ALSA device: PortAudio's default is JACK
-    alsa.close();
-    qputenv("ALSA_CONFIG_PATH", alsa.fileName().toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());  // a fresh library
-    qputenv("JACK_DEFAULT_SERVER", "zeltamar_bench_play_cpu_" + QByteArray::number(getuid()));
-    qputenv("JACK_NO_START_SERVER", "1");
+    JackServer::make_default("zeltamar_bench_play_cpu_" + QByteArray::number(getuid()));
     int program_argc = 1;  // the program gets no arguments of ours
-    const int program_code = entry::run_program(program_argc, argv);
+    const int program_code = run_program(program_argc, argv);
     const int code = driver ? driver->exit_code : 1;
     jack.reset();
     return program_code != 0 ? program_code : code;

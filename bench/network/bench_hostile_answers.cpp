@@ -13,7 +13,6 @@
 #include "appcode/queries/queries.h"
 #include "appcode/utils/network/server_api.h"
 #include "appcode/views/screens/online.h"
-#include "appcode/widgets/waiting_popup.h"
 #include "main_app.h"
 #include "support/https_stub.h"
 
@@ -203,8 +202,13 @@ int main(int argc, char **argv)
     ticker.start(10);
 
     const long long rss_before = status_kb("VmRSS:");
-    QPointer<WaitForResponsePopup> popup;
-    QObject::connect(&api, &ServerApi::popup_requested, [&](ServerRequest *request) { popup = request->popup(); });
+    // What the request's popup shows; a request closed without a message leaves none.
+    QString message;
+    QObject::connect(&api, &ServerApi::popup_requested, [&](ServerRequest *request) {
+        message = request->text();
+        QObject::connect(request, &ServerRequest::shown_changed, [&message, request] { message = request->text(); });
+        QObject::connect(request, &ServerRequest::dismiss_requested, [&message] { message.clear(); });
+    });
     bool handled = false;
     QObject::connect(&api, &ServerApi::finished, [&] { handled = true; });
     clock.restart();
@@ -227,7 +231,6 @@ int main(int argc, char **argv)
     watchdog.join();
 
     // The list handlers close the popup without a message; the other outcomes leave their text.
-    QString message = popup ? popup->text() : QString();
     if ((backups || partners) && handled && message != QLatin1String("UNKNOWN"))
         message = QStringLiteral("(list handled)");
     QString stored = UserQueries().get_data()->value(QStringLiteral("username")).toString();

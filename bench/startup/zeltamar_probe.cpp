@@ -1,6 +1,6 @@
 // The program's own start-up path, unchanged; the linked watcher reports its first frame.
 
-#include "entry.h"
+#include "program.h"
 
 #include <QQmlEngineExtensionPlugin>
 
@@ -8,5 +8,5 @@ Q_IMPORT_QML_PLUGIN(ZeltamarPlugin)
 
 int main(int argc, char *argv[])
 {
-    return entry::run_program(argc, argv);
+    return run_program(argc, argv);
 }

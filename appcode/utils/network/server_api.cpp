@@ -4,7 +4,6 @@
 #include "appcode/queries/user.h"
 #include "appcode/log/log.h"
 #include "appcode/utils/network/backup_document.h"
-#include "appcode/widgets/waiting_popup.h"
 #include "kivy_translate/kvtranslate.h"
 
 #include <QFutureWatcher>
@@ -97,14 +96,21 @@ QString text_of(const QVariant &value)
 
 }  // namespace
 
-void ServerRequest::attach_popup(WaitForResponsePopup *popup)
+ServerRequest::ServerRequest(QObject *caller, QObject *parent)
+    : QObject(parent),
+      caller_(caller),
+      // wording is fixed: catalogues are keyed by this exact text
+      text_(Trans::_("Plase wait")),
+      ok_text_(Trans::_("Abort"))
 {
-    popup_ = popup;
 }
 
-WaitForResponsePopup *ServerRequest::popup() const
+void ServerRequest::show_outcome(const QString &text)
 {
-    return popup_;
+    busy_ = false;
+    ok_text_ = Trans::_("ok");
+    text_ = text;
+    emit shown_changed();
 }
 
 void ServerRequest::read_some()
@@ -167,24 +173,15 @@ std::vector<std::pair<QByteArray, QByteArray>> ServerApi::prepare_user_data(cons
     return headers;
 }
 
-WaitForResponsePopup *ServerApi::open_popup(ServerRequest &request)
+void ServerApi::open_popup(ServerRequest &request)
 {
     emit popup_requested(&request);
-    if (WaitForResponsePopup *popup = request.popup()) {
-        popup->open();
-        return popup;
-    }
-    return nullptr;
+    emit request.open_requested();
 }
 
 void ServerApi::show_in_popup(ServerRequest &request, const QString &text)
 {
-    WaitForResponsePopup *popup = request.popup();
-    if (!popup)
-        return;  // closed or never made: the outcome goes unseen
-    popup->remove_loader();
-    popup->set_ok_text(Trans::_("ok"));
-    popup->set_text(text);
+    request.show_outcome(text);
 }
 
 void ServerApi::send_request(const QString &endpoint, const QByteArray &method, const nlohmann::ordered_json &body,
@@ -194,8 +191,8 @@ void ServerApi::send_request(const QString &endpoint, const QByteArray &method, 
     QQmlEngine::setObjectOwnership(request.get(), QQmlEngine::CppOwnership);
 
     if (host_.network_enabled && !host_.network_enabled()) {
-        if (open_popup(*request))
-            show_in_popup(*request, Trans::_("No network connection"));
+        open_popup(*request);
+        show_in_popup(*request, Trans::_("No network connection"));
         return;
     }
 
@@ -250,6 +247,8 @@ void ServerApi::send_request(const QString &endpoint, const QByteArray &method, 
     QNetworkReply *reply = network_->sendCustomRequest(network_request, method, body_text);
     request->reply_ = reply;
     requests_.push_back(request);
+    if (requests_.size() == 1)
+        emit busy_changed();
     // The transfer waits while this much is unread, so memory follows what the answer may hold.
     reply->setReadBufferSize(1024 * 1024);
     connect(reply, &QNetworkReply::metaDataChanged, this, [request, reply] {
@@ -329,6 +328,8 @@ void ServerApi::finish(const std::shared_ptr<ServerRequest> &request)
     if (it == requests_.end())
         return;
     requests_.erase(it);
+    if (requests_.empty())
+        emit busy_changed();
     emit finished(request.get());
 }
 
@@ -401,8 +402,7 @@ void ServerApi::send_list_backups(QObject *caller, std::function<void(const QVar
                      }
                      if (request.caller() && show_list)
                          show_list(rows);
-                     if (request.popup())
-                         request.popup()->dismiss();
+                     emit request.dismiss_requested();
                      return true;
                  });
 }
@@ -455,8 +455,7 @@ void ServerApi::send_list_partners(QObject *caller, std::function<void(const QVa
                          host_.store_partners(partners);
                      if (request.caller() && show_partners)
                          show_partners(partners);
-                     if (request.popup())
-                         request.popup()->dismiss();
+                     emit request.dismiss_requested();
                      return true;
                  });
 }

@@ -5,7 +5,6 @@
 // restore, the partner cache) is done here, whether or not the screen is still shown.
 
 #include "appcode/utils/current_request.h"
-#include "appcode/widgets/waiting_popup.h"
 
 #include <QObject>
 #include <QPointer>
@@ -26,22 +25,34 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QTimer;
 
-// One request: its caller, its popup and its reply. Abort marks it cancelled; no handler runs after.
+// One request: its caller, what the waiting popup shows of it, and its reply. Abort marks it
+// cancelled; no handler runs after.
 class ServerRequest : public QObject, public CancellableRequest
 {
     Q_OBJECT
     QML_ANONYMOUS
+    // True while the answer is awaited: the popup shows its loader. False once an outcome is shown.
+    Q_PROPERTY(bool busy READ busy NOTIFY shown_changed)
+    Q_PROPERTY(QString text READ text NOTIFY shown_changed)
+    Q_PROPERTY(QString ok_text READ ok_text NOTIFY shown_changed)
 public:
-    explicit ServerRequest(QObject *caller, QObject *parent = nullptr) : QObject(parent), caller_(caller) {}
+    explicit ServerRequest(QObject *caller, QObject *parent = nullptr);
 
-    // The window made this request's popup (on ServerApi::popup_requested).
-    Q_INVOKABLE void attach_popup(WaitForResponsePopup *popup);
-    WaitForResponsePopup *popup() const;
     QObject *caller() const { return caller_; }
     bool cancelled() const { return cancelled_; }
     void cancel() override;
     // The answer's status; none when no answer came.
     std::optional<int> status;
+
+    bool busy() const { return busy_; }
+    QString text() const { return text_; }
+    QString ok_text() const { return ok_text_; }
+
+signals:
+    void shown_changed();
+    // The window's popup for this request opens, or closes without a message.
+    void open_requested();
+    void dismiss_requested();
 
 private:
     friend class ServerApi;
@@ -49,18 +60,23 @@ private:
     void read_some();
     // Ends the transfer as a failure: too large, or past the deadline.
     void refuse();
+    // The outcome replaces the wait: the loader goes and the button says "ok".
+    void show_outcome(const QString &text);
     QPointer<QObject> caller_;
-    QPointer<WaitForResponsePopup> popup_;
     QPointer<QNetworkReply> reply_;
     QByteArray answer_;
     bool cancelled_ = false;
     bool refused_ = false;
+    bool busy_ = true;
+    QString text_;
+    QString ok_text_;
 };
 
 class ServerApi : public QObject
 {
     Q_OBJECT
     QML_ANONYMOUS
+    Q_PROPERTY(bool busy READ busy NOTIFY busy_changed)
 public:
     // What the client needs of the running application.
     struct Host
@@ -127,10 +143,14 @@ public:
 
     // Live requests; a test waits on these.
     int pending() const { return int(requests_.size()); }
+    // Whether any request awaits its answer.
+    bool busy() const { return !requests_.empty(); }
 
 signals:
-    // The window makes a WaitForResponsePopup and hands it to request->attach_popup.
+    // The window makes a waiting popup that shows the request (its text, button and loader), opens
+    // on its open_requested and closes on its dismiss_requested.
     void popup_requested(ServerRequest *request);
+    void busy_changed();
     // A request's outcome has been handled (or the request dropped): for tests and the log.
     void finished(ServerRequest *request);
     // The whole answer is in; it is decoded away from the GUI thread, and its handler follows.
@@ -148,7 +168,7 @@ private:
     void show_error_in_popup(ServerRequest &request, const std::optional<nlohmann::ordered_json> &result);
     static void show_in_popup(ServerRequest &request, const QString &text);
     void finish(const std::shared_ptr<ServerRequest> &request);
-    WaitForResponsePopup *open_popup(ServerRequest &request);
+    void open_popup(ServerRequest &request);
 
     Host host_;
     QNetworkAccessManager *network_;

@@ -2,6 +2,7 @@
 
 #include "appcode/const.h"
 #include "appcode/log/log.h"
+#include "appcode/preferences/preferences.h"
 #include "appcode/utils/misc.h"
 
 #include <algorithm>
@@ -26,7 +27,7 @@ void TaptempoMixin::init()
 
 void TaptempoMixin::set_taptempo_precision()
 {
-    const int count = get_preference(QStringLiteral("precise_tap_tempo")).toBool() ? 4 : 2;
+    const int count = Preferences::running().precise_tap_tempo() ? 4 : 2;
     if (count != tap_tempo_count_) {
         tap_tempo_count_ = count;
         emit tap_tempo_count_changed();

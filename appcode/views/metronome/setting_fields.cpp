@@ -2,6 +2,7 @@
 
 #include "appcode/const.h"
 #include "appcode/log/log.h"
+#include "appcode/preferences/preferences.h"
 #include "appcode/utils/misc.h"
 #include "appcode/views/metronome/metronome.h"
 
@@ -74,7 +75,7 @@ void LabelMetronomeSettingSelect::on_press()
 {
     if (enabled_)
         return;  // already selected: not even remembered as the last press
-    if (!get_preference(QStringLiteral("force_double_tap_in_normal_mode")).toBool()) {
+    if (!Preferences::running().force_double_tap_in_normal_mode()) {
         // Written in every mode, with its wording kept.
         print_line(QStringLiteral("bez podwojnego"));
         switch_radio();

@@ -122,7 +122,7 @@ void TestServerApi::watch(ServerApi &api)
     connect(&api, &ServerApi::popup_requested, this, [this](ServerRequest *request) {
         auto popup = std::make_shared<WaitForResponsePopup>();
         popups.append(popup);
-        request->attach_popup(popup.get());
+        popup->set_request(request);
     });
 }
 

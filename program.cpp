@@ -1,0 +1,48 @@
+#include "program.h"
+
+#include "entry.h"
+#include "main_app.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QQuickStyle>
+
+#include <cstdio>
+
+int run_program(int &argc, char **argv)
+{
+    const bool debug = entry::debug_flag(qEnvironmentVariableIsSet("ZELTODEBUG")
+                                             ? std::optional<QString>(qEnvironmentVariable("ZELTODEBUG"))
+                                             : std::nullopt);
+    const QString device = entry::decide_device(entry::current_platform_inputs());
+    const entry::WindowSetup setup = entry::window_setup_for(device);
+
+    if (device == QLatin1String("android"))
+        qputenv("AAUDIO_LOG_LEVEL", "0");
+    if (setup.virtual_keyboard)
+        qputenv("QT_IM_MODULE", "qtvirtualkeyboard");
+    if (setup.mouse_multitouch_off)
+        QCoreApplication::setAttribute(Qt::AA_SynthesizeTouchForUnhandledMouseEvents, false);
+
+    QGuiApplication qt_app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Zeltamar"));
+    QGuiApplication::setApplicationVersion(QString::fromLatin1(entry::VERSION));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+
+    if (setup.change_working_dir)
+        QDir::setCurrent(QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath());
+
+    if (debug) {
+        std::fputs(entry::debug_banner().toUtf8().constData(), stdout);
+        std::fflush(stdout);
+    } else {
+        qputenv("PYGAME_HIDE_SUPPORT_PROMPT", "hide");
+    }
+    entry::apply_log_levels(debug);
+
+    MainApp app(debug, device);
+    const int rc = app.run();
+    app.run_exit_cleanup();
+    return rc;
+}
