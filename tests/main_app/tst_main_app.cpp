@@ -10,6 +10,7 @@
 #include <QFontDatabase>
 #include <QRawFont>
 #include <QQmlEngineExtensionPlugin>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
 
