@@ -103,17 +103,19 @@ ApplicationWindow {
         }
     }
 
-    ScreenLock {
-        id: screen_lock
-        parent: Overlay.overlay
-    }
+    // The lock's veil is read and made the first time the screen locks.
+    property Popup screen_lock: null
     Connections {
         target: MainApp
         function onScreen_locked_changed() {
+            if (MainApp.screen_locked && !window.screen_lock)
+                window.screen_lock = Qt.createComponent("appcode/widgets/ScreenLock.qml").createObject(window)
+            if (!window.screen_lock)
+                return
             if (MainApp.screen_locked)
-                screen_lock.open()
+                window.screen_lock.open()
             else
-                screen_lock.close()
+                window.screen_lock.close()
         }
     }
 

@@ -9,6 +9,7 @@
 #include "appcode/services/shell_state.h"
 #include "appcode/utils/current_request.h"
 #include "appcode/utils/network/server_api.h"
+#include "kivy_translate/kvtranslate.h"
 
 #include <QObject>
 #include <QPointer>
@@ -35,7 +36,7 @@ class MainApp : public QObject
     QML_ELEMENT
     QML_SINGLETON
 
-    Q_PROPERTY(QObject *trans READ trans NOTIFY trans_changed)
+    Q_PROPERTY(TransDict *trans READ trans NOTIFY trans_changed)
     Q_PROPERTY(QVariantMap settings READ settings NOTIFY settings_changed)
     Q_PROPERTY(QVariantMap preferences READ preferences WRITE set_preferences NOTIFY preferences_changed)
     Q_PROPERTY(QObject *footswitch READ footswitch_object NOTIFY footswitch_changed)
@@ -97,7 +98,7 @@ public:
     ClickEngineHost &clicker_host() { return clicker_host_; }
 
     // Registry members.
-    QObject *trans() const { return trans_; }
+    TransDict *trans() const { return trans_; }
     const QVariantMap &settings() const { return settings_service_.settings(); }
     const QVariantMap &preferences() const { return settings_service_.preferences(); }
     void set_preferences(const QVariantMap &value) { settings_service_.set_preferences(value); }
@@ -122,6 +123,8 @@ public:
     QString version() const;
     QString device() const { return device_; }
     const QStringList &disabled_features() const { return disabled_features_; }
+    // For QML: Qt 6.4's linter knows no array methods on a string list.
+    Q_INVOKABLE bool feature_disabled(const QString &feature) const { return disabled_features_.contains(feature); }
     QString temp_dir() const { return temp_dir_; }
     QString icon;  // absolute path of the window icon, set by build()
     QVariantMap user_data;
@@ -238,7 +241,7 @@ private:
     bool exit_cleanup_done_ = false;
     bool running_ = true;
     QString temp_dir_;
-    QObject *trans_ = nullptr;
+    TransDict *trans_ = nullptr;
     QVariantMap color_pallet_;
     QStringList disabled_features_;
     std::unique_ptr<QQmlApplicationEngine> engine_;

@@ -27,11 +27,6 @@ QString url(const QString &key)
     return {};
 }
 
-QList<int> MetronomeConst::get_initial_click_order()
-{
-    return {2, 1, 1, 1};
-}
-
 QList<int> MetronomeConst::get_initial_song_order()
 {
     return {};

@@ -101,7 +101,7 @@ struct MetronomeConst {
         return table;
     }
 
-    static QList<int> get_initial_click_order();                    // [2, 1, 1, 1]
+    static QList<int> get_initial_click_order() { return {2, 1, 1, 1}; }
     static QList<int> get_initial_song_order();                     // []
     static QPair<QString, int> get_choices_initial_count_to();      // ("4", 4)
     static QList<QPair<QString, int>> get_choices_count_to();       // "1": 1 ... "12": 12

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <utility>
@@ -19,6 +20,7 @@
 class TransDict : public QObject
 {
     Q_OBJECT
+    QML_ANONYMOUS
 public:
     static inline const QString MISSING = QStringLiteral("???????");
 

@@ -301,3 +301,35 @@ void PopupFormMixin::show_errors(const ErrorDict &errors)
 {
     emit errors_requested(Trans::_("Errors"), error_dict_to_variant(errors));
 }
+
+namespace form_values {
+
+QVariant whole_numbers(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Double: {
+        const double number = value.toDouble();
+        if (std::isfinite(number) && number == std::floor(number) && std::fabs(number) < 1e15)
+            return QVariant(qint64(number));
+        return value;
+    }
+    case QMetaType::QVariantList: {
+        QVariantList list;
+        for (const QVariant &item : value.toList())
+            list.append(whole_numbers(item));
+        return list;
+    }
+    default:
+        return value;
+    }
+}
+
+QVariantMap whole_numbers(const QVariantMap &data)
+{
+    QVariantMap out;
+    for (auto it = data.cbegin(); it != data.cend(); ++it)
+        out.insert(it.key(), whole_numbers(it.value()));
+    return out;
+}
+
+}  // namespace form_values

@@ -141,3 +141,10 @@ private:
     bool opened_ = false;
     bool gone_ = false;
 };
+
+namespace form_values {
+// A stored record handed through QML holds its whole numbers as doubles; the forms write them
+// into fields as whole numbers.
+QVariant whole_numbers(const QVariant &value);
+QVariantMap whole_numbers(const QVariantMap &data);
+}  // namespace form_values

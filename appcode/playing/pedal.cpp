@@ -2,7 +2,8 @@
 
 namespace {
 
-struct Named {
+struct Named
+{
     PedalFunction function;
     const char *name;
 };

@@ -12,8 +12,8 @@
 
 // In the order of the mapping popup's buttons.
 enum class PedalFunction : std::uint8_t { play, minus, plus, tap_tempo };
-inline constexpr std::array<PedalFunction, 4> pedal_functions{PedalFunction::play, PedalFunction::minus,
-                                                              PedalFunction::plus, PedalFunction::tap_tempo};
+inline constexpr std::array<PedalFunction, 4> pedal_functions{PedalFunction::play, PedalFunction::minus, PedalFunction::plus,
+                                                              PedalFunction::tap_tempo};
 
 // A pedal going down ("start") or coming up ("stop").
 enum class PedalState : std::uint8_t { press, release };

@@ -7,6 +7,8 @@
 
 #include <QStringBuilder>
 
+#include <algorithm>
+
 namespace {
 
 const QString name_order = QStringLiteral(" ORDER BY LOWER(\"name\")");
@@ -118,6 +120,42 @@ QVariantMap SongRow::to_map() const
     };
 }
 
+PlayableSong PlayableSong::from_row(SongRow row)
+{
+    using Const::MetronomeConst;
+    PlayableSong song;
+    // The forms store a count with every song; one without is played as a bar of four.
+    if (!row.count_to) {
+        debug_print(QStringLiteral("song without a beats count, taken as"), MetronomeConst::DEFAULT_COUNT, row.id);
+        song.playable_as_stored = false;
+        song.count_to = MetronomeConst::DEFAULT_COUNT;
+    } else {
+        song.count_to = std::clamp(*row.count_to, MetronomeConst::MINIMUM_COUNT, MetronomeConst::MAXIMUM_COUNT);
+        song.playable_as_stored = song.count_to == *row.count_to;
+    }
+    // Favourites are stored without a division until the next start-up repairs them: the default.
+    song.division = row.division.value_or(MetronomeConst::DEFAULT_DIVISION);
+    if (!MetronomeConst::get_supported_divisions().contains(song.division)) {
+        debug_print(QStringLiteral("song division not allowed, taken as"), MetronomeConst::DEFAULT_DIVISION, row.id,
+                    QString::number(song.division));
+        song.playable_as_stored = false;
+        song.division = MetronomeConst::DEFAULT_DIVISION;
+    }
+    // An empty pattern plays as the song form shows it; one the engine cannot take, the same way.
+    const bool strengths_valid = std::all_of(row.click_order.cbegin(), row.click_order.cend(),
+                                             [](int strength) { return strength >= 0 && strength <= 3; });
+    song.pattern = row.click_order;
+    if (song.pattern.isEmpty()) {
+        song.pattern = MetronomeConst::get_initial_click_order();
+    } else if (!strengths_valid || song.pattern.size() > MetronomeConst::MAXIMUM_COUNT) {
+        debug_print(QStringLiteral("song accent pattern not playable, taken as the default"), row.id);
+        song.playable_as_stored = false;
+        song.pattern = MetronomeConst::get_initial_click_order();
+    }
+    song.row = std::move(row);
+    return song;
+}
+
 QVariantList to_variant_list(const QList<SongRow> &rows)
 {
     QVariantList list;
@@ -171,6 +209,14 @@ void SongQueries::restore_from_backup(QVariantList data) const
 QList<SongRow> SongQueries::get_by_list_of_id(const QList<qint64> &idx_list) const
 {
     return song_rows(rows_by_list_of_id(idx_list));
+}
+
+QList<PlayableSong> SongQueries::get_playable_by_list_of_id(const QList<qint64> &idx_list) const
+{
+    QList<PlayableSong> songs;
+    for (SongRow &row : get_by_list_of_id(idx_list))
+        songs.append(PlayableSong::from_row(std::move(row)));
+    return songs;
 }
 
 QList<SongRow> SongQueries::get_favorites(bool case_sensitive) const
@@ -256,13 +302,14 @@ Record SongQueries::create_favorites(QVariantMap &data) const
     return create_song(data);
 }
 
-void SongQueries::remove_from_favorite(const QString &name) const
+qint64 SongQueries::remove_from_favorite(const QString &name) const
 {
     std::vector<Record> rows =
         model().select(QStringLiteral("WHERE \"name\" = ? AND \"favorite\" = ? LIMIT 1"), {name, 1});
     if (rows.empty())
         throw DoesNotExist(QStringLiteral("Song instance matching query does not exist: favourite ") + name);
     rows.front().delete_instance();
+    return rows.front().id();
 }
 
 Record SongQueries::update_song(qint64 song_idx, const QVariantMap &data) const

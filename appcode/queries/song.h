@@ -31,9 +31,26 @@ struct SongRow
     static SongRow from_record(const Record &record);
     // The QML form: the same keys, none as a null value.
     QVariantMap to_map() const;
+    bool operator==(const SongRow &) const = default;
 };
 
 QVariantList to_variant_list(const QList<SongRow> &rows);
+
+// A song as a playing tab plays it: the stored row and the values it plays, checked once when
+// read. A damaged row is repaired then (a debug line says so), so every song plays.
+struct PlayableSong
+{
+    SongRow row;
+    int count_to = 4;
+    int division = 4;
+    QList<int> pattern;
+    // False when a stored value had to be replaced to play the song.
+    bool playable_as_stored = true;
+
+    static PlayableSong from_row(SongRow row);
+    int tempo(bool concert) const { return concert ? row.tempo_concert : row.tempo_normal; }
+    bool operator==(const PlayableSong &) const = default;
+};
 
 // One row of the song list screen: only what it shows.
 struct SongListRow
@@ -57,6 +74,8 @@ public:
     QVariantList &fix_if_needed(QVariantList &data) const;
     // Play order: first occurrence of each id; ids of deleted songs are skipped.
     QList<SongRow> get_by_list_of_id(const QList<qint64> &idx_list) const;
+    // The same songs, checked for playing.
+    QList<PlayableSong> get_playable_by_list_of_id(const QList<qint64> &idx_list) const;
     QList<SongRow> get_favorites(bool case_sensitive = false) const;
     QList<SongRow> get_favorites_for_metronome() const;
     // Only the ids of get_all_songs(covers) (favorites false) or of get_favorites() (favorites
@@ -78,7 +97,7 @@ public:
     Record create_song(const QVariantMap &data) const;
     // Marks data as a favourite (in place) and stores it.
     Record create_favorites(QVariantMap &data) const;
-    void remove_from_favorite(const QString &name) const;  // throws DoesNotExist
+    qint64 remove_from_favorite(const QString &name) const;  // the removed row's id; throws DoesNotExist
     // Throws DoesNotExist, or StoreError for a value the library's rule refuses.
     Record update_song(qint64 song_idx, const QVariantMap &data) const;
     void remove_song_by_id(qint64 song_idx) const;  // throws DoesNotExist

@@ -6,7 +6,8 @@ import Zeltamar
 HubScreenBase {
     id: root
     objectName: "hub"
-    tab_items: [slot_metronome.tab, slot_concert.tab, slot_settings.tab]
+    // Qt 6.4 writes this list of objects into the type info in a form its linter cannot read.
+    tab_items: [slot_metronome.tab, slot_concert.tab, slot_settings.tab] // qmllint disable type
 
     Item {
         id: hub_layout
@@ -76,7 +77,7 @@ HubScreenBase {
             id: footswitch_button
             objectName: "footswitch_button"
             connected: MainApp.footswitch_state
-            footswitch_disabled: MainApp.disabled_features.indexOf("footswitch") >= 0
+            footswitch_disabled: MainApp.feature_disabled("footswitch")
             backend: MainApp.footswitch
             onReconnect_requested: MainApp._reconnect_footswitch(false, true)
             onDisconnect_requested: MainApp._disconnect_footswitch()

@@ -6,7 +6,7 @@ import Zeltamar
 // spaces and the caption, small and grey.
 TabButton {
     id: header
-    required property Item tab
+    required property HubMenuButtonBase tab
     height: 42
     padding: 0
 

@@ -12,7 +12,7 @@ Item {
     property url tab_source
     property string tab_name
     // What the tab bar and the hub see: the tab once made, its stand-in before.
-    readonly property Item tab: loader.item ? loader.item : stand_in
+    readonly property HubMenuButtonBase tab: loader.item ? loader.item as HubMenuButtonBase : stand_in
 
     HubTabStandIn {
         id: stand_in

@@ -49,6 +49,7 @@ PlaylistSelectorBoxBase {
                 Repeater {
                     model: root.top_elements
                     TopPlaylistButton {
+                        required property var modelData
                         Layout.fillWidth: true
                         Layout.fillHeight: true
                         Layout.preferredWidth: 1

@@ -4,7 +4,7 @@ import Zeltamar
 // The kit's square settings button at its place in the tab's grid. The grid places each tile
 // itself: tiles in a layout inside the tab's Flickable came out zero high.
 SettingsButton {
-    required property Item grid
+    required property SettingsGridLayout grid
     required property int index
     width: grid.tile_size
     x: grid.tile_x(index)

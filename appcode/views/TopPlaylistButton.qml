@@ -7,7 +7,7 @@ Button {
     id: root
     // The virtual playlist, and the selector that holds the button.
     property var w_data
-    property Item box
+    property PlaylistSelectorBoxBase box
     font.pixelSize: 18
     // The row is low: the caption takes the button's whole height and shrinks to it.
     topPadding: 0

@@ -1,9 +1,8 @@
 #include "appcode/views/concert.h"
 
-#include "appcode/queries/song.h"
 #include "appcode/log/log.h"
+#include "appcode/queries/song.h"
 #include "appcode/utils/misc.h"
-#include "appcode/widgets/lists.h"
 #include "kivy_translate/kvtranslate.h"
 
 #include <algorithm>
@@ -11,71 +10,12 @@
 
 using Const::MetronomeConst;
 
-namespace {
-
-bool is_none(const QVariant &value)
+ConcertTabbedPanelItem::ConcertTabbedPanelItem(QQuickItem *parent) : HubPlayingTab(parent)
 {
-    return !value.isValid() || value.isNull();
+    connect(&playlist_, &QAbstractItemModel::dataChanged, this, &ConcertTabbedPanelItem::on_songs_edited);
+    connect(&playlist_, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex &, int first, int last) { on_songs_removed(first, last); });
 }
-
-qint64 song_id(const QVariantMap &song)
-{
-    return song.value(QStringLiteral("id")).toLongLong();
-}
-
-// The forms store a count with every song; one without is played as a bar of four.
-int song_count_to(const QVariantMap &song)
-{
-    const QVariant value = song.value(QStringLiteral("count_to"));
-    if (is_none(value)) {
-        debug_print(QStringLiteral("song without a beats count, taken as"), MetronomeConst::DEFAULT_COUNT, song_id(song));
-        return MetronomeConst::DEFAULT_COUNT;
-    }
-    const int count = value.toInt();
-    if (count > MetronomeConst::MAXIMUM_COUNT)
-        return MetronomeConst::MAXIMUM_COUNT;
-    return count < MetronomeConst::MINIMUM_COUNT ? MetronomeConst::MINIMUM_COUNT : count;
-}
-
-// Favourites are stored without a division until the next start-up repairs them: the default.
-int song_division(const QVariantMap &song)
-{
-    const QVariant value = song.value(QStringLiteral("division"));
-    if (is_none(value))
-        return MetronomeConst::DEFAULT_DIVISION;
-    bool whole = false;
-    const int division = value.toInt(&whole);
-    if (!whole || !MetronomeConst::get_supported_divisions().contains(division)) {
-        debug_print(QStringLiteral("song division not allowed, taken as"), MetronomeConst::DEFAULT_DIVISION,
-                    song_id(song), value.toString());
-        return MetronomeConst::DEFAULT_DIVISION;
-    }
-    return division;
-}
-
-// An empty pattern plays as the song form shows it; one the engine cannot take, the same way.
-QList<int> song_pattern(const QVariantMap &song)
-{
-    QList<int> pattern;
-    bool valid = true;
-    for (const QVariant &strength : song.value(QStringLiteral("click_order")).toList()) {
-        bool whole = false;
-        const int value = strength.toInt(&whole);
-        valid = valid && whole && value >= 0 && value <= 3;
-        pattern.append(value);
-    }
-    if (pattern.isEmpty())
-        return MetronomeConst::get_initial_click_order();
-    if (!valid || pattern.size() > MetronomeConst::MAXIMUM_COUNT) {
-        debug_print(QStringLiteral("song accent pattern not playable, taken as the default"), song_id(song));
-        return MetronomeConst::get_initial_click_order();
-    }
-    return pattern;
-}
-
-}  // namespace
-
-ConcertTabbedPanelItem::ConcertTabbedPanelItem(QQuickItem *parent) : HubPlayingTab(parent) {}
 
 bool ConcertTabbedPanelItem::command_mapping(PedalFunction function, PedalState state)
 {
@@ -117,15 +57,6 @@ bool ConcertTabbedPanelItem::set_tempo_mode(const QString &value)
     return true;
 }
 
-QVariantList ConcertTabbedPanelItem::playlist_variant() const
-{
-    QVariantList list;
-    list.reserve(playlist_.size());
-    for (const QVariantMap &song : playlist_)
-        list.append(song);
-    return list;
-}
-
 void ConcertTabbedPanelItem::set_open_popup(PlaylistSelectorBox *value)
 {
     if (value == open_popup_)
@@ -153,7 +84,7 @@ void ConcertTabbedPanelItem::_close_all_popups()
 
 void ConcertTabbedPanelItem::play_pause(bool force_stop)
 {
-    if (current_song_.isEmpty())
+    if (!current_song_)
         return;
     HubPlayingTab::play_pause(force_stop);
 }
@@ -163,15 +94,15 @@ void ConcertTabbedPanelItem::button_minus()
     if (current_song_index_ <= 0)
         return;
     set_current_song_index(current_song_index_ - 1);
-    set_current_song(playlist_.at(current_song_index_));
+    set_current_song(&playlist().at(current_song_index_));
 }
 
 void ConcertTabbedPanelItem::button_plus()
 {
-    if (current_song_index_ >= playlist_.size() - 1)
+    if (current_song_index_ >= playlist().size() - 1)
         return;
     set_current_song_index(current_song_index_ + 1);
-    set_current_song(playlist_.at(current_song_index_));
+    set_current_song(&playlist().at(current_song_index_));
 }
 
 void ConcertTabbedPanelItem::toggle_tempo_mode()
@@ -215,69 +146,64 @@ void ConcertTabbedPanelItem::load_dynamic_playlist(const QList<qint64> &song_ord
 
 void ConcertTabbedPanelItem::load_songs(const QList<qint64> &song_order, bool is_fav)
 {
-    QList<QVariantMap> songs;
-    try {
-        const QList<SongRow> rows = SongQueries().get_by_list_of_id(song_order);
-        songs.reserve(rows.size());
-        for (const SongRow &row : rows)
-            songs.append(row.to_map());
-    } catch (const std::exception &error) {
-        debug_print(QStringLiteral("cannot read the playlist's songs"), QString::fromUtf8(error.what()));
-        songs.clear();
-    }
+    playlist_.load(song_order);
     set_is_fav_playlist(is_fav);
-    playlist_ = songs;
-    emit playlist_changed();
     set_current_song_index(0);
     // Shown and sent also when the first song is the one on show: the counter has a new length,
     // and the engine is tuned to this list whatever it played before.
-    set_current_song(songs.isEmpty() ? QVariantMap() : songs.first(), true);
+    set_current_song(playlist().isEmpty() ? nullptr : &playlist().first(), true);
     set_play(false);
     state()->stop_click();
 }
 
 void ConcertTabbedPanelItem::quick_edit_button()
 {
-    if (is_fav_playlist_ || current_song_.isEmpty())
+    if (is_fav_playlist_ || !current_song_)
         return;
-    const qint64 idx = song_id(current_song_);
+    const qint64 idx = current_song_->row.id;
     QVariantMap data;
     try {
         data = SongQueries().get_by_id(idx).as_dict();
     } catch (const std::exception &error) {
-        // Deleted from the library since the list was loaded: nothing to edit.
         debug_print(QStringLiteral("cannot adjust a song the library no longer holds"), idx, QString::fromUtf8(error.what()));
         return;
     }
-    quick_edit_song_id_ = idx;
     emit quick_edit_requested(Trans::_("adjust"), data);
 }
 
-void ConcertTabbedPanelItem::reload_song(const QVariantMap &new_data)
+void ConcertTabbedPanelItem::on_songs_edited(const QModelIndex &first, const QModelIndex &last)
 {
-    // Pedals may have stepped while the form was open: the values belong to the song it was
-    // opened for, which is re-shown and retuned only when it is still the one on show.
-    const qint64 target = quick_edit_song_id_ ? *quick_edit_song_id_ : song_id(current_song_);
-    quick_edit_song_id_.reset();
-    const auto merge = [&new_data](QVariantMap &song) {
-        for (auto it = new_data.cbegin(); it != new_data.cend(); ++it)
-            if (it.key() != QLatin1String("id"))
-                song.insert(it.key(), it.value());
-    };
-    bool merged = false;
-    for (QVariantMap &entry : playlist_) {
-        if (song_id(entry) == target) {
-            merge(entry);
-            merged = true;
-        }
+    // Also when pedals stepped while a form was open: only the song on show is shown again.
+    if (current_song_ && current_song_index_ >= first.row() && current_song_index_ <= last.row())
+        set_current_song(&playlist().at(current_song_index_), true);
+}
+
+void ConcertTabbedPanelItem::on_songs_removed(int first, int last)
+{
+    if (!current_song_)
+        return;
+    const int removed = last - first + 1;
+    if (current_song_index_ < first) {
+        set_labels(QStringLiteral("%1/%2").arg(current_song_index_ + 1).arg(playlist().size()), label_tempo_,
+                   label_division_, label_song_name_);
+        return;
     }
-    if (merged)
-        emit playlist_changed();
-    if (!current_song_.isEmpty() && song_id(current_song_) == target) {
-        merge(current_song_);
-        emit current_song_changed();  // an update in place always notifies
-        on_current_song();
+    if (current_song_index_ > last) {
+        set_current_song_index(current_song_index_ - removed);
+        set_labels(QStringLiteral("%1/%2").arg(current_song_index_ + 1).arg(playlist().size()), label_tempo_,
+                   label_division_, label_song_name_);
+        return;
     }
+    // The song on show has gone: the one that took its place, or the one before it at the end.
+    if (playlist().isEmpty()) {
+        set_current_song_index(0);
+        set_current_song(nullptr, true);
+        set_play(false);  // nothing is left to play
+        state()->stop_click();
+        return;
+    }
+    set_current_song_index(std::min(first, int(playlist().size()) - 1));
+    set_current_song(&playlist().at(current_song_index_), true);
 }
 
 void ConcertTabbedPanelItem::set_current_song_index(int index)
@@ -288,11 +214,14 @@ void ConcertTabbedPanelItem::set_current_song_index(int index)
     emit current_song_index_changed();
 }
 
-void ConcertTabbedPanelItem::set_current_song(const QVariantMap &song, bool always)
+void ConcertTabbedPanelItem::set_current_song(const PlayableSong *song, bool always)
 {
-    if (!always && song == current_song_)
+    if (!always && (song ? current_song_ && *current_song_ == *song : !current_song_))
         return;
-    current_song_ = song;
+    if (song)
+        current_song_ = *song;
+    else
+        current_song_.reset();
     emit current_song_changed();
     on_current_song();
 }
@@ -300,30 +229,29 @@ void ConcertTabbedPanelItem::set_current_song(const QVariantMap &song, bool alwa
 void ConcertTabbedPanelItem::on_current_song()
 {
     PlayingState *playing = state();
-    if (current_song_.isEmpty()) {
+    if (!current_song_) {
         set_labels(QStringLiteral("0/0"), {}, {}, {});
         playing->set_current_tempo(MetronomeConst::DEFAULT_TEMPO);
         set_count_to(MetronomeConst::DEFAULT_COUNT);
         // Nothing plays without a song: the engine hears only of the tempo.
         playing->take_pattern_and_division(MetronomeConst::get_initial_click_order(), MetronomeConst::DEFAULT_DIVISION, false);
-    } else {
-        const QString counter = QStringLiteral("%1/%2").arg(current_song_index_ + 1).arg(playlist_.size());
-        playing->set_current_tempo(current_song_.value(tempo_key()).toInt());  // the engine hears a real change
-        set_count_to(song_count_to(current_song_));
-        const int division = song_division(current_song_);
-        const QList<int> pattern = song_pattern(current_song_);
-        set_labels(counter, QString::number(playing->current_tempo()), get_division_label(division),
-                   current_song_.value(QStringLiteral("name")).toString());
-        playing->take_pattern_and_division(pattern, division, true);
+        debug_print(QStringLiteral("self.current_song"), QVariantMap());
+        return;
     }
-    debug_print(QStringLiteral("self.current_song"), current_song_);
+    const PlayableSong &song = *current_song_;
+    const QString counter = QStringLiteral("%1/%2").arg(current_song_index_ + 1).arg(playlist().size());
+    playing->set_current_tempo(song.tempo(concert_tempo()));  // the engine hears a real change
+    set_count_to(song.count_to);
+    set_labels(counter, QString::number(playing->current_tempo()), get_division_label(song.division), song.row.name);
+    playing->take_pattern_and_division(song.pattern, song.division, true);
+    debug_print(QStringLiteral("self.current_song"), song.row.to_map());
 }
 
 void ConcertTabbedPanelItem::on_tempo_mode()
 {
-    if (current_song_.isEmpty())
+    if (!current_song_)
         return;  // the mode applies to the next song shown
-    state()->set_current_tempo(current_song_.value(tempo_key()).toInt());
+    state()->set_current_tempo(current_song_->tempo(concert_tempo()));
     set_labels(label_counter_, QString::number(state()->current_tempo()), label_division_, label_song_name_);
 }
 
@@ -355,123 +283,7 @@ void ConcertTabbedPanelItem::set_labels(const QString &counter, const QString &t
     emit labels_changed();
 }
 
-QString ConcertTabbedPanelItem::tempo_key() const
+bool ConcertTabbedPanelItem::concert_tempo() const
 {
-    return tempo_mode_ == QLatin1String("concert") ? QStringLiteral("tempo_concert") : QStringLiteral("tempo_normal");
-}
-
-PlaylistSelectorBox::PlaylistSelectorBox(QQuickItem *parent)
-    : QQuickItem(parent),
-      ok_text_(Trans::_("Load")),
-      cancel_text_(Trans::_("Cancel")),
-      show_top_(get_preference(QStringLiteral("show_dynamic_playlists")).toBool())
-{
-}
-
-void PlaylistSelectorBox::set_w_root(ConcertTabbedPanelItem *value)
-{
-    if (value == w_root_)
-        return;
-    w_root_ = value;
-    emit w_root_changed();
-}
-
-void PlaylistSelectorBox::set_top_elements(const QVariantList &value)
-{
-    // Buttons only while the preference is on, as the row that holds them.
-    top_elements_ = show_top_ ? value : QVariantList();
-    emit top_elements_changed();
-}
-
-void PlaylistSelectorBox::set_elements(const QVariantList &value)
-{
-    elements_ = value;
-    emit elements_changed();
-    populate();
-}
-
-void PlaylistSelectorBox::set_list(RVRadioList *value)
-{
-    if (value == list_)
-        return;
-    list_ = value;
-    emit list_changed();
-    populate();
-}
-
-void PlaylistSelectorBox::populate()
-{
-    if (list_)
-        list_->set_rows(elements_);  // no row chosen yet
-}
-
-QString PlaylistSelectorBox::caption(const QString &name) const
-{
-    return Trans::_(name);
-}
-
-void PlaylistSelectorBox::ok()
-{
-    get_selected();
-    close();
-}
-
-void PlaylistSelectorBox::cancel()
-{
-    close();
-}
-
-void PlaylistSelectorBox::select(const QVariantMap &w_data)
-{
-    // The untranslated name decides, whatever language the caption shows.
-    const bool is_fav = w_data.value(QStringLiteral("name")).toString() == QLatin1String("favorites");
-    QList<qint64> song_order;
-    for (const QVariant &id : w_data.value(QStringLiteral("song_order")).toList())
-        song_order.append(id.toLongLong());
-    if (w_root_)
-        w_root_->load_dynamic_playlist(song_order, is_fav);
-    close();
-}
-
-void PlaylistSelectorBox::get_selected()
-{
-    if (!list_ || !w_root_)
-        return;
-    const QVariantList chosen = list_->get_selected();
-    if (chosen.isEmpty())
-        return;
-    const qint64 idx = chosen.first().toLongLong();
-    PlaylistRow playlist;
-    try {
-        playlist = PlaylistRow::from_record(PlaylistQueries().get_by_id(idx));
-    } catch (const std::exception &error) {
-        // Gone from the store since the selector was opened: nothing is loaded.
-        debug_print(QStringLiteral("cannot load a playlist the library no longer holds"), idx, QString::fromUtf8(error.what()));
-        return;
-    }
-    w_root_->load_playlist(playlist);
-}
-
-void PlaylistSelectorBox::close(bool no_animation)
-{
-    if (removed_)
-        return;
-    if (no_animation) {
-        remove_box();
-        return;
-    }
-    if (closing_)
-        return;  // the fade is under way
-    closing_ = true;
-    emit closing_changed();
-}
-
-void PlaylistSelectorBox::remove_box()
-{
-    if (removed_)
-        return;
-    removed_ = true;
-    setVisible(false);
-    setParentItem(nullptr);
-    deleteLater();
+    return tempo_mode_ == QLatin1String("concert");
 }

@@ -5,32 +5,30 @@
 // list; the quick edit of the song on show; play, pause and the screen lock. What it plays lives in
 // the playing state its engine follows; the layout lives in ConcertTabbedPanelItem.qml.
 
-#include "appcode/forms/popups/form_owners.h"
 #include "appcode/playing/pedal.h"
 #include "appcode/queries/playlist.h"
+#include "appcode/views/concert_playlist.h"
 #include "appcode/views/hub_playing_tab.h"
-#include "appcode/widgets/lists.h"
+#include "appcode/views/playlist_selector.h"
 
 #include <QList>
 #include <QPointer>
 #include <QString>
-#include <QVariantList>
 #include <QVariantMap>
 
 #include <optional>
 
-class PlaylistSelectorBox;
-
-class ConcertTabbedPanelItem : public HubPlayingTab, public SongReloadOwner, public PedalTarget
+class ConcertTabbedPanelItem : public HubPlayingTab, public PedalTarget
 {
     Q_OBJECT
-    Q_INTERFACES(SongReloadOwner PedalTarget)
+    Q_INTERFACES(PedalTarget)
     QML_NAMED_ELEMENT(ConcertTabbedPanelItemBase)
     // "normal" or "concert": which of the song's two tempos is played.
     Q_PROPERTY(QString tempo_mode READ tempo_mode WRITE set_tempo_mode NOTIFY tempo_mode_changed)
-    Q_PROPERTY(QVariantList playlist READ playlist_variant NOTIFY playlist_changed)
+    // The loaded songs in play order; they follow the library's changes.
+    Q_PROPERTY(QAbstractItemModel *playlist READ playlist_model CONSTANT)
     // The song on show, its own copy of the playlist's entry; empty when none.
-    Q_PROPERTY(QVariantMap current_song READ current_song NOTIFY current_song_changed)
+    Q_PROPERTY(QVariantMap current_song READ current_song_map NOTIFY current_song_changed)
     Q_PROPERTY(bool has_song READ has_song NOTIFY current_song_changed)
     Q_PROPERTY(int current_song_index READ current_song_index NOTIFY current_song_index_changed)
     // Beats per bar of the song on show; shown, never sent to the engine.
@@ -54,10 +52,11 @@ public:
     QString tempo_mode() const { return tempo_mode_; }
     // Refused (nothing changes, false) unless it is "normal" or "concert".
     bool set_tempo_mode(const QString &value);
-    const QList<QVariantMap> &playlist() const { return playlist_; }
-    QVariantList playlist_variant() const;
-    const QVariantMap &current_song() const { return current_song_; }
-    bool has_song() const { return !current_song_.isEmpty(); }
+    const QList<PlayableSong> &playlist() const { return playlist_.songs(); }
+    QAbstractItemModel *playlist_model() { return &playlist_; }
+    const PlayableSong *current_song() const { return current_song_ ? &*current_song_ : nullptr; }
+    QVariantMap current_song_map() const { return current_song_ ? current_song_->row.to_map() : QVariantMap(); }
+    bool has_song() const { return current_song_.has_value(); }
     int current_song_index() const { return current_song_index_; }
     int count_to() const { return count_to_; }
     bool is_fav_playlist() const { return is_fav_playlist_; }
@@ -93,17 +92,15 @@ public:
     void load_playlist(const PlaylistRow &playlist);
     Q_INVOKABLE void load_dynamic_playlist(const QList<qint64> &song_order, bool is_fav = false);
 
-    // The "adjust" button: the song on show, read afresh, in the quick-edit form.
+    // The "adjust" button: the song on show, read afresh, in the quick-edit form. Its save
+    // reaches the list through the library, as any other edit does.
     Q_INVOKABLE void quick_edit_button();
-    // The quick edit saved: its values go into the song it was opened for.
-    void reload_song(const QVariantMap &new_data) override;
 
     // Play, minus and plus; no tap tempo. A press acts at the next turn.
     bool command_mapping(PedalFunction function, PedalState state) override;
 
 signals:
     void tempo_mode_changed();
-    void playlist_changed();
     void current_song_changed();
     void current_song_index_changed();
     void count_to_changed();
@@ -119,95 +116,28 @@ signals:
 private:
     void load_songs(const QList<qint64> &song_order, bool is_fav);
     void set_current_song_index(int index);
-    // Takes the song and shows it; `always` shows it also when it equals the one on show.
-    void set_current_song(const QVariantMap &song, bool always = false);
+    // Takes the song (none: no song) and shows it; `always` shows it also when it equals the one on show.
+    void set_current_song(const PlayableSong *song, bool always = false);
+    // The library changed loaded songs: the one on show is shown again, or left for its neighbour.
+    void on_songs_edited(const QModelIndex &first, const QModelIndex &last);
+    void on_songs_removed(int first, int last);
     void on_current_song();
     void on_tempo_mode();
     void set_count_to(int value);
     void set_is_fav_playlist(bool value);
     void set_labels(const QString &counter, const QString &tempo, const QString &division, const QString &name);
-    QString tempo_key() const;
+    bool concert_tempo() const;
 
     QString tempo_mode_ = QStringLiteral("normal");
-    QList<QVariantMap> playlist_;
-    QVariantMap current_song_;
+    ConcertPlaylist playlist_;
+    std::optional<PlayableSong> current_song_;
     int current_song_index_ = 0;
     int count_to_ = Const::MetronomeConst::DEFAULT_COUNT;
     bool is_fav_playlist_ = false;
     bool initialized_ = false;
     QPointer<PlaylistSelectorBox> open_popup_;
-    // The song the quick edit was opened for, while it may still save.
-    std::optional<qint64> quick_edit_song_id_;
     QString label_counter_ = QStringLiteral("0/0");
     QString label_tempo_;
     QString label_division_;
     QString label_song_name_;
-};
-
-// Laid over the concert tab by "load": one button per virtual playlist (while the preference is
-// on) and the stored playlists to choose one of. A choice goes to the tab first; then the selector
-// fades out and goes. It keeps no playlist state of its own.
-class PlaylistSelectorBox : public QQuickItem
-{
-    Q_OBJECT
-    QML_NAMED_ELEMENT(PlaylistSelectorBoxBase)
-    Q_PROPERTY(ConcertTabbedPanelItem *w_root READ w_root WRITE set_w_root NOTIFY w_root_changed)
-    Q_PROPERTY(QString ok_text READ ok_text CONSTANT)
-    Q_PROPERTY(QString cancel_text READ cancel_text CONSTANT)
-    Q_PROPERTY(QVariantList top_elements READ top_elements WRITE set_top_elements NOTIFY top_elements_changed)
-    Q_PROPERTY(QVariantList elements READ elements WRITE set_elements NOTIFY elements_changed)
-    // False while "show_dynamic_playlists" is off: the top row takes no height then.
-    Q_PROPERTY(bool show_top READ show_top CONSTANT)
-    Q_PROPERTY(RVRadioList *list READ list WRITE set_list NOTIFY list_changed)
-    // True from a close with the fade until the overlay has gone; its controls still answer.
-    Q_PROPERTY(bool closing READ closing NOTIFY closing_changed)
-
-public:
-    explicit PlaylistSelectorBox(QQuickItem *parent = nullptr);
-
-    ConcertTabbedPanelItem *w_root() const { return w_root_; }
-    void set_w_root(ConcertTabbedPanelItem *value);
-    QString ok_text() const { return ok_text_; }
-    QString cancel_text() const { return cancel_text_; }
-    QVariantList top_elements() const { return top_elements_; }
-    void set_top_elements(const QVariantList &value);
-    QVariantList elements() const { return elements_; }
-    void set_elements(const QVariantList &value);
-    bool show_top() const { return show_top_; }
-    RVRadioList *list() const { return list_; }
-    void set_list(RVRadioList *value);
-    bool closing() const { return closing_; }
-    bool removed() const { return removed_; }
-
-    // A top button's caption: the virtual playlist's name in the current language.
-    Q_INVOKABLE QString caption(const QString &name) const;
-    // "Load": the chosen stored playlist goes to the tab (nothing without a choice), then the fade.
-    Q_INVOKABLE void ok();
-    Q_INVOKABLE void cancel();
-    // A top button: its virtual playlist goes to the tab, then the fade; a chosen row is ignored.
-    Q_INVOKABLE void select(const QVariantMap &w_data);
-    Q_INVOKABLE void get_selected();
-    Q_INVOKABLE void close(bool no_animation = false);
-    // Takes the overlay off the tab; the fade's end calls it too, and a second call does nothing.
-    Q_INVOKABLE void remove_box();
-
-signals:
-    void w_root_changed();
-    void top_elements_changed();
-    void elements_changed();
-    void list_changed();
-    void closing_changed();
-
-private:
-    void populate();
-
-    QPointer<ConcertTabbedPanelItem> w_root_;
-    QString ok_text_;
-    QString cancel_text_;
-    QVariantList top_elements_;
-    QVariantList elements_;
-    bool show_top_ = true;
-    QPointer<RVRadioList> list_;
-    bool closing_ = false;
-    bool removed_ = false;
 };

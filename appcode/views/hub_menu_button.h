@@ -12,7 +12,9 @@ class HubMenuButton : public QQuickItem, public HubTab, public Relabelling
 {
     Q_OBJECT
     Q_INTERFACES(HubTab Relabelling)
-    QML_ANONYMOUS
+    // Named so the tab bar can hold a tab by its type; made only as one of the tabs.
+    QML_NAMED_ELEMENT(HubMenuButtonBase)
+    QML_UNCREATABLE("a hub tab is one of the tabs")
     Q_PROPERTY(QString icon READ icon WRITE set_icon NOTIFY icon_changed)
     Q_PROPERTY(QString label READ label WRITE set_label NOTIFY label_changed)
     // The caption's size, font-scaled pixels (sp 12 at the default scale).

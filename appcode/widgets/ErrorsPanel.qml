@@ -1,11 +1,12 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Zeltamar
 
 // The box of an error overlay: title, the rendered messages and the acknowledging button.
 Rectangle {
     id: panel
-    required property Item box
+    required property ErrorsBoxBase box
     property string button_name: ""
     readonly property alias button: ok_button
     readonly property alias message_view: message_view

@@ -18,6 +18,7 @@ RVSelectableListBase {
             width: ListView.view.width
             height: 56
             list: root
+            onTapped: root.touch_row(index)
         }
     }
 }

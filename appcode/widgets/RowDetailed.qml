@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Zeltamar
 
 // A row with a view button that opens the element.
 ListRowBase {
@@ -13,6 +14,6 @@ ListRowBase {
     ViewButton {
         objectName: "view_button"
         Layout.alignment: Qt.AlignVCenter
-        onClicked: row.list.open_row(row.index)
+        onClicked: (row.list as RVDetailedListBase).open_row(row.index)
     }
 }

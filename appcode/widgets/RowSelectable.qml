@@ -6,7 +6,6 @@ ListRowBase {
     readonly property bool selected: model.selected
     highlight: selected ? Qt.rgba(0, 0.9, 0.1, 0.3) : "transparent"
     tappable: true
-    onTapped: row.list.touch_row(row.index)
 
     CellDetailed {
         name: row.model.name

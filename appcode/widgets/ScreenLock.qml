@@ -7,6 +7,7 @@ import Zeltamar
 Popup {
     id: root
     objectName: "screen_lock"
+    parent: Overlay.overlay
     x: 0
     y: 0
     width: parent ? parent.width : 0

@@ -1,21 +1,20 @@
 import QtQuick
 import QtQuick.Controls
+import Zeltamar
 
 // What a captioned icon button draws and where it is pressed: the icon (in the button's colour)
-// and, with captions on, the grey caption under it; presses go to the button's own signals.
+// and, with captions on, the grey caption under it; the button passes presses on as its own signals.
 Button {
     id: face
-    required property Item button
+    required property SymbolLabelButtonBase button
+    required property int font_size
     anchors.fill: parent
     padding: 2
-    onPressed: face.button.pressed()
-    onReleased: face.button.released()
-    onClicked: face.button.clicked()
 
     contentItem: Text {
         text: face.button.rich_text
         textFormat: Text.RichText
-        font.pixelSize: face.button.font_size
+        font.pixelSize: face.font_size
         color: face.button.color
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter

@@ -16,5 +16,9 @@ SymbolLabelToggleButtonBase {
     SymbolLabelFace {
         id: face
         button: root
+        font_size: root.font_size
+        onPressed: root.pressed()
+        onReleased: root.released()
+        onClicked: root.clicked()
     }
 }

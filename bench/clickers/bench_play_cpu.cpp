@@ -193,15 +193,10 @@ int main(int argc, char **argv)
     if (argc > 1)
         seconds = std::max(5, std::atoi(argv[1]));
     QTemporaryDir dir;
-    QFile alsa(dir.filePath(QStringLiteral("alsa.conf")));
-    if (!alsa.open(QIODevice::WriteOnly))
+    if (!JackServer::hide_alsa(dir.path()))  // no ALSA device: PortAudio's default is JACK
         return 1;
-    alsa.write("pcm.!default { type hw card 99 }\n");  // no ALSA device: PortAudio's default is JACK
-    alsa.close();
-    qputenv("ALSA_CONFIG_PATH", alsa.fileName().toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());  // a fresh library
-    qputenv("JACK_DEFAULT_SERVER", "zeltamar_bench_play_cpu_" + QByteArray::number(getuid()));
-    qputenv("JACK_NO_START_SERVER", "1");
+    JackServer::make_default("zeltamar_bench_play_cpu_" + QByteArray::number(getuid()));
     int program_argc = 1;  // the program gets no arguments of ours
     const int program_code = run_program(program_argc, argv);
     const int code = driver ? driver->exit_code : 1;

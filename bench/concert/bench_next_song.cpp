@@ -80,12 +80,8 @@ int main(int argc, char **argv)
     const bool verbose = qEnvironmentVariableIsSet("BENCH_VERBOSE");
 
     QTemporaryDir dir;
-    QFile alsa(dir.filePath("alsa.conf"));
-    if (!alsa.open(QIODevice::WriteOnly))
+    if (!JackServer::hide_alsa(dir.path()))  // no ALSA device: PortAudio's default is JACK
         return 1;
-    alsa.write("pcm.!default { type hw card 99 }\n");  // no ALSA device: PortAudio's default is JACK
-    alsa.close();
-    qputenv("ALSA_CONFIG_PATH", alsa.fileName().toLocal8Bit());
     for (const auto &[value, file] : {std::pair{0.1f, "click_normal"}, {0.2f, "click_accent"}, {0.3f, "click_strong"}})
         if (!write_sound(dir.filePath(QStringLiteral("res/snd/bench/%1.wav").arg(file)), value))
             return 1;
@@ -105,19 +101,14 @@ int main(int argc, char **argv)
 
     JackServer jack;
     const QByteArray server = JackServer::name_for("zeltamar_bench_next_song");
-    qputenv("JACK_DEFAULT_SERVER", server);
-    qputenv("JACK_NO_START_SERVER", "1");
+    JackServer::make_default(server);
     if (!jack.start(server)) {
         std::fprintf(stderr, "jackd could not be started\n");
         return 1;
     }
     Probe probe;
-    probe.client = jack_client_open("zeltamar_probe", JackNoStartServer, nullptr);
-    if (!probe.client)
+    if (!open_probe(probe, server))
         return 1;
-    probe.input = jack_port_register(probe.client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-    jack_set_process_callback(probe.client, process, &probe);
-    jack_activate(probe.client);
 
     BenchApp app;
     app._init_translations(QStringLiteral("EN"));
@@ -161,8 +152,8 @@ int main(int argc, char **argv)
         const int index_before = tab->current_song_index();
         if (index_before + direction < 0 || index_before + direction >= song_count)
             direction = -direction;
-        const QVariantMap song = tab->playlist().at(index_before + direction);
-        const double new_period = 11520000.0 / (song.value("tempo_normal").toInt() * song.value("division").toInt());
+        const PlayableSong &song = tab->playlist().at(index_before + direction);
+        const double new_period = 11520000.0 / (song.row.tempo_normal * song.division);
 
         const PedalFunction next = direction > 0 ? PedalFunction::plus : PedalFunction::minus;
         const Frame commanded = probe.processed.load(std::memory_order_acquire);
@@ -193,7 +184,7 @@ int main(int argc, char **argv)
     }
     tab->play_pause();
     engine->destroy();
-    jack_client_close(probe.client);
+    probe.input.close();
     QDir::setCurrent(build_top);
 
     const double ms_per_frame = 1000.0 / rate;

@@ -55,12 +55,8 @@ int main(int argc, char **argv)
     const QString build_top = QDir::currentPath();
 
     QTemporaryDir dir;
-    QFile alsa(dir.filePath("alsa.conf"));
-    if (!alsa.open(QIODevice::WriteOnly))
+    if (!JackServer::hide_alsa(dir.path()))  // no ALSA device: PortAudio's default is JACK
         return 1;
-    alsa.write("pcm.!default { type hw card 99 }\n");  // no ALSA device: PortAudio's default is JACK
-    alsa.close();
-    qputenv("ALSA_CONFIG_PATH", alsa.fileName().toLocal8Bit());
     for (const auto &[value, file] : {std::pair{0.1f, "click_normal"}, {0.2f, "click_accent"}, {0.3f, "click_strong"}})
         if (!write_sound(dir.filePath(QStringLiteral("res/snd/bench/%1.wav").arg(file)), value))
             return 1;
@@ -68,19 +64,14 @@ int main(int argc, char **argv)
 
     JackServer jack;
     const QByteArray server = JackServer::name_for("zeltamar_bench_play");
-    qputenv("JACK_DEFAULT_SERVER", server);
-    qputenv("JACK_NO_START_SERVER", "1");
+    JackServer::make_default(server);
     if (!jack.start(server)) {
         std::fprintf(stderr, "jackd could not be started\n");
         return 1;
     }
     Probe probe;
-    probe.client = jack_client_open("zeltamar_probe", JackNoStartServer, nullptr);
-    if (!probe.client)
+    if (!open_probe(probe, server))
         return 1;
-    probe.input = jack_port_register(probe.client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-    jack_set_process_callback(probe.client, process, &probe);
-    jack_activate(probe.client);
 
     BenchApp app;
     app._init_translations(QStringLiteral("EN"));
@@ -176,7 +167,7 @@ int main(int argc, char **argv)
     }
     QTest::mouseClick(window, Qt::LeftButton, {}, centre(play));
     engine->destroy();
-    jack_client_close(probe.client);
+    probe.input.close();
     QDir::setCurrent(build_top);
 
     const double ms_per_frame = 1000.0 / rate;

@@ -1,6 +1,8 @@
 // Launches each start-up probe many times and reports the time from launch to the first frame and
 // the peak resident memory, for the program and for a bare Qt Quick window.
-// Usage: bench_startup [runs]   (run from anywhere; the probes lie beside this program)
+// Usage: bench_startup [runs] [other program probe...]   (run from anywhere; the probes lie beside this
+// program). Other probes, say the program's probe from an earlier build with its res/ beside it, take
+// their turns in the same run, so a before and an after meet the same load.
 
 #include <algorithm>
 #include <cstdio>
@@ -90,14 +92,17 @@ int main(int argc, char *argv[])
     setenv("XDG_CONFIG_HOME", config, 1);
 
     std::printf("%d runs each, interleaved, QT_QPA_PLATFORM=%s\n", runs, std::getenv("QT_QPA_PLATFORM"));
-    // The probes take turns, so a change in the machine's load reaches both alike.
-    const char *names[] = {"bench_startup_bare", "bench_startup_zeltamar"};
-    std::vector<double> times[2], memory[2];
+    // The probes take turns, so a change in the machine's load reaches all alike.
+    std::vector<std::string> names = {here + "bench_startup_bare", here + "bench_startup_zeltamar"};
+    for (int i = 2; i < argc; ++i)
+        names.emplace_back(argv[i]);
+    const size_t count = names.size();
+    std::vector<std::vector<double>> times(count), memory(count);
     int failures = 0;
     for (int i = 0; i < runs; ++i) {
-        for (int p = 0; p < 2; ++p) {
+        for (size_t p = 0; p < count; ++p) {
             Sample sample;
-            if (!run_once(here + names[p], sample)) {
+            if (!run_once(names[p], sample)) {
                 ++failures;
                 continue;
             }
@@ -105,16 +110,20 @@ int main(int argc, char *argv[])
             memory[p].push_back(sample.peak_rss_mb);
         }
     }
-    std::printf("%-24s %10s %10s %10s %14s\n", "probe", "min ms", "median ms", "max ms", "peak RSS MB");
-    for (int p = 0; p < 2; ++p) {
+    std::printf("%-24s %10s %10s %10s %14s %10s %10s\n", "probe", "min ms", "median ms", "max ms", "peak RSS MB",
+                "time/bare", "mem/bare");
+    for (size_t p = 0; p < count; ++p) {
         if (times[p].empty())
             continue;
-        std::printf("%-24s %10.1f %10.1f %10.1f %14.1f\n", names[p], *std::min_element(times[p].begin(), times[p].end()),
-                    median(times[p]), *std::max_element(times[p].begin(), times[p].end()), median(memory[p]));
+        std::printf("%-24s %10.1f %10.1f %10.1f %14.1f", names[p].substr(names[p].find_last_of('/') + 1).c_str(),
+                    *std::min_element(times[p].begin(), times[p].end()), median(times[p]),
+                    *std::max_element(times[p].begin(), times[p].end()), median(memory[p]));
+        if (p > 0 && !times[0].empty())
+            std::printf(" %10.2f %10.2f", median(times[p]) / median(times[0]), median(memory[p]) / median(memory[0]));
+        std::printf("\n");
+        if (p > 1)
+            std::printf("%24s (%s)\n", "", names[p].c_str());
     }
-    if (!times[0].empty() && !times[1].empty())
-        std::printf("ratio to the bare window: time %.2f, memory %.2f (medians)\n", median(times[1]) / median(times[0]),
-                    median(memory[1]) / median(memory[0]));
     const std::string cleanup = std::string("rm -rf '") + config + "'";
     [[maybe_unused]] const int rc = std::system(cleanup.c_str());
     return failures ? 1 : 0;

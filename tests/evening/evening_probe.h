@@ -3,13 +3,14 @@
 // the steady-clock time of the cycle that carried it (for the latency figures only; tempos are
 // judged in frames).
 
+#include "support/jack_server.h"
+
 #include <jack/jack.h>
 
 #include <QByteArray>
 
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -31,40 +32,11 @@ public:
     EveningProbe &operator=(const EveningProbe &) = delete;
     ~EveningProbe() { close(); }
 
-    bool open(const QByteArray &server)
-    {
-        jack_status_t status{};
-        client_ = jack_client_open("evening_probe", jack_options_t(JackNoStartServer | JackServerName), &status,
-                                   server.constData());
-        if (!client_)
-            return false;
-        input_ = jack_port_register(client_, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-        if (!input_ || jack_set_process_callback(client_, &EveningProbe::process, this) != 0 || jack_activate(client_) != 0) {
-            close();
-            return false;
-        }
-        return true;
-    }
+    bool open(const QByteArray &server) { return input_.open("evening_probe", server, &EveningProbe::process, this); }
 
     // Joins every audio output of another client (the system's aside); how many are joined. The
     // engine's outputs lose their connections whenever its stream stops, so the test calls this often.
-    int listen_to_others()
-    {
-        if (!client_)
-            return 0;
-        int connected = 0;
-        const char **ports = jack_get_ports(client_, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
-        for (const char **port = ports; port && *port; ++port) {
-            const QByteArray name(*port);
-            if (name.startsWith("system:") || name.startsWith("evening_probe:"))
-                continue;
-            const int result = jack_connect(client_, *port, jack_port_name(input_));
-            if (result == 0 || result == EEXIST)
-                ++connected;
-        }
-        jack_free(ports);
-        return connected;
-    }
+    int listen_to_others() { return input_.listen_to_others(); }
 
     std::vector<Onset> onsets() const
     {
@@ -75,14 +47,7 @@ public:
     // Frames carried so far: every onset found later lies beyond it.
     std::int64_t frame() const { return frames_done_.load(std::memory_order_acquire); }
 
-    void close()
-    {
-        if (client_) {
-            jack_deactivate(client_);  // the process callback is done once this returns
-            jack_client_close(client_);
-            client_ = nullptr;
-        }
-    }
+    void close() { input_.close(); }
 
 private:
     static constexpr std::int64_t gap = 256;
@@ -90,10 +55,10 @@ private:
     static int process(jack_nframes_t frames, void *self) noexcept
     {
         auto *probe = static_cast<EveningProbe *>(self);
-        const auto *in = static_cast<const float *>(jack_port_get_buffer(probe->input_, frames));
+        const auto *in = static_cast<const float *>(jack_port_get_buffer(probe->input_.port(), frames));
         const auto now = std::chrono::steady_clock::now();
         const std::int64_t first = probe->frames_done_.load(std::memory_order_relaxed);
-        if (jack_port_connected(probe->input_) == 0) {
+        if (jack_port_connected(probe->input_.port()) == 0) {
             // Unheard, not quiet: joined in the middle of a click, the probe would take its
             // tail for an onset, a few milliseconds late.
             probe->silent_for_ = 0;
@@ -118,8 +83,7 @@ private:
         return 0;
     }
 
-    jack_client_t *client_ = nullptr;
-    jack_port_t *input_ = nullptr;
+    JackInput input_;
     std::array<Onset, capacity> onsets_{};
     std::atomic<int> count_{0};
     std::atomic<std::int64_t> frames_done_{0};

@@ -410,14 +410,9 @@ void TestEvening::initTestCase()
     QVERIFY(QDir().mkpath(shots));
 
     // ALSA offers neither a device nor a sequencer: the click and the pedal go through JACK.
-    QFile alsa(dir.filePath("alsa.conf"));
-    QVERIFY(alsa.open(QIODevice::WriteOnly));
-    alsa.write("pcm.!default { type hw card 99 }\n");
-    alsa.close();
+    QVERIFY(JackServer::hide_alsa(dir.path()));
     server = JackServer::name_for("tst_evening");
-    qputenv("ALSA_CONFIG_PATH", alsa.fileName().toLocal8Bit());
-    qputenv("JACK_DEFAULT_SERVER", server);
-    qputenv("JACK_NO_START_SERVER", "1");
+    JackServer::make_default(server);
     if (!jack.start(server))
         QSKIP("jackd could not be started here");
     if (!display.start(screen_size))

@@ -111,6 +111,7 @@ class TestSetList : public QObject
     Q_OBJECT
 private slots:
     void a_set_list_built_and_played_by_touch_on_the_small_screen();
+    void a_song_deleted_while_loaded_on_stage_leaves_the_list();
 
 private:
     // The item of that name once it is shown, in sight and has stopped coming in (fades, screen
@@ -119,6 +120,9 @@ private:
     void tap(const QString &name, QQuickItem *within = nullptr);
     void type(const QString &field, const QString &text);
     void tap_row(QQuickItem *list, const QString &name);
+    void add_song(const Song &song);
+    void delete_song(const QString &name);
+    void picture(const QString &name);
     QString text_of(const QString &label);
 
     LibraryWindow *library = nullptr;
@@ -250,6 +254,99 @@ void TestSetList::a_set_list_built_and_played_by_touch_on_the_small_screen()
     QCOMPARE(stored->song_order, QList<qint64>({stored->song_ids.value(QStringLiteral("Winter Song")),
                                                 stored->song_ids.value(QStringLiteral("Summer Rain")),
                                                 stored->song_ids.value(QStringLiteral("Autumn Leaves"))}));
+    library = nullptr;
+}
+
+void TestSetList::add_song(const Song &song)
+{
+    STEP(tap(QStringLiteral("button_add")));
+    STEP(type(QStringLiteral("form_input__songs__name"), QString::fromUtf8(song.name)));
+    STEP(type(QStringLiteral("form_input__songs__tempo_normal"), QString::fromLatin1(song.tempo_normal)));
+    STEP(type(QStringLiteral("form_input__songs__tempo_concert"), QString::fromLatin1(song.tempo_concert)));
+    STEP(tap(QStringLiteral("save_button")));
+    QTRY_VERIFY(!visible_item(library->window()->contentItem(), QStringLiteral("save_button")));
+}
+
+// From the hub: the song list, the song's form, its delete button and the confirmation; back to the hub.
+void TestSetList::delete_song(const QString &name)
+{
+    STEP(tap(QStringLiteral("header_tab_settings")));
+    STEP(tap(QStringLiteral("tile_songs")));
+    QQuickItem *row = nullptr;
+    QTRY_VERIFY((row = row_showing(shown(QStringLiteral("rv_songs")), name)));
+    STEP(tap(QStringLiteral("view_button"), row));
+    STEP(tap(QStringLiteral("delete_me_button")));
+    STEP(tap(QStringLiteral("confirm_ok_button")));
+    QTRY_VERIFY(!visible_item(library->window()->contentItem(), QStringLiteral("delete_me_button")));
+    QTRY_VERIFY(!row_showing(shown(QStringLiteral("rv_songs")), name));
+    STEP(tap(QStringLiteral("button_back")));
+}
+
+void TestSetList::picture(const QString &name)
+{
+    const QByteArray folder = qgetenv("ZELTAMAR_SCREENSHOTS");
+    if (!folder.isEmpty())
+        QVERIFY(library->window()->grabWindow().save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + name));
+}
+
+void TestSetList::a_song_deleted_while_loaded_on_stage_leaves_the_list()
+{
+    LibraryWindow window({480, 320});
+    library = &window;
+    QVERIFY(window.window());
+    QTRY_COMPARE(window.window()->width(), 480);
+
+    STEP(tap(QStringLiteral("header_tab_settings")));
+    STEP(tap(QStringLiteral("tile_songs")));
+    for (const Song &song : songs)
+        STEP(add_song(song));
+    STEP(tap(QStringLiteral("button_back")));
+
+    // The virtual playlist of all songs, in name order: Autumn, Summer, Winter; Summer on show.
+    STEP(tap(QStringLiteral("header_tab_concert")));
+    STEP(tap(QStringLiteral("button_concert_load_playlist")));
+    QQuickItem *top = shown(QStringLiteral("playlist_top_selector_box"));
+    QVERIFY(top);
+    QQuickItem *all = nullptr;
+    for (QQuickItem *button : top->childItems())
+        if (button->property("w_data").toMap().value(QStringLiteral("name")) == QLatin1String("all"))
+            all = button;
+    QVERIFY(all);
+    library->click(all);
+    QTRY_VERIFY(!visible_item(window.window()->contentItem(), QStringLiteral("playlist_selector_box")));
+    STEP(tap(QStringLiteral("button_concert_plus")));
+    QTRY_COMPARE(text_of(QStringLiteral("label_concert_song_counter")), QStringLiteral("2/3"));
+    STEP(tap(QStringLiteral("button_concert_play_pause")));
+
+    // The song on show deleted in the library: its follower takes its place.
+    STEP(delete_song(QStringLiteral("Summer Rain")));
+    STEP(tap(QStringLiteral("header_tab_concert")));
+    QTRY_COMPARE(text_of(QStringLiteral("label_concert_song_counter")), QStringLiteral("2/2"));
+    QCOMPARE(text_of(QStringLiteral("label_concert_song_name")), QStringLiteral("Winter Song"));
+    QCOMPARE(text_of(QStringLiteral("label_concert_current_tempo")), QStringLiteral("96"));
+    STEP(picture(QStringLiteral("concert_480x320_after_delete.png")));
+    STEP(tap(QStringLiteral("button_concert_minus")));
+    QTRY_COMPARE(text_of(QStringLiteral("label_concert_song_name")), QStringLiteral("Autumn Leaves"));
+    STEP(tap(QStringLiteral("button_concert_plus")));
+    QTRY_COMPARE(text_of(QStringLiteral("label_concert_song_name")), QStringLiteral("Winter Song"));
+
+    // "adjust" opens the song on show, by its name.
+    STEP(tap(QStringLiteral("button_concert_quick_edit")));
+    QQuickItem *name_input = shown(QStringLiteral("form_input__songs__name"));
+    QVERIFY2(name_input, "adjust opened nothing");
+    QCOMPARE(name_input->property("text").toString(), QStringLiteral("Winter Song"));
+    STEP(tap(QStringLiteral("close_button")));
+    QTRY_VERIFY(!visible_item(window.window()->contentItem(), QStringLiteral("form_input__songs__name")));
+
+    // Both others deleted: nothing is left to show, adjust or play.
+    STEP(delete_song(QStringLiteral("Winter Song")));
+    STEP(delete_song(QStringLiteral("Autumn Leaves")));
+    STEP(tap(QStringLiteral("header_tab_concert")));
+    QTRY_COMPARE(text_of(QStringLiteral("label_concert_song_counter")), QStringLiteral("0/0"));
+    QCOMPARE(text_of(QStringLiteral("label_concert_song_name")), QString());
+    QQuickItem *adjust = visible_item(window.window()->contentItem(), QStringLiteral("button_concert_quick_edit"));
+    QVERIFY(adjust && !adjust->isEnabled());
+    STEP(picture(QStringLiteral("concert_480x320_all_deleted.png")));
     library = nullptr;
 }
 

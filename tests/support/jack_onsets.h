@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include "support/jack_server.h"
+
 #include <jack/jack.h>
 
 #include <algorithm>
@@ -42,17 +44,16 @@ struct Onsets
 
 struct Probe
 {
-    jack_client_t *client = nullptr;
-    jack_port_t *input = nullptr;
     Onsets onsets;
     std::atomic<Frame> processed{0};  // frames handed to the probe so far
+    JackInput input;                  // last: closed, so quiet, before the rest goes
 };
 static_assert(std::atomic<Frame>::is_always_lock_free);
 
 inline int process(jack_nframes_t frames, void *arg)
 {
     auto *probe = static_cast<Probe *>(arg);
-    const auto *in = static_cast<const float *>(jack_port_get_buffer(probe->input, frames));
+    const auto *in = static_cast<const float *>(jack_port_get_buffer(probe->input.port(), frames));
     const Frame first = probe->processed.load(std::memory_order_relaxed);
     for (jack_nframes_t i = 0; i < frames; ++i) {
         const bool sounding = in[i] != 0.0f;  // the bench's sounds are constant and non-zero
@@ -81,15 +82,16 @@ inline bool write_sound(const QString &path, float value)
     return true;
 }
 
+// Opens the probe's client on `server`, hearing nothing until it listens.
+inline bool open_probe(Probe &probe, const QByteArray &server)
+{
+    return probe.input.open("zeltamar_probe", server, process, &probe);
+}
+
 // Connects every audio output port of other clients to the probe (the engine's port, once opened).
 inline void listen_to_engine(Probe &probe)
 {
-    const char **ports = jack_get_ports(probe.client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
-    const QByteArray own = QByteArray(jack_get_client_name(probe.client)) + ':';
-    for (const char **port = ports; port && *port; ++port)
-        if (!QByteArray(*port).startsWith(own) && !QByteArray(*port).startsWith("system:"))
-            jack_connect(probe.client, *port, jack_port_name(probe.input));
-    jack_free(ports);
+    probe.input.listen_to_others();
 }
 
 // Waits (running the event loop) for an onset at or after `from`; its index, or -1.

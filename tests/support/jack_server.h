@@ -1,11 +1,13 @@
 #pragma once
-// JACK for the engine tests: a dummy back-end server of the test's own, and a probe client that
-// listens to what the other clients play and notes where each sound begins, in JACK frames.
-// Tests that use it take the CTest resource lock "jack".
+// JACK for the engine tests and benchmarks: a dummy back-end server of the test's own, made the
+// process's default output, a client with one input that hears the other clients, and a probe on it
+// that notes where each sound begins, in JACK frames. Tests that use it take the CTest resource lock "jack".
 
 #include "support/test_server.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QProcess>
 #include <QThread>
@@ -56,6 +58,24 @@ public:
         }
         return false;
     }
+    // PortAudio's default output (and RtMidi's interface) becomes JACK: an ALSA configuration written
+    // into `folder` that names only a card that does not exist offers no device and no sequencer.
+    static bool hide_alsa(const QString &folder)
+    {
+        QFile alsa(QDir(folder).filePath(QStringLiteral("alsa.conf")));
+        if (!alsa.open(QIODevice::WriteOnly) || alsa.write("pcm.!default { type hw card 99 }\n") < 0)
+            return false;
+        alsa.close();
+        qputenv("ALSA_CONFIG_PATH", QFile::encodeName(alsa.fileName()));
+        return true;
+    }
+    // The server every client of this process opens, and never one a client would start on its own.
+    static void make_default(const QByteArray &name)
+    {
+        qputenv("JACK_DEFAULT_SERVER", name);
+        qputenv("JACK_NO_START_SERVER", "1");
+    }
+
     bool running() const { return server_.running(); }
     const QByteArray &name() const { return name_; }
     void stop() { server_.stop(); }
@@ -63,6 +83,70 @@ public:
 private:
     QByteArray name_;
     TestServer server_;
+};
+
+// A client of our own with one audio input, "in", whose callback runs from activation on; the
+// probes of the tests and the benchmarks listen through it.
+class JackInput
+{
+public:
+    JackInput() = default;
+    JackInput(const JackInput &) = delete;
+    JackInput &operator=(const JackInput &) = delete;
+    ~JackInput() { close(); }
+
+    // False when the server cannot be reached or the client not made ready.
+    bool open(const char *name, const QByteArray &server, JackProcessCallback process, void *arg)
+    {
+        jack_status_t status{};
+        client_ = jack_client_open(name, jack_options_t(JackNoStartServer | JackServerName), &status, server.constData());
+        if (!client_)
+            return false;
+        port_ = jack_port_register(client_, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        if (!port_ || jack_set_process_callback(client_, process, arg) != 0 || jack_activate(client_) != 0) {
+            close();
+            return false;
+        }
+        return true;
+    }
+
+    // Connects every audio output of another client (the system's capture ports aside); how many.
+    int listen_to_others()
+    {
+        if (!client_)
+            return 0;
+        int connected = 0;
+        const QByteArray own = QByteArray(jack_get_client_name(client_)) + ':';
+        const char **ports = jack_get_ports(client_, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
+        for (const char **port = ports; port && *port; ++port) {
+            const QByteArray name(*port);
+            if (name.startsWith("system:") || name.startsWith(own))
+                continue;
+            const int result = jack_connect(client_, *port, jack_port_name(port_));
+            if (result == 0 || result == EEXIST)
+                ++connected;
+        }
+        jack_free(ports);
+        return connected;
+    }
+
+    jack_client_t *client() const { return client_; }
+    // For the process callback only.
+    jack_port_t *port() const { return port_; }
+
+    void close()
+    {
+        if (client_) {
+            jack_deactivate(client_);  // the process callback is done once this returns
+            jack_client_close(client_);
+            client_ = nullptr;
+            port_ = nullptr;
+        }
+    }
+
+private:
+    jack_client_t *client_ = nullptr;
+    jack_port_t *port_ = nullptr;
 };
 
 // Counts the frames of every cycle itself, so it stays in step with the clients it listens to even
@@ -77,37 +161,10 @@ public:
     JackProbe &operator=(const JackProbe &) = delete;
     ~JackProbe() { close(); }
 
-    bool open(const QByteArray &server)
-    {
-        jack_status_t status{};
-        client_ = jack_client_open("zeltamar_probe", jack_options_t(JackNoStartServer | JackServerName), &status,
-                                   server.constData());
-        if (!client_)
-            return false;
-        input_ = jack_port_register(client_, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-        if (!input_ || jack_set_process_callback(client_, &JackProbe::process, this) != 0 || jack_activate(client_) != 0) {
-            close();
-            return false;
-        }
-        return true;
-    }
+    bool open(const QByteArray &server) { return input_.open("zeltamar_probe", server, &JackProbe::process, this); }
 
     // Connects every audio output of another client (the system's capture ports aside); how many.
-    int listen_to_others()
-    {
-        int connected = 0;
-        const char **ports = jack_get_ports(client_, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
-        for (const char **port = ports; port && *port; ++port) {
-            const QByteArray name(*port);
-            if (name.startsWith("system:") || name.startsWith("zeltamar_probe:"))
-                continue;
-            const int result = jack_connect(client_, *port, jack_port_name(input_));
-            if (result == 0 || result == EEXIST)
-                ++connected;
-        }
-        jack_free(ports);
-        return connected;
-    }
+    int listen_to_others() { return input_.listen_to_others(); }
 
     // First frame of each sound heard so far: a sample away from zero after at least `gap` silent ones.
     std::vector<std::int64_t> onsets() const
@@ -121,17 +178,10 @@ public:
         const int n = count_.load(std::memory_order_acquire);
         return {levels_.begin(), levels_.begin() + n};
     }
-    jack_client_t *client() const { return client_; }
-    QByteArray input_name() const { return input_ ? QByteArray(jack_port_name(input_)) : QByteArray(); }
+    jack_client_t *client() const { return input_.client(); }
+    QByteArray input_name() const { return input_.port() ? QByteArray(jack_port_name(input_.port())) : QByteArray(); }
 
-    void close()
-    {
-        if (client_) {
-            jack_deactivate(client_);  // the process callback is done once this returns
-            jack_client_close(client_);
-            client_ = nullptr;
-        }
-    }
+    void close() { input_.close(); }
 
 private:
     static constexpr std::int64_t gap = 256;
@@ -139,7 +189,7 @@ private:
     static int process(jack_nframes_t frames, void *self) noexcept
     {
         auto *probe = static_cast<JackProbe *>(self);
-        const auto *in = static_cast<const float *>(jack_port_get_buffer(probe->input_, frames));
+        const auto *in = static_cast<const float *>(jack_port_get_buffer(probe->input_.port(), frames));
         for (jack_nframes_t i = 0; i < frames; ++i) {
             if (std::fabs(in[i]) > 1e-6f) {
                 if (probe->silent_for_ >= gap) {
@@ -159,8 +209,7 @@ private:
         return 0;
     }
 
-    jack_client_t *client_ = nullptr;
-    jack_port_t *input_ = nullptr;
+    JackInput input_;
     std::array<std::int64_t, capacity> onsets_{};
     std::array<float, capacity> levels_{};
     std::atomic<int> count_{0};

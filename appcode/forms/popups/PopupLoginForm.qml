@@ -50,7 +50,7 @@ PopupLoginFormBase {
             IfBlock {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 40
-                should_display: !MainApp.disabled_features.includes("register")
+                should_display: !MainApp.feature_disabled("register")
                 HyperlinkLabel {
                     objectName: "register_link"
                     Layout.fillWidth: true

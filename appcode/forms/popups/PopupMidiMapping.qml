@@ -77,6 +77,8 @@ PopupMidiMappingBase {
                                 model: [["f_play", "Play / Pause"], ["f_minus", "Minus"], ["f_plus", "Plus"],
                                         ["f_tap_tempo", "TAP tempo"]]
                                 MidiMapperFunctionButton {
+                                    required property var modelData
+                                    required property int index
                                     objectName: "function_" + modelData[0]
                                     f_: modelData[0]
                                     text: MainApp.trans.get(modelData[1])
@@ -113,6 +115,7 @@ PopupMidiMappingBase {
                             Repeater {
                                 model: root.midi_grid
                                 delegate: Loader {
+                                    id: cell
                                     required property string text
                                     required property int note
                                     required property bool filler
@@ -124,9 +127,9 @@ PopupMidiMappingBase {
                                         id: note_cell
                                         MidiMapperMatrixButton {
                                             objectName: "cell_" + note
-                                            text: parent ? parent.text : ""
-                                            note: parent ? parent.note : undefined
-                                            strip_list: parent ? parent.strip_list : []
+                                            text: cell.text
+                                            note: cell.note
+                                            strip_list: cell.strip_list
                                             onTapped: root.select_note(note)
                                         }
                                     }

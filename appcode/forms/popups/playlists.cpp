@@ -1,9 +1,10 @@
 #include "appcode/forms/popups/playlists.h"
 
 #include "appcode/const.h"
+#include "appcode/log/log.h"
 #include "appcode/models/connection.h"
 #include "appcode/queries/playlist.h"
-#include "appcode/log/log.h"
+#include "appcode/services/library_service.h"
 #include "kivy_translate/kvtranslate.h"
 
 #include <exception>
@@ -291,6 +292,7 @@ void PopupPlaylistForm::save_values(const FormValues &values)
     cleaned.insert(QStringLiteral("song_order"), order);
 
     const PlaylistQueries playlist_queries;
+    LibraryService &library = LibraryService::instance();
     Record saved(playlist_queries.model());
     try {
         const std::optional<Record> same_name = playlist_queries.get_playlist_by_name(cleaned.value(QStringLiteral("name")).toString());
@@ -299,13 +301,13 @@ void PopupPlaylistForm::save_values(const FormValues &values)
             return;
         }
         if (!same_name)
-            saved = has_obj_idx() ? playlist_queries.update_playlist(obj_idx().toLongLong(), cleaned)
-                                  : playlist_queries.create_playlist(cleaned);
+            saved = has_obj_idx() ? library.update_playlist(obj_idx().toLongLong(), cleaned)
+                                  : library.create_playlist(cleaned);
         else if (!has_obj_idx())
-            saved = playlist_queries.update_playlist(same_name->id(), cleaned);
+            saved = library.update_playlist(same_name->id(), cleaned);
         else
             // Another playlist's name makes the store refuse: names are unique.
-            saved = playlist_queries.update_playlist(obj_idx().toLongLong(), cleaned);
+            saved = library.update_playlist(obj_idx().toLongLong(), cleaned);
     } catch (const std::exception &error) {
         report_failed_save(QString::fromUtf8(error.what()));
         return;
@@ -321,8 +323,6 @@ void PopupPlaylistForm::save_values(const FormValues &values)
         return;
     }
     dismiss();
-    if (auto *owner = qobject_cast<ElementsOwner *>(w_root()))
-        owner->show_elements();
 }
 
 void PopupPlaylistForm::delete_me(bool confirmed)
@@ -334,14 +334,12 @@ void PopupPlaylistForm::delete_me(bool confirmed)
         return;
     }
     try {
-        PlaylistQueries().remove_playlist_by_id(obj_idx().toLongLong());
+        LibraryService::instance().remove_playlist(obj_idx().toLongLong());
     } catch (const std::exception &error) {
         debug_print(QStringLiteral("cannot delete playlist"), obj_idx().toLongLong(), QString::fromUtf8(error.what()));
         return;
     }
     dismiss();
-    if (auto *owner = qobject_cast<ElementsOwner *>(w_root()))
-        owner->show_elements();
 }
 
 void PopupPlaylistForm::confirm(const QVariantMap &confirm_args)
@@ -364,7 +362,7 @@ void SongsSelectorBox::set_elements(const QVariantList &value)
     populate();
 }
 
-void SongsSelectorBox::set_owner(QObject *value)
+void SongsSelectorBox::set_owner(PopupPlaylistForm *value)
 {
     if (value == owner_)
         return;
@@ -401,11 +399,11 @@ void SongsSelectorBox::ok()
     if (closing_)
         return;
     // The choice is handed over before the fade starts.
-    if (auto *form = qobject_cast<SongsAppendOwner *>(owner_.data()); form && list_) {
+    if (owner_ && list_) {
         QList<qint64> ids;
         for (const QVariant &id : list_->get_selected())
             ids.append(id.toLongLong());
-        form->add_more_songs_to_list(ids);
+        owner_->add_more_songs_to_list(ids);
     }
     close();
 }

@@ -4,7 +4,6 @@
 // button, and added through the song selector laid over the form.
 
 #include "appcode/forms/form_mixins.h"
-#include "appcode/forms/popups/form_owners.h"
 #include "appcode/queries/song.h"
 
 #include <QAbstractListModel>
@@ -87,11 +86,10 @@ private:
     bool buttons_disabled_ = true;
 };
 
-class PopupPlaylistForm : public PopupFormMixin, public SongsAppendOwner
+class PopupPlaylistForm : public PopupFormMixin
 {
     Q_OBJECT
     QML_NAMED_ELEMENT(PopupPlaylistFormBase)
-    Q_INTERFACES(SongsAppendOwner)
     Q_PROPERTY(QString title READ title WRITE set_title NOTIFY title_changed)
     Q_PROPERTY(bool edit_mode READ edit_mode WRITE set_edit_mode NOTIFY edit_mode_changed)
     // The position marked for an exchange, none when no row is marked.
@@ -118,7 +116,8 @@ public:
     Q_INVOKABLE void open() override;
     Q_INVOKABLE void _toggle_edit_mode() { set_edit_mode(!edit_mode_); }
     Q_INVOKABLE void open_add_song_popup();
-    void add_more_songs_to_list(const QList<qint64> &idx_list) override;
+    // The song selector's choice, appended in the order chosen.
+    void add_more_songs_to_list(const QList<qint64> &idx_list);
     Q_INVOKABLE void swap_songs_order(int position);
     Q_INVOKABLE void remove_song(int position);
     QList<qint64> get_song_order_for_save() const;
@@ -166,7 +165,7 @@ class SongsSelectorBox : public QQuickItem
     Q_PROPERTY(QVariantList elements READ elements WRITE set_elements NOTIFY elements_changed)
     Q_PROPERTY(QString ok_text READ ok_text CONSTANT)
     Q_PROPERTY(QString cancel_text READ cancel_text CONSTANT)
-    Q_PROPERTY(QObject *owner READ owner WRITE set_owner NOTIFY owner_changed)
+    Q_PROPERTY(PopupPlaylistForm *owner READ owner WRITE set_owner NOTIFY owner_changed)
     Q_PROPERTY(RVSelectableList *list READ list WRITE set_list NOTIFY list_changed)
     Q_PROPERTY(bool closing READ closing NOTIFY closing_changed)
 
@@ -177,8 +176,8 @@ public:
     void set_elements(const QVariantList &value);
     QString ok_text() const { return ok_text_; }
     QString cancel_text() const { return cancel_text_; }
-    QObject *owner() const { return owner_; }
-    void set_owner(QObject *value);
+    PopupPlaylistForm *owner() const { return owner_; }
+    void set_owner(PopupPlaylistForm *value);
     RVSelectableList *list() const { return list_; }
     void set_list(RVSelectableList *value);
     bool closing() const { return closing_; }
@@ -200,7 +199,7 @@ private:
     QVariantList elements_;
     QString ok_text_;
     QString cancel_text_;
-    QPointer<QObject> owner_;
+    QPointer<PopupPlaylistForm> owner_;
     QPointer<RVSelectableList> list_;
     bool closing_ = false;
     bool removed_ = false;

@@ -2,14 +2,13 @@
 
 #include "appcode/const.h"
 #include "appcode/forms/form_drop_down.h"
-#include "appcode/forms/popups/form_owners.h"
+#include "appcode/log/log.h"
 #include "appcode/models/connection.h"
 #include "appcode/queries/playlist.h"
 #include "appcode/queries/song.h"
-#include "appcode/log/log.h"
+#include "appcode/services/library_service.h"
 #include "kivy_translate/kvtranslate.h"
 
-#include <cmath>
 #include <exception>
 
 using Const::MetronomeConst;
@@ -44,38 +43,6 @@ void report_failed_save(const QString &why)
 }
 
 }  // namespace
-
-namespace form_values {
-
-QVariant whole_numbers(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Double: {
-        const double number = value.toDouble();
-        if (std::isfinite(number) && number == std::floor(number) && std::fabs(number) < 1e15)
-            return QVariant(qint64(number));
-        return value;
-    }
-    case QMetaType::QVariantList: {
-        QVariantList list;
-        for (const QVariant &item : value.toList())
-            list.append(whole_numbers(item));
-        return list;
-    }
-    default:
-        return value;
-    }
-}
-
-QVariantMap whole_numbers(const QVariantMap &data)
-{
-    QVariantMap out;
-    for (auto it = data.cbegin(); it != data.cend(); ++it)
-        out.insert(it.key(), whole_numbers(it.value()));
-    return out;
-}
-
-}  // namespace form_values
 
 PopupSongForm::PopupSongForm(QQuickItem *parent) : PopupFormMixin(parent) {}
 
@@ -212,6 +179,7 @@ void PopupSongForm::save_values(const FormValues &values)
 void PopupSongForm::store(const QVariantMap &cleaned)
 {
     const SongQueries song_queries;
+    LibraryService &library = LibraryService::instance();
     Record saved(song_queries.model());
     try {
         const std::optional<Record> same_name = song_queries.get_song_by_name(cleaned.value(QStringLiteral("name")).toString());
@@ -220,14 +188,14 @@ void PopupSongForm::store(const QVariantMap &cleaned)
             return;
         }
         if (!same_name)
-            saved = has_obj_idx() ? song_queries.update_song(obj_idx().toLongLong(), cleaned) : song_queries.create_song(cleaned);
+            saved = has_obj_idx() ? library.update_song(obj_idx().toLongLong(), cleaned) : library.create_song(cleaned);
         else if (!has_obj_idx())
-            saved = song_queries.update_song(same_name->id(), cleaned);  // the new song overwrites the stored one
+            saved = library.update_song(same_name->id(), cleaned);  // the new song overwrites the stored one
         else
             // Names are unique: another song's name makes the store refuse, and the form says so.
-            saved = song_queries.update_song(obj_idx().toLongLong(), cleaned);
+            saved = library.update_song(obj_idx().toLongLong(), cleaned);
     } catch (const std::exception &error) {
-        // Nothing stored, the form open with what was typed, the owner not told.
+        // Nothing stored, the form open with what was typed, nothing announced.
         report_failed_save(QString::fromUtf8(error.what()));
         return;
     }
@@ -242,13 +210,6 @@ void PopupSongForm::store(const QVariantMap &cleaned)
         return;
     }
     dismiss();
-    tell_owner_saved();
-}
-
-void PopupSongForm::tell_owner_saved()
-{
-    if (auto *owner = qobject_cast<ElementsOwner *>(w_root()))
-        owner->show_elements();
 }
 
 void PopupSongForm::delete_me(bool confirmed)
@@ -267,13 +228,12 @@ void PopupSongForm::delete_me(bool confirmed)
             show_errors({{QStringLiteral("song is used in"), QVariant(used_in)}});
             return;
         }
-        SongQueries().remove_song_by_id(song_idx);
+        LibraryService::instance().remove_song(song_idx);
     } catch (const std::exception &error) {
         debug_print(QStringLiteral("cannot delete song"), song_idx, QString::fromUtf8(error.what()));
         return;
     }
     dismiss();
-    tell_owner_saved();
 }
 
 void PopupSongForm::confirm(const QVariantMap &confirm_args)
@@ -282,10 +242,4 @@ void PopupSongForm::confirm(const QVariantMap &confirm_args)
         save_form(true);
     else if (confirm_args.value(QStringLiteral("confirmed")).toBool())
         delete_me(true);
-}
-
-void PopupSongQuickEditForm::tell_owner_saved()
-{
-    if (auto *owner = qobject_cast<SongReloadOwner *>(w_root()))
-        owner->reload_song(cleaned_data());
 }

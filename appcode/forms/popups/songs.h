@@ -1,6 +1,7 @@
 #pragma once
 // The song edit form: create, edit and delete one song of the library; and its quick-edit
-// variant, which the concert tab opens on its current song and which hands the saved song back.
+// variant, which the concert tab opens on its current song. Saves go through the library, which
+// tells every view showing the song.
 
 #include "appcode/forms/form_mixins.h"
 
@@ -75,8 +76,6 @@ signals:
 protected:
     void draw_form() override;
     void save_values(const FormValues &values) override;
-    // After a successful save, the form closed: the owner hears of it.
-    virtual void tell_owner_saved();
     void assign_all_inputs();
 
 private:
@@ -102,7 +101,4 @@ public:
     explicit PopupSongQuickEditForm(QQuickItem *parent = nullptr) : PopupSongForm(parent) {}
     bool with_delete() const override { return false; }
     Q_INVOKABLE void delete_me() override {}  // never offered
-
-protected:
-    void tell_owner_saved() override;
 };

@@ -59,8 +59,8 @@ private:
 };
 
 // The mapping of a footswitch record, decoded again only when the record's "midi_mapping" is no
-// longer the one decoded last. The record is a plain value that screens and tests write in place,
-// so a change is found by comparing its few entries, not announced.
+// longer the one decoded last. The record is a plain value that the device screen and the mapping
+// popup write in place, so a change is found by comparing its few entries, not announced.
 class DecodedPedalMapping
 {
 public:

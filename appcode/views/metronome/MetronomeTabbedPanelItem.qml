@@ -46,10 +46,12 @@ MetronomeTabbedPanelItemBase {
             Repeater {
                 model: root.flashing_points
                 FlashingPointLabel {
+                    // The dot's own index is the Repeater's.
+                    required index
+                    required property int modelData
                     width: layout_metronome_flashing_points.slot
                     height: layout_metronome_flashing_points.height
                     playing: root.playing
-                    index: model.index
                     strength: modelData
                     clickable: true
                     // Twelve dots on the small unit's screen are narrower than the glyph.

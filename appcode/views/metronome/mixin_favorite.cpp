@@ -1,11 +1,21 @@
 #include "appcode/views/metronome/mixin_favorite.h"
 
 #include "appcode/const.h"
+#include "appcode/log/log.h"
 #include "appcode/playing/playing_state.h"
 #include "appcode/queries/song.h"
-#include "appcode/log/log.h"
+#include "appcode/services/library_service.h"
 
-FavoriteMixin::FavoriteMixin(PlayingState *state, QObject *parent) : QObject(parent), state_(state) {}
+#include <QScopedValueRollback>
+
+FavoriteMixin::FavoriteMixin(PlayingState *state, QObject *parent) : QObject(parent), state_(state)
+{
+    // Favourites are songs: a song saved or deleted elsewhere may be one, under its name.
+    connect(&LibraryService::instance(), &LibraryService::songs_changed, this, [this] {
+        if (!writing_ && !busy_)
+            refresh_favorite_list();
+    });
+}
 
 SongQueries &FavoriteMixin::song_queries()
 {
@@ -82,7 +92,8 @@ void FavoriteMixin::toggle_favorite()
     QVariantMap data = favorite_data();
     if (!in_favorite_) {
         try {
-            song_queries().create_favorites(data);
+            const QScopedValueRollback writing(writing_, true);
+            LibraryService::instance().create_favorite(data);
         } catch (const StoreError &error) {
             debug_print("favourite not stored:", error.text());
         }
@@ -90,7 +101,8 @@ void FavoriteMixin::toggle_favorite()
         return;
     }
     try {
-        song_queries().remove_from_favorite(data.value(QStringLiteral("name")).toString());
+        const QScopedValueRollback writing(writing_, true);
+        LibraryService::instance().remove_favorite(data.value(QStringLiteral("name")).toString());
     } catch (const StoreError &error) {
         // Deleted or renamed in the library since the list was read: the re-read shows the truth.
         debug_print("favourite not removed:", error.text());

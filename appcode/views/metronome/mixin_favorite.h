@@ -61,4 +61,6 @@ private:
     bool in_favorite_ = false;
     QStringList favorite_list_;
     bool busy_ = false;
+    // While the star's own write runs: it reads the list again at its own time.
+    bool writing_ = false;
 };

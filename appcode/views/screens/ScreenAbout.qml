@@ -72,7 +72,7 @@ ScreenAboutBase {
                     Layout.fillWidth: true; Layout.preferredWidth: 1; Layout.fillHeight: true
                     IfBlock {
                         anchors.fill: parent
-                        should_display: !MainApp.disabled_features.includes("donations")
+                        should_display: !MainApp.feature_disabled("donations")
                         AboutLink {
                             id: link_donation
                             objectName: "link_donation"
@@ -86,7 +86,7 @@ ScreenAboutBase {
                     Layout.fillWidth: true; Layout.preferredWidth: 1; Layout.fillHeight: true
                     IfBlock {
                         anchors.fill: parent
-                        should_display: !MainApp.disabled_features.includes("rate_app")
+                        should_display: !MainApp.feature_disabled("rate_app")
                         AboutLink {
                             id: link_rate
                             objectName: "link_rate"

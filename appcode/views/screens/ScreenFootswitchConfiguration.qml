@@ -163,7 +163,7 @@ ScreenFootswitchConfigurationBase {
     Connections {
         target: root
         function onMapping_requested(title) {
-            mapping_popup.createObject(root, { title: title }).open_mapping()
+            (mapping_popup.createObject(root, { title: title }) as PopupMidiMapping).open_mapping()
         }
     }
 }

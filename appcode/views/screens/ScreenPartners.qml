@@ -7,7 +7,8 @@ ScreenPartnersBase {
     id: root
     objectName: "screen_partners"
     server_api: MainApp.server_api
-    lang: MainApp.settings.lang || "EN"
+    // Qt 6.4's linter reads no member of a map.
+    lang: MainApp.settings.lang || "EN" // qmllint disable type
     temp_dir: MainApp.temp_dir
 
     Rectangle { anchors.fill: parent; color: "#111214" }
@@ -83,7 +84,7 @@ ScreenPartnersBase {
             IfBlock {
                 anchors { left: parent.left; top: parent.top; bottom: parent.bottom; leftMargin: 10; topMargin: 5 }
                 width: parent.width / 2 - 10
-                should_display: !MainApp.disabled_features.includes("donations")
+                should_display: !MainApp.feature_disabled("donations")
                 HyperlinkLabel {
                     objectName: "link_buy_me_coffe"
                     Layout.fillWidth: true

@@ -1,13 +1,34 @@
 #include "appcode/views/screens/list_screens.h"
 
+#include "appcode/log/log.h"
 #include "appcode/models/connection.h"
 #include "appcode/queries/playlist.h"
 #include "appcode/queries/song.h"
-#include "appcode/log/log.h"
+#include "appcode/services/library_service.h"
 #include "appcode/widgets/lists.h"
 #include "kivy_translate/kvtranslate.h"
 
 #include <exception>
+
+template <typename Signal>
+void ListScreenBase::follow_library(Signal changed)
+{
+    // A screen not yet shown reads its list when it is.
+    connect(&LibraryService::instance(), changed, this, [this] {
+        if (initialized())
+            show_elements();
+    });
+}
+
+ListScreenSongs::ListScreenSongs(QQuickItem *parent) : ListScreenBase(parent)
+{
+    follow_library(&LibraryService::songs_changed);
+}
+
+ListScreenPlaylists::ListScreenPlaylists(QQuickItem *parent) : ListScreenBase(parent)
+{
+    follow_library(&LibraryService::playlists_changed);
+}
 
 void ListScreenBase::set_target_rv(RVDetailedList *value)
 {

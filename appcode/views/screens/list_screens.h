@@ -1,9 +1,8 @@
 #pragma once
 // The library's two list screens: the stored songs and the stored playlists, each with an add
-// button and a view button per row that opens the edit form. A form that saved or deleted asks
-// the screen to read its list again (show_elements).
+// button and a view button per row that opens the edit form. Each reads its list again when the
+// library says its kind of entry changed.
 
-#include "appcode/forms/popups/form_owners.h"
 #include "appcode/views/mixins.h"
 
 #include <QPointer>
@@ -13,10 +12,9 @@
 
 #include "appcode/widgets/lists.h"
 
-class ListScreenBase : public ZelScreen, public ElementsOwner
+class ListScreenBase : public ZelScreen
 {
     Q_OBJECT
-    Q_INTERFACES(ElementsOwner)
     // The screen's list (the layout's rv_songs).
     Q_PROPERTY(RVDetailedList *target_rv READ target_rv WRITE set_target_rv NOTIFY target_rv_changed)
 
@@ -28,7 +26,7 @@ public:
     // The list is read as the fade begins, so its rows come with the first frames of the fade.
     void on_pre_enter() override;
     // Reads the list from the store and replaces the rows.
-    Q_INVOKABLE void show_elements() override;
+    Q_INVOKABLE void show_elements();
 
 signals:
     void target_rv_changed();
@@ -37,6 +35,9 @@ signals:
 
 protected:
     explicit ListScreenBase(QQuickItem *parent) : ZelScreen(parent) {}
+    // Called by each screen's constructor with the library's signal of its kind of entry.
+    template <typename Signal>
+    void follow_library(Signal changed);
     // The list's rows as the view reads them ("idx", "name", "details"), in order.
     virtual QList<QVariantMap> read_rows() const = 0;
     // The stored record's fields; empty (with a debug line) when the store no longer holds it.
@@ -53,7 +54,7 @@ class ListScreenSongs : public ListScreenBase
     Q_OBJECT
     QML_NAMED_ELEMENT(ListScreenSongsBase)
 public:
-    explicit ListScreenSongs(QQuickItem *parent = nullptr) : ListScreenBase(parent) {}
+    explicit ListScreenSongs(QQuickItem *parent = nullptr);
     Q_INVOKABLE void open_add_song_screen() { open_add(QStringLiteral("Add song")); }
     Q_INVOKABLE void open_edit_song_screen(const QVariant &idx) { open_edit(QStringLiteral("Edit song"), idx); }
 
@@ -67,7 +68,7 @@ class ListScreenPlaylists : public ListScreenBase
     Q_OBJECT
     QML_NAMED_ELEMENT(ListScreenPlaylistsBase)
 public:
-    explicit ListScreenPlaylists(QQuickItem *parent = nullptr) : ListScreenBase(parent) {}
+    explicit ListScreenPlaylists(QQuickItem *parent = nullptr);
     Q_INVOKABLE void open_add_playlist_screen() { open_add(QStringLiteral("Add playlist")); }
     Q_INVOKABLE void open_edit_playlist_screen(const QVariant &idx) { open_edit(QStringLiteral("Edit playlist"), idx); }
 

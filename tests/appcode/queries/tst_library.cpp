@@ -565,3 +565,51 @@ void TestLibrary::every_way_in_takes_the_same_values()
     if (legacy.has_id())
         QVERIFY(!songs.update_song(legacy.id(), {{field, value}, {"is_cover", true}}).last_save_failed());
 }
+
+void TestLibrary::songs_are_checked_once_for_playing_data()
+{
+    QTest::addColumn<QVariant>("count_to");
+    QTest::addColumn<QVariant>("division");
+    QTest::addColumn<QList<int>>("click_order");
+    QTest::addColumn<int>("played_count");
+    QTest::addColumn<int>("played_division");
+    QTest::addColumn<QList<int>>("played_pattern");
+    QTest::addColumn<bool>("as_stored");
+    const QList<int> initial{2, 1, 1, 1};
+    QTest::newRow("whole") << QVariant(3) << QVariant(8) << QList<int>{2, 0, 1} << 3 << 8 << QList<int>{2, 0, 1} << true;
+    QTest::newRow("favourite without a division") << QVariant(4) << QVariant() << initial << 4 << 4 << initial << true;
+    QTest::newRow("no count") << QVariant() << QVariant(4) << initial << 4 << 4 << initial << false;
+    QTest::newRow("count above the range") << QVariant(20) << QVariant(4) << initial << 12 << 4 << initial << false;
+    QTest::newRow("division not allowed") << QVariant(4) << QVariant(5) << initial << 4 << 4 << initial << false;
+    QTest::newRow("empty pattern") << QVariant(4) << QVariant(4) << QList<int>{} << 4 << 4 << initial << true;
+    QTest::newRow("strength out of range") << QVariant(4) << QVariant(4) << QList<int>{2, 7} << 4 << 4 << initial << false;
+    QTest::newRow("pattern too long") << QVariant(4) << QVariant(4) << QList<int>(13, 1) << 4 << 4 << initial << false;
+}
+
+void TestLibrary::songs_are_checked_once_for_playing()
+{
+    QFETCH(QVariant, count_to);
+    QFETCH(QVariant, division);
+    QFETCH(QList<int>, click_order);
+    QFETCH(int, played_count);
+    QFETCH(int, played_division);
+    QFETCH(QList<int>, played_pattern);
+    QFETCH(bool, as_stored);
+    SongRow row;
+    row.id = 7;
+    row.tempo_normal = 120;
+    row.tempo_concert = 132;
+    if (count_to.isValid())
+        row.count_to = count_to.toInt();
+    if (division.isValid())
+        row.division = division.toInt();
+    row.click_order = click_order;
+    const PlayableSong song = PlayableSong::from_row(row);
+    QCOMPARE(song.count_to, played_count);
+    QCOMPARE(song.division, played_division);
+    QCOMPARE(song.pattern, played_pattern);
+    QCOMPARE(song.playable_as_stored, as_stored);
+    QCOMPARE(song.row, row);  // the stored values stay as they are
+    QCOMPARE(song.tempo(false), 120);
+    QCOMPARE(song.tempo(true), 132);
+}

@@ -70,6 +70,8 @@ private slots:
     void update_and_remove_need_an_existing_row();
     void details_data();
     void details();
+    void songs_are_checked_once_for_playing_data();
+    void songs_are_checked_once_for_playing();
     void virtual_playlists();
     void playlists_order_and_usage();
     void get_all_is_plain_rows_in_id_order();

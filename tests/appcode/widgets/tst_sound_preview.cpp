@@ -2,13 +2,12 @@
 // a PulseAudio null sink of the test's own, whose monitor is recorded and searched for clicks.
 
 #include "appcode/widgets/buttons.h"
-#include "support/test_server.h"
+#include "support/pulse_null_sink.h"
 #include "widget_scene.h"
 
 #include <QMediaDevices>
 #include <QAudioDevice>
 #include <QQmlEngineExtensionPlugin>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -59,13 +58,8 @@ private slots:
     void each_press_sounds_the_file_once();
 
 private:
-    bool start_recording();
-    QByteArray stop_recording();
-
     QTemporaryDir dir;
-    QProcessEnvironment pulse_env;
-    TestServer pulseaudio;
-    TestServer parec;
+    PulseNullSink pulse;
     bool have_pulse = false;
     std::unique_ptr<WidgetsApp> app;
 };
@@ -74,63 +68,24 @@ void TestSoundPreview::initTestCase()
 {
     QVERIFY(dir.isValid());
     app = std::make_unique<WidgetsApp>();
-    if (QStandardPaths::findExecutable("pulseaudio").isEmpty() || QStandardPaths::findExecutable("parec").isEmpty())
+    if (!PulseNullSink::installed())
         return;  // the test skips
-    const QString runtime = dir.filePath("pulse-runtime");
-    QVERIFY(QDir().mkpath(runtime));
-    QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    pulse_env = QProcessEnvironment::systemEnvironment();
-    pulse_env.insert("XDG_RUNTIME_DIR", runtime);
-    pulse_env.insert("HOME", dir.filePath("pulse-home"));
-    pulse_env.insert("XDG_CONFIG_HOME", dir.filePath("pulse-home/.config"));
-    QVERIFY(pulseaudio.start("pulseaudio",
-                             {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                              "--load=module-null-sink sink_name=S format=s16le rate=48000 channels=1",
-                              "--load=module-native-protocol-unix"},
-                             pulse_env));
-    const QByteArray server = "unix:" + QFile::encodeName(runtime) + "/pulse/native";
-    pulse_env.insert("PULSE_SERVER", QString::fromLocal8Bit(server));
     // Qt Multimedia connects once per process: to this server, before anything plays.
-    qputenv("PULSE_SERVER", server);
-    const bool ready = QTest::qWaitFor([&] {
-        QProcess info;
-        info.setProcessEnvironment(pulse_env);
-        info.start("pactl", {"info"});
-        return info.waitForFinished(5000) && info.exitStatus() == QProcess::NormalExit && info.exitCode() == 0;
-    }, 10000);
-    QVERIFY2(ready, pulseaudio.output().constData());
+    QVERIFY2(pulse.start(dir.path(), 48000, 1), pulse.server_output().constData());
     QCOMPARE(QMediaDevices::defaultAudioOutput().description(), QStringLiteral("Null Output"));
     have_pulse = true;
 }
 
 void TestSoundPreview::cleanupTestCase()
 {
-    parec.stop();
-    pulseaudio.stop();
+    pulse.stop();
     app.reset();
 }
 
 void TestSoundPreview::cleanup()
 {
-    parec.stop();
+    pulse.stop_recorder();
     PlaySoundButton::set_preview_player(nullptr);  // the real player goes with its output
-}
-
-bool TestSoundPreview::start_recording()
-{
-    if (!parec.start("parec", {"-d", "S.monitor", "--format=s16le", "--rate=48000", "--channels=1", "--latency-msec=10"},
-                     pulse_env, QProcess::ForwardedErrorChannel))
-        return false;
-    QByteArray first;
-    return QTest::qWaitFor([&] { return !(first += parec.output()).isEmpty(); }, 5000);
-}
-
-QByteArray TestSoundPreview::stop_recording()
-{
-    QTest::qWait(50);
-    QByteArray recording = parec.output();
-    parec.stop();
-    return recording + parec.output();
 }
 
 void TestSoundPreview::each_press_sounds_the_file_once()
@@ -147,7 +102,7 @@ void TestSoundPreview::each_press_sounds_the_file_once()
     auto *normal = scene.find<PlaySoundButton>("normal");
     auto *missing = scene.find<PlaySoundButton>("missing");
     QVERIFY2(strong && normal && missing, qPrintable(scene.errors()));
-    QVERIFY(start_recording());
+    QVERIFY(pulse.start_recording());
     QTest::qWait(200);  // quiet before the first sound, so its start is found
     // Pressed and held: the sound does not wait for the release.
     QTest::mousePress(scene.window(), Qt::LeftButton, {}, scene.point(strong));
@@ -159,7 +114,7 @@ void TestSoundPreview::each_press_sounds_the_file_once()
     QTest::qWait(400);
     scene.click(strong);
     QTest::qWait(400);
-    const std::vector<Onset> onsets = onsets_in(stop_recording());
+    const std::vector<Onset> onsets = onsets_in(pulse.stop_recording());
 
     // Three sounds, each the file of its strength: the strong click near full scale (0.92), the
     // normal one at half (0.5); the set without the file adds none.

@@ -265,15 +265,9 @@ void TestZeltoclickerPa::initTestCase()
     // does not exist, ALSA offers none, so JACK, when its server runs, becomes the default, as on
     // a machine without sound cards.
     QVERIFY(dir_.isValid());
-    const QString alsaConfig = dir_.filePath("alsa.conf");
-    QFile config(alsaConfig);
-    QVERIFY(config.open(QIODevice::WriteOnly));
-    config.write("pcm.!default { type hw card 99 }\n");
-    config.close();
-    qputenv("ALSA_CONFIG_PATH", alsaConfig.toLocal8Bit());
+    QVERIFY(JackServer::hide_alsa(dir_.path()));
     serverName_ = JackServer::name_for("zeltamar_test");
-    qputenv("JACK_DEFAULT_SERVER", serverName_);
-    qputenv("JACK_NO_START_SERVER", "1");
+    JackServer::make_default(serverName_);
 
     module_ = dlopen(ZELTOCLICKER_PA_MODULE, RTLD_NOW | RTLD_LOCAL);
     QVERIFY2(module_, dlerror());

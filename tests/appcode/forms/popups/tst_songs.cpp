@@ -6,12 +6,14 @@
 
 #include "appcode/forms/form_drop_down.h"
 #include "appcode/forms/popups/songs.h"
+#include "appcode/services/library_service.h"
 #include "appcode/views/screens/list_screens.h"
 #include "appcode/widgets/confirm_box.h"
 #include "appcode/widgets/flashing_dots.h"
 #include "appcode/widgets/prompt_box.h"
 
 #include <QGuiApplication>
+#include <QSignalSpy>
 #include <QQmlEngineExtensionPlugin>
 
 Q_IMPORT_QML_PLUGIN(ZeltamarPlugin)
@@ -35,7 +37,7 @@ private slots:
     void a_long_refusal_scrolls_above_its_button();
     void delete_of_a_song_already_gone_or_a_second_ok_is_harmless();
     void edit_of_a_song_the_store_no_longer_holds_opens_nothing();
-    void quick_edit_hands_the_song_back_once();
+    void quick_edit_announces_the_song_once();
 
 private:
     PopupSongForm *open_form(LibraryWindow &library, ListScreenSongs *screen, qint64 idx = 0);
@@ -277,6 +279,7 @@ void TestSongs::rename_onto_a_taken_name_is_refused_and_keeps_the_form()
     auto *screen = library.open_screen<ListScreenSongs>(QStringLiteral("screen_song_list"));
     PopupSongForm *form = open_form(library, screen, id);
     QVERIFY(form);
+    QSignalSpy announced(&LibraryService::instance(), &LibraryService::songs_changed);
     library.type_into(QStringLiteral("form_input__songs__name"), QStringLiteral("Taken"));
     library.type_into(QStringLiteral("form_input__songs__tempo_normal"), QStringLiteral("55"));
     press(library, "save_button");
@@ -289,6 +292,7 @@ void TestSongs::rename_onto_a_taken_name_is_refused_and_keeps_the_form()
     QCOMPARE(library.item<FormInput>(QStringLiteral("form_input__songs__tempo_normal"))->text(), QStringLiteral("55"));
     QCOMPARE(stored(QStringLiteral("Taken")).value(QStringLiteral("tempo_normal")).toInt(), 100);
     QCOMPARE(stored(QStringLiteral("Mine")).value(QStringLiteral("tempo_normal")).toInt(), 140);
+    QCOMPARE(announced.count(), 0);  // nothing changed, so no view reads again
 }
 
 void TestSongs::save_on_a_full_disk_says_the_write_failed()
@@ -349,6 +353,7 @@ void TestSongs::delete_refused_while_playlists_use_the_song()
     auto *screen = library.open_screen<ListScreenSongs>(QStringLiteral("screen_song_list"));
     PopupSongForm *form = open_form(library, screen, used);
     QVERIFY(form);
+    QSignalSpy announced(&LibraryService::instance(), &LibraryService::songs_changed);
     press(library, "delete_me_button");
     QTRY_VERIFY(library.only<ConfirmBox>());
     QCOMPARE(library.only<ConfirmBox>()->text(), QStringLiteral("Delete?"));
@@ -357,6 +362,7 @@ void TestSongs::delete_refused_while_playlists_use_the_song()
     QVERIFY(box);
     QCOMPARE(box->message(), QStringLiteral("song is used in:\n<i>Gig</i>\nRehearsal\n"));
     QCOMPARE(SongQueries().count(), 2);
+    QCOMPARE(announced.count(), 0);
     QVERIFY(form->opened());
     box->ok();
     form->dismiss();
@@ -371,6 +377,8 @@ void TestSongs::delete_refused_while_playlists_use_the_song()
     QTRY_VERIFY(library.only<ConfirmBox>());
     press(library, "confirm_ok_button");
     QCOMPARE(SongQueries().count(), 1);
+    QCOMPARE(announced.count(), 1);
+    QCOMPARE(announced.front().front().value<QList<qint64>>(), QList<qint64>{free_song});
     QTRY_VERIFY(!library.only<PopupSongForm>());
     QCOMPARE(names_shown(library.item<RVDetailedList>(QStringLiteral("rv_songs"))), QStringList({QStringLiteral("Used")}));
 }
@@ -459,39 +467,30 @@ void TestSongs::edit_of_a_song_the_store_no_longer_holds_opens_nothing()
     QVERIFY(!library.only<PopupSongForm>());
 }
 
-namespace {
-class ConcertStandIn : public QQuickItem, public SongReloadOwner
-{
-    Q_OBJECT
-    Q_INTERFACES(SongReloadOwner)
-public:
-    void reload_song(const QVariantMap &cleaned_data) override { received << cleaned_data; }
-    QList<QVariantMap> received;
-};
-}  // namespace
-
-void TestSongs::quick_edit_hands_the_song_back_once()
+void TestSongs::quick_edit_announces_the_song_once()
 {
     LibraryWindow library;
     const qint64 id = library.add_song(QStringLiteral("Current"), 120);
     QQmlComponent component(qmlEngine(library.window()));
     component.setData("import Zeltamar\nPopupSongQuickEditForm {}", QUrl(QStringLiteral("qrc:/quick_edit.qml")));
-    ConcertStandIn owner;
-    owner.setParentItem(library.window()->contentItem());
+    QQuickItem opener;
+    opener.setParentItem(library.window()->contentItem());
     auto *form = qobject_cast<PopupSongForm *>(component.createWithInitialProperties(
         {{QStringLiteral("form_data"), SongQueries().get_by_id(id).as_dict()}, {QStringLiteral("title"), QStringLiteral("adjust")}}));
     QVERIFY2(form, qPrintable(component.errorString()));
-    form->setParentItem(&owner);
-    form->set_w_root(&owner);
+    form->setParentItem(&opener);
+    form->set_w_root(&opener);
     form->open();
     QTRY_VERIFY(library.item<QQuickItem>(QStringLiteral("save_button")));
     QVERIFY(!library.item<QQuickItem>(QStringLiteral("delete_me_button")));
+    QSignalSpy announced(&LibraryService::instance(), &LibraryService::songs_changed);
     library.type_into(QStringLiteral("form_input__songs__tempo_concert"), QStringLiteral("133"));
     form->save_form(true);
-    QCOMPARE(owner.received.size(), 1);
-    QCOMPARE(owner.received.front().value(QStringLiteral("tempo_concert")).toInt(), 133);
-    QCOMPARE(owner.received.front().value(QStringLiteral("click_order")).toList(), QVariantList({2, 1, 1, 1}));
-    QVERIFY(!owner.received.front().contains(QStringLiteral("id")));
+    QCOMPARE(announced.count(), 1);
+    QCOMPARE(announced.front().front().value<QList<qint64>>(), QList<qint64>{id});
+    const QVariantMap stored = SongQueries().get_by_id(id).as_dict();
+    QCOMPARE(stored.value(QStringLiteral("tempo_concert")).toInt(), 133);
+    QCOMPARE(stored.value(QStringLiteral("click_order")).toList(), QVariantList({2, 1, 1, 1}));
 }
 
 int main(int argc, char **argv)

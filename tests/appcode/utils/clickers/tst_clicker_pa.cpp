@@ -71,14 +71,9 @@ void TestClickerPa::initTestCase()
 {
     QVERIFY(dir.isValid());
     // ALSA offers no device, so PortAudio's default output is the JACK server started here.
-    QFile alsa(dir.filePath("alsa.conf"));
-    QVERIFY(alsa.open(QIODevice::WriteOnly));
-    alsa.write("pcm.!default { type hw card 99 }\n");
-    alsa.close();
-    qputenv("ALSA_CONFIG_PATH", alsa.fileName().toLocal8Bit());
+    QVERIFY(JackServer::hide_alsa(dir.path()));
     server = JackServer::name_for("zeltamar_clickers");
-    qputenv("JACK_DEFAULT_SERVER", server);
-    qputenv("JACK_NO_START_SERVER", "1");
+    JackServer::make_default(server);
     for (const auto &[strength, file] : {std::pair{1, "click_normal"}, {2, "click_accent"}, {3, "click_strong"}})
         QVERIFY(write_float_wave(dir.filePath(QStringLiteral("res/snd/test/%1.wav").arg(file)), 0.1f * strength));
 }

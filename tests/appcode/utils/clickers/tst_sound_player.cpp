@@ -4,11 +4,10 @@
 #include "appcode/utils/clickers/legacy_clicker.h"
 #include "appcode/utils/clickers/sound_player.h"
 #include "clicker_test_support.h"
-#include "support/test_server.h"
+#include "support/pulse_null_sink.h"
 
 #include <QAudioDevice>
 #include <QMediaDevices>
-#include <QStandardPaths>
 #include <QtTest>
 
 #include <algorithm>
@@ -106,16 +105,9 @@ private slots:
     void a_file_plays_once_and_the_output_closes();
 
 private:
-    bool start_recording();
-    QByteArray stop_recording();
-    int sink_inputs();
-    bool pactl(const QStringList &arguments);
-
     QTemporaryDir dir;
     QString previous_dir;
-    QProcessEnvironment pulse_env;
-    TestServer pulseaudio;
-    TestServer parec;
+    PulseNullSink pulse;
     bool have_pulse = false;
     std::unique_ptr<TestApp> app;
 };
@@ -130,39 +122,17 @@ void TestSoundPlayer::initTestCase()
     QVERIFY(write_tone(dir.filePath("res/snd/test/click_strong.wav"), 0.8f, 480));
     app = std::make_unique<TestApp>();
 
-    if (QStandardPaths::findExecutable("pulseaudio").isEmpty() || QStandardPaths::findExecutable("parec").isEmpty())
+    if (!PulseNullSink::installed())
         return;  // the tests that need it skip
-    const QString runtime = dir.filePath("pulse-runtime");
-    QVERIFY(QDir().mkpath(runtime));
-    QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    pulse_env = QProcessEnvironment::systemEnvironment();
-    pulse_env.insert("XDG_RUNTIME_DIR", runtime);
-    pulse_env.insert("HOME", dir.filePath("pulse-home"));
-    pulse_env.insert("XDG_CONFIG_HOME", dir.filePath("pulse-home/.config"));
-    QVERIFY(pulseaudio.start("pulseaudio",
-                             {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                              "--load=module-null-sink sink_name=S format=s16le rate=44100 channels=2",
-                              "--load=module-native-protocol-unix"},
-                             pulse_env));
-    const QByteArray server = "unix:" + QFile::encodeName(runtime) + "/pulse/native";
-    pulse_env.insert("PULSE_SERVER", QString::fromLocal8Bit(server));
     // Qt Multimedia (PulseAudio on Linux) connects once per process, to this server.
-    qputenv("PULSE_SERVER", server);
-    const bool ready = QTest::qWaitFor([&] {
-        QProcess info;
-        info.setProcessEnvironment(pulse_env);
-        info.start("pactl", {"info"});
-        return info.waitForFinished(5000) && info.exitStatus() == QProcess::NormalExit && info.exitCode() == 0;
-    }, 10000);
-    QVERIFY2(ready, pulseaudio.output().constData());
+    QVERIFY2(pulse.start(dir.path(), 44100, 2), pulse.server_output().constData());
     have_pulse = true;
     QCOMPARE(QMediaDevices::defaultAudioOutput().description(), QStringLiteral("Null Output"));
 }
 
 void TestSoundPlayer::cleanupTestCase()
 {
-    parec.stop();
-    pulseaudio.stop();
+    pulse.stop();
     app.reset();
     QDir::setCurrent(previous_dir);
 }
@@ -246,43 +216,6 @@ void TestSoundPlayer::resampling()
                  qPrintable(QStringLiteral("sample %1: %2, not %3").arg(i).arg(out[i]).arg(expected[qsizetype(i)])));
 }
 
-bool TestSoundPlayer::start_recording()
-{
-    // A short latency keeps the null sink taking its input in small steps, as a sound card would.
-    if (!parec.start("parec", {"-d", "S.monitor", "--format=s16le", "--rate=48000", "--channels=1", "--latency-msec=10"},
-                     pulse_env, QProcess::ForwardedErrorChannel))
-        return false;
-    QByteArray first;
-    const bool flowing = QTest::qWaitFor([&] { return !(first += parec.output()).isEmpty(); }, 5000);
-    return flowing;
-}
-
-QByteArray TestSoundPlayer::stop_recording()
-{
-    QTest::qWait(50);
-    QByteArray recording = parec.output();
-    parec.stop();
-    return recording + parec.output();
-}
-
-int TestSoundPlayer::sink_inputs()
-{
-    QProcess list;
-    list.setProcessEnvironment(pulse_env);
-    list.start("pactl", {"list", "short", "sink-inputs"});
-    if (!list.waitForFinished(5000))
-        return -1;
-    return int(list.readAllStandardOutput().count('\n'));
-}
-
-bool TestSoundPlayer::pactl(const QStringList &arguments)
-{
-    QProcess run;
-    run.setProcessEnvironment(pulse_env);
-    run.start("pactl", arguments);
-    return run.waitForFinished(5000) && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
-}
-
 void TestSoundPlayer::clicks_reach_a_null_sink_at_the_set_tempo()
 {
     if (!have_pulse)
@@ -294,12 +227,12 @@ void TestSoundPlayer::clicks_reach_a_null_sink_at_the_set_tempo()
         engine->stop();
         engine->destroy();
     });
-    QVERIFY(start_recording());
+    QVERIFY(pulse.start_recording());
     engine->start(120, {2, 1, 1, 1}, 4);  // 0.5 s: 24,000 frames of the recording
     QTest::qWait(4300);
     engine->stop();
     QTest::qWait(300);
-    const std::vector<Onset> onsets = onsets_in(stop_recording());
+    const std::vector<Onset> onsets = onsets_in(pulse.stop_recording());
 
     QVERIFY2(onsets.size() >= 8 && onsets.size() <= 10, qPrintable(QString::number(onsets.size())));
     std::vector<qsizetype> gaps;
@@ -320,7 +253,7 @@ void TestSoundPlayer::clicks_reach_a_null_sink_at_the_set_tempo()
     for (std::size_t i = 0; i < onsets.size(); ++i)
         QVERIFY2((onsets[i].peak > 16000) == (i % 4 == 0), qPrintable(QStringLiteral("onset %1 peaks at %2").arg(i).arg(onsets[i].peak)));
     // Stopped, the engine holds no output.
-    QTRY_COMPARE_WITH_TIMEOUT(sink_inputs(), 0, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(pulse.sink_inputs(), 0, 3000);
 }
 
 void TestSoundPlayer::an_output_that_starts_late_starts_the_beats()
@@ -330,21 +263,21 @@ void TestSoundPlayer::an_output_that_starts_late_starts_the_beats()
     ClickEngineSetup setup;
     setup.sample_name = QStringLiteral("test");
     auto engine = LegacyClicker::create(setup);
-    QVERIFY(start_recording());
+    QVERIFY(pulse.start_recording());
     // The sink sleeps when play is pressed and wakes 1.5 s later: three beats' time.
-    QVERIFY(pactl({"suspend-sink", "S", "1"}));
+    QVERIFY(pulse.pactl({"suspend-sink", "S", "1"}));
     const auto finish = qScopeGuard([&] {
         engine->stop();
         engine->destroy();
-        pactl({"suspend-sink", "S", "0"});
+        pulse.pactl({"suspend-sink", "S", "0"});
     });
     engine->start(120, {2, 1, 1, 1}, 4);
     QTest::qWait(1500);
-    QVERIFY(pactl({"suspend-sink", "S", "0"}));
+    QVERIFY(pulse.pactl({"suspend-sink", "S", "0"}));
     QTest::qWait(2600);
     engine->stop();
     QTest::qWait(300);
-    const std::vector<Onset> onsets = onsets_in(stop_recording());  // nothing is recorded while it sleeps
+    const std::vector<Onset> onsets = onsets_in(pulse.stop_recording());  // nothing is recorded while it sleeps
 
     // Nothing of the beats missed: the bar starts when the sink plays, beat 1 first, every beat on
     // its own at its own strength (the normal one a third of full scale, the accent 0.8), none
@@ -367,14 +300,14 @@ void TestSoundPlayer::a_file_plays_once_and_the_output_closes()
     if (!have_pulse)
         QSKIP("pulseaudio is not installed");
     AudioSinkPlayer player;
-    QVERIFY(start_recording());
+    QVERIFY(pulse.start_recording());
     QTest::qWait(200);  // quiet before the sound, so its start is found
     player.play_file(QStringLiteral("res/snd/test/click_accent.wav"));
     QTest::qWait(500);
-    QCOMPARE(sink_inputs(), 0);  // closed once the sound is over
+    QCOMPARE(pulse.sink_inputs(), 0);  // closed once the sound is over
     player.play_once(1);  // a loaded strength: none was loaded, so nothing
     QTest::qWait(300);
-    const std::vector<Onset> onsets = onsets_in(stop_recording());
+    const std::vector<Onset> onsets = onsets_in(pulse.stop_recording());
     QCOMPARE(onsets.size(), std::size_t(1));
     QVERIFY(onsets[0].peak > 16000);
 }

@@ -139,15 +139,10 @@ void TestRtmidiFootswitch::initTestCase()
 {
     QVERIFY(dir.isValid());
     // An ALSA configuration without a sequencer: the library's default interface cannot start.
-    QFile alsa(dir.filePath("alsa.conf"));
-    QVERIFY(alsa.open(QIODevice::WriteOnly));
-    alsa.write("pcm.!default { type hw card 99 }\n");
-    alsa.close();
-    qputenv("ALSA_CONFIG_PATH", alsa.fileName().toLocal8Bit());
+    QVERIFY(JackServer::hide_alsa(dir.path()));
     jack = std::make_unique<JackServer>();
     server = JackServer::name_for("tst_rtmidi_footswitch");
-    qputenv("JACK_DEFAULT_SERVER", server);
-    qputenv("JACK_NO_START_SERVER", "1");
+    JackServer::make_default(server);
 }
 
 void TestRtmidiFootswitch::init()

@@ -4,6 +4,7 @@
 // ZELTAMAR_SCREENSHOTS to a folder to keep pictures of the tab playing.
 
 #include "appcode/forms/popups/songs.h"
+#include "appcode/services/library_service.h"
 #include "appcode/views/concert.h"
 #include "appcode/widgets/lists.h"
 #include "support/stdout_capture.h"
@@ -76,8 +77,8 @@ struct ConcertFixture
     QStringList names() const
     {
         QStringList out;
-        for (const QVariantMap &song : tab->playlist())
-            out << song.value("name").toString();
+        for (const PlayableSong &song : tab->playlist())
+            out << song.row.name;
         return out;
     }
     // Counter, tempo, division and name as the labels show them.
@@ -122,6 +123,8 @@ private slots:
     void quick_edit_saves_into_the_song_it_was_opened_for_data();
     void quick_edit_saves_into_the_song_it_was_opened_for();
     void deleted_song_and_vanished_playlist_open_nothing();
+    void deleted_song_leaves_the_loaded_list_data();
+    void deleted_song_leaves_the_loaded_list();
     void selector_offers_and_hands_over_data();
     void selector_offers_and_hands_over();
     void pedal_table_acts_at_the_next_turn_data();
@@ -385,20 +388,51 @@ void TestConcertTab::quick_edit_saves_into_the_song_it_was_opened_for()
     for (const QChar press : while_open)
         press == '+' ? fx->tab->button_plus() : fx->tab->button_minus();
     fx->engine->take();
-    // What the form hands back: the cleaned record, without an id.
-    fx->tab->reload_song({{"name", "one (live)"}, {"is_cover", false}, {"tempo_normal", 133}, {"tempo_concert", 140},
-                          {"count_to", 3}, {"division", 8}, {"click_order", QVariantList{3, 1, 1}}});
+    // What the form saves: the cleaned record, without an id.
+    LibraryService::instance().update_song(one, {{"name", "one (live)"}, {"is_cover", false}, {"tempo_normal", 133},
+                                                 {"tempo_concert", 140}, {"count_to", 3}, {"division", 8},
+                                                 {"click_order", QVariantList{3, 1, 1}}});
     QCOMPARE(fx->engine->take(), calls_on_save);
     QVERIFY(fx->tab->play());
-    QCOMPARE(fx->tab->playlist().at(0).value("tempo_normal").toInt(), 133);
-    QCOMPARE(fx->tab->playlist().at(0).value("id").toLongLong(), one);
-    QCOMPARE(fx->tab->playlist().at(1).value("tempo_normal").toInt(), 90);
+    QCOMPARE(fx->tab->playlist().at(0).row.tempo_normal, 133);
+    QCOMPARE(fx->tab->playlist().at(0).row.id, one);
+    QCOMPARE(fx->tab->playlist().at(1).row.tempo_normal, 90);
     // Stepping to the edited song shows its new values.
     if (fx->tab->current_song_index() != 0)
         fx->tab->button_minus();
     QCOMPARE(fx->shown(), (QStringList{"1/2", "133", "8", "one (live)"}));
     fx->tab->button_plus();
     QCOMPARE(fx->shown(), (QStringList{"2/2", "90", "4", "two"}));
+}
+
+void TestConcertTab::deleted_song_leaves_the_loaded_list_data()
+{
+    QTest::addColumn<int>("shown_at");   // index of the song on show
+    QTest::addColumn<int>("deleted_at"); // index of the song deleted
+    QTest::addColumn<QStringList>("shown_after");
+    QTest::addColumn<bool>("playing_after");
+    QTest::newRow("the song on show: its follower") << 1 << 1 << QStringList{"2/2", "100", "4", "three"} << true;
+    QTest::newRow("the last song on show: the one before") << 2 << 2 << QStringList{"2/2", "90", "4", "two"} << true;
+    QTest::newRow("a song before: the counter follows") << 2 << 0 << QStringList{"2/2", "100", "4", "three"} << true;
+    QTest::newRow("a song after: the counter follows") << 0 << 2 << QStringList{"1/2", "120", "4", "one"} << true;
+}
+
+void TestConcertTab::deleted_song_leaves_the_loaded_list()
+{
+    QFETCH(int, shown_at);
+    QFETCH(int, deleted_at);
+    QFETCH(QStringList, shown_after);
+    QFETCH(bool, playing_after);
+    const QList<qint64> ids{fx->add({"one", 120, 125}), fx->add({"two", 90, 95}), fx->add({"three", 100, 105})};
+    fx->tab->load_dynamic_playlist(ids);
+    for (int i = 0; i < shown_at; ++i)
+        fx->tab->button_plus();
+    fx->tab->play_pause();
+    LibraryService::instance().remove_song(ids.at(deleted_at));
+    QCOMPARE(fx->shown(), shown_after);
+    QCOMPARE(fx->names().size(), 2);
+    QCOMPARE(fx->tab->play(), playing_after);
+    QCOMPARE(fx->tab->current_song()->row.name, shown_after.at(3));
 }
 
 void TestConcertTab::deleted_song_and_vanished_playlist_open_nothing()

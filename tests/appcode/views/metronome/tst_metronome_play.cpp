@@ -52,11 +52,7 @@ void TestMetronomePlay::initTestCase()
     QVERIFY(dir.isValid());
     build_top = QDir::currentPath();  // the engine library sits at the build tree's top
     // ALSA offers no device, so PortAudio's default output is the JACK server started here.
-    QFile alsa(dir.filePath("alsa.conf"));
-    QVERIFY(alsa.open(QIODevice::WriteOnly));
-    alsa.write("pcm.!default { type hw card 99 }\n");
-    alsa.close();
-    qputenv("ALSA_CONFIG_PATH", alsa.fileName().toLocal8Bit());
+    QVERIFY(JackServer::hide_alsa(dir.path()));
     for (const auto &[strength, file] : {std::pair{1, "click_normal"}, {2, "click_accent"}, {3, "click_strong"}})
         QVERIFY(write_float_wave(dir.filePath(QStringLiteral("res/snd/test/%1.wav").arg(file)), 0.1f * strength));
     QVERIFY(QFile::copy(build_top + "/res/vevadod.otf", dir.filePath("res/vevadod.otf")));
@@ -72,8 +68,7 @@ void TestMetronomePlay::cleanupTestCase()
 void TestMetronomePlay::play_lights_the_dots_in_order_with_their_accents()
 {
     const QByteArray server = JackServer::name_for("zeltamar_metronome");
-    qputenv("JACK_DEFAULT_SERVER", server);
-    qputenv("JACK_NO_START_SERVER", "1");
+    JackServer::make_default(server);
     if (!jack.start(server))
         QSKIP("jackd could not be started here");
     TestApp app;
