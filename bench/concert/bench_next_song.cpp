@@ -175,7 +175,7 @@ int main(int argc, char **argv)
                 late_frames.push_back(frames_between(onset, commanded) - due);
                 if (verbose)
                     std::fprintf(stderr, "step %d: %d BPM / %d, retuned in %.0f us, first new click %.0f frames after\n", i,
-                                 song.value("tempo_normal").toInt(), song.value("division").toInt(), retuned_us.back(),
+                                 song.row.tempo_normal, song.division, retuned_us.back(),
                                  heard_frames.back());
                 break;
             }
