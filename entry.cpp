@@ -94,6 +94,7 @@ namespace entry {
 void apply_log_levels(bool debug)
 {
     const QString level = debug ? QStringLiteral("true") : QStringLiteral("false");
-    QLoggingCategory::setFilterRules(QStringLiteral("peewee.debug=%1\npeewee.info=%1\nkivy.debug=%1\nkivy.info=%1\n").arg(level));
+    QLoggingCategory::setFilterRules(
+        QStringLiteral("peewee.debug=%1\npeewee.info=%1\nkivy.debug=%1\nkivy.info=%1\n").arg(level));
 }
 }  // namespace entry

@@ -3,14 +3,14 @@
 #include "appcode/forms/popups/choice_popups.h"
 #include "appcode/utils/network/network.h"
 
+#include "appcode/const.h"
 #include "appcode/models/models.h"
 #include "appcode/models/private_paths.h"
 #include "appcode/queries/setting.h"
 #include "appcode/queries/user.h"
-#include "appcode/const.h"
+#include "appcode/utils/decorators.h"
 #include "appcode/utils/file_tools.h"
 #include "appcode/utils/footswitch/footswitch_backend.h"
-#include "appcode/utils/decorators.h"
 #include "appcode/utils/get_device_info.h"
 #include "appcode/utils/misc.h"
 #include "appcode/widgets/icon_font.h"
@@ -39,11 +39,8 @@
 MainApp *MainApp::instance_ = nullptr;
 
 MainApp::MainApp(bool debug, const QString &device, QObject *parent)
-    : QObject(parent),
-      footswitch_host_(settings_service_, device, debug),
-      clicker_host_(settings_service_, device),
-      debug_(debug),
-      device_(device)
+    : QObject(parent), footswitch_host_(settings_service_, device, debug), clicker_host_(settings_service_, device),
+      debug_(debug), device_(device)
 {
     instance_ = this;
     app_log::set_debug(debug_);
@@ -65,7 +62,7 @@ MainApp::MainApp(bool debug, const QString &device, QObject *parent)
 MainApp::~MainApp()
 {
     window_preload_.reset();
-    engine_.reset();  // the QML scene goes before the registry it reads
+    engine_.reset();      // the QML scene goes before the registry it reads
     server_api_.reset();  // pending requests are dropped before what their handlers use
     if (instance_ == this) {
         // The guard's hooks point into this object.
@@ -142,28 +139,28 @@ void MainApp::start()
 
 void MainApp::_init_app()
 {
-    register_exit_cleanup();       // 1: first, so it runs even when a later step fails
-    prepare_temp_dir_step();       // 2
+    register_exit_cleanup();  // 1: first, so it runs even when a later step fails
+    prepare_temp_dir_step();  // 2
     // 3: the platform was decided before the object was made and is held in device_.
-    open_database();               // 4
-    create_settings_queries();     // 5
-    init_if_empty();               // 6
-    validate_database();           // 7
-    fix_if_needed();               // 8
-    load_settings();               // 9
-    _init_preferences();           // 10
-    _init_colors();                // 11
-    _init_online_account();        // 12
+    open_database();                                                                                 // 4
+    create_settings_queries();                                                                       // 5
+    init_if_empty();                                                                                 // 6
+    validate_database();                                                                             // 7
+    fix_if_needed();                                                                                 // 8
+    load_settings();                                                                                 // 9
+    _init_preferences();                                                                             // 10
+    _init_colors();                                                                                  // 11
+    _init_online_account();                                                                          // 12
     const QString lang = settings().value(QStringLiteral("lang"), QStringLiteral("EN")).toString();  // 13
-    _init_translations(lang);      // 14
+    _init_translations(lang);                                                                        // 14
     // Told once, now that the texts speak the chosen language: every save would fail the same way.
     if (queries_settings && store_read_only())
         show_error(Trans::_("Changes will not be saved: the library file cannot be written."));
-    _init_footswitch();            // 15
-    _init_clickers();              // 16
-    _init_disabled_features();     // 17
-    _init_screens();               // 18
-    _show_debug_info();            // 19
+    _init_footswitch();              // 15
+    _init_clickers();                // 16
+    _init_disabled_features();       // 17
+    _init_screens();                 // 18
+    _show_debug_info();              // 19
     make_screen_helper_reachable();  // 20
 }
 
@@ -411,7 +408,8 @@ void MainApp::load_window()
     // The glyph font of every icon, registered before any text exists: a registration later
     // lays out every text again. Without it the program still runs, with empty icons.
     if (IconFont::family().isEmpty())
-        qCWarning(lc_kivy) << "icon font not loaded:" << QDir::current().absoluteFilePath(QString::fromLatin1(IconFont::path));
+        qCWarning(lc_kivy) << "icon font not loaded:"
+                           << QDir::current().absoluteFilePath(QString::fromLatin1(IconFont::path));
 
     if (!engine_)
         preload_window();

@@ -49,8 +49,10 @@ class MainApp : public QObject
     Q_PROPERTY(bool screen_locked READ screen_locked WRITE set_screen_locked NOTIFY screen_locked_changed)
     Q_PROPERTY(QObject *lock_caller READ lock_caller WRITE set_lock_caller NOTIFY lock_caller_changed)
     Q_PROPERTY(QObject *current_tab READ current_tab WRITE set_current_tab NOTIFY current_tab_changed)
-    Q_PROPERTY(bool capture_midi_note_for_mapper READ capture_midi_note_for_mapper WRITE set_capture_midi_note_for_mapper NOTIFY capture_midi_note_for_mapper_changed)
-    Q_PROPERTY(QVariant last_captured_midi_message READ last_captured_midi_message WRITE set_last_captured_midi_message NOTIFY last_captured_midi_message_changed)
+    Q_PROPERTY(bool capture_midi_note_for_mapper READ capture_midi_note_for_mapper WRITE set_capture_midi_note_for_mapper
+                   NOTIFY capture_midi_note_for_mapper_changed)
+    Q_PROPERTY(QVariant last_captured_midi_message READ last_captured_midi_message WRITE set_last_captured_midi_message
+                   NOTIFY last_captured_midi_message_changed)
     Q_PROPERTY(QString title READ title CONSTANT)
     // The window's size on a desktop, given before its content is made; 0 x 0 where the system
     // decides.

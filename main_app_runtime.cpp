@@ -14,8 +14,8 @@
 #include "kivy_translate/kvtranslate.h"
 
 #include <QDir>
-#include <QQmlApplicationEngine>
 #include <QMetaMethod>
+#include <QQmlApplicationEngine>
 
 // ---- footswitch ------------------------------------------------------------------------------------
 

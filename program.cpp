@@ -12,9 +12,8 @@
 
 int run_program(int &argc, char **argv)
 {
-    const bool debug = entry::debug_flag(qEnvironmentVariableIsSet("ZELTODEBUG")
-                                             ? std::optional<QString>(qEnvironmentVariable("ZELTODEBUG"))
-                                             : std::nullopt);
+    const bool debug = entry::debug_flag(
+        qEnvironmentVariableIsSet("ZELTODEBUG") ? std::optional<QString>(qEnvironmentVariable("ZELTODEBUG")) : std::nullopt);
     const QString device = entry::decide_device(entry::current_platform_inputs());
     const entry::WindowSetup setup = entry::window_setup_for(device);
 

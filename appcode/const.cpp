@@ -64,8 +64,7 @@ QList<QPair<QString, int>> MetronomeConst::get_choices_division()
 const QStringList &MIDI_NOTES()
 {
     static const QStringList names = [] {
-        static const char *const pitch_classes[12] = {"C", "C#", "D", "D#", "E", "F",
-                                                      "F#", "G", "G#", "A", "A#", "B"};
+        static const char *const pitch_classes[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
         QStringList out;
         for (int note = 0; note < 128; ++note)
             out.append(QString::fromLatin1(pitch_classes[note % 12]) + QString::number(note / 12 - 1));

@@ -21,7 +21,8 @@ namespace Const {
 // ---- screen transitions -------------------------------------------------------------------------
 
 // Durations of the screen switches, in milliseconds; the navigator's fades use them.
-struct ScreenTransitions {
+struct ScreenTransitions
+{
     static constexpr int NONE = 0;       // instant switch
     static constexpr int DEFAULT = 100;  // after a secondary screen has closed
     static constexpr int ENTER = 100;    // opening a secondary screen

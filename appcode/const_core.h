@@ -16,14 +16,16 @@ namespace Const {
 
 // ---- choice enumerations ------------------------------------------------------------------------
 
-struct ChoiceMember {
+struct ChoiceMember
+{
     const char *name;   // upper-case identifier; what the store keeps for a language
     const char *value;  // the member's text
 };
 
 // Operations shared by the enumerations; Enum provides `members`, in declaration order.
 template <typename Enum>
-struct ChoiceBase {
+struct ChoiceBase
+{
     // (value, name) pairs in declaration order: the rows of the choice popups.
     static QList<QPair<QString, QString>> choices()
     {
@@ -56,7 +58,8 @@ struct ChoiceBase {
     }
 };
 
-struct ChoicesLanguageEnum : ChoiceBase<ChoicesLanguageEnum> {
+struct ChoicesLanguageEnum : ChoiceBase<ChoicesLanguageEnum>
+{
     static constexpr ChoiceMember EN{"EN", "English"};
     static constexpr ChoiceMember PL{"PL", "Polski"};
     static constexpr ChoiceMember DE{"DE", "Deutsch"};
@@ -64,14 +67,16 @@ struct ChoicesLanguageEnum : ChoiceBase<ChoicesLanguageEnum> {
 };
 
 // The value is the folder name of a click-sound set under res/snd/.
-struct ChoicesSampleNameEnum : ChoiceBase<ChoicesSampleNameEnum> {
+struct ChoicesSampleNameEnum : ChoiceBase<ChoicesSampleNameEnum>
+{
     static constexpr ChoiceMember DEFAULT{"DEFAULT", "default"};
     static constexpr ChoiceMember COWBELL{"COWBELL", "cowbell"};
     static constexpr ChoiceMember WOOD{"WOOD", "wood"};
     static constexpr std::array members{DEFAULT, COWBELL, WOOD};
 };
 
-struct ChoicesFootswitchConnectionEnum : ChoiceBase<ChoicesFootswitchConnectionEnum> {
+struct ChoicesFootswitchConnectionEnum : ChoiceBase<ChoicesFootswitchConnectionEnum>
+{
     static constexpr ChoiceMember NONE{"NONE", "None"};
     static constexpr ChoiceMember BLUETOOTH{"BLUETOOTH", "BT"};
     static constexpr ChoiceMember USB{"USB", "USB"};
@@ -80,9 +85,10 @@ struct ChoicesFootswitchConnectionEnum : ChoiceBase<ChoicesFootswitchConnectionE
 
 // ---- metronome ----------------------------------------------------------------------------------
 
-struct MetronomeConst {
+struct MetronomeConst
+{
     static constexpr int DEFAULT_TEMPO = 120;
-    static constexpr int MINIMUM_TEMPO = 30;   // limits are inclusive
+    static constexpr int MINIMUM_TEMPO = 30;  // limits are inclusive
     static constexpr int MAXIMUM_TEMPO = 300;
     static constexpr int DEFAULT_COUNT = 4;
     static constexpr int MINIMUM_COUNT = 1;
@@ -102,12 +108,12 @@ struct MetronomeConst {
     }
 
     static QList<int> get_initial_click_order() { return {2, 1, 1, 1}; }
-    static QList<int> get_initial_song_order();                     // []
-    static QPair<QString, int> get_choices_initial_count_to();      // ("4", 4)
-    static QList<QPair<QString, int>> get_choices_count_to();       // "1": 1 ... "12": 12
-    static QPair<QString, int> get_choices_initial_division();      // ("4", 4)
-    static QList<QPair<QString, int>> get_choices_division();       // "2t": 3 ... "16": 16
-    static QList<int> get_supported_divisions()                     // [3, 4, 6, 8, 12, 16]
+    static QList<int> get_initial_song_order();                 // []
+    static QPair<QString, int> get_choices_initial_count_to();  // ("4", 4)
+    static QList<QPair<QString, int>> get_choices_count_to();   // "1": 1 ... "12": 12
+    static QPair<QString, int> get_choices_initial_division();  // ("4", 4)
+    static QList<QPair<QString, int>> get_choices_division();   // "2t": 3 ... "16": 16
+    static QList<int> get_supported_divisions()                 // [3, 4, 6, 8, 12, 16]
     {
         QList<int> out;
         for (const auto &entry : ALLOWED_DIVISIONS())

@@ -26,7 +26,9 @@ constexpr unsigned long framesPerBuffer = 128;
 
 [[noreturn]] void usage()
 {
-    std::fprintf(stderr, "usage: zeltoclicker_render --bpm B --division D --beats N --seconds S [--wav FILE] [--reference loop|copy]\n");
+    std::fprintf(
+        stderr,
+        "usage: zeltoclicker_render --bpm B --division D --beats N --seconds S [--wav FILE] [--reference loop|copy]\n");
     std::exit(2);
 }
 
@@ -164,7 +166,8 @@ int main(int argc, char **argv)
     engine.prepareStart();
     const std::vector<float> referenceSounds[4] = {{}, normal, accent, strong};
     const std::uint32_t denominator = std::uint32_t(bpm * division);
-    const std::uint32_t period = denominator == 0 ? 0xffffffffu : std::max(1u, ZeltoclickerBase::periodNumerator / denominator);
+    const std::uint32_t period = denominator == 0 ? 0xffffffffu
+                                                  : std::max(1u, ZeltoclickerBase::periodNumerator / denominator);
     ReferenceMixer<true> loopMixer(period, pattern, referenceSounds, &ClickLog::beat, &log);
     ReferenceMixer<false> copyMixer(period, pattern, referenceSounds, &ClickLog::beat, &log);
 

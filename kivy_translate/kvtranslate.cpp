@@ -63,8 +63,8 @@ QStringList Trans::language_directories(const QString &language)
     for (int mask = 7; mask >= 0; --mask) {
         if (mask & ~present)
             continue;
-        forms << rest + ((mask & 2) ? territory : QString()) + ((mask & 1) ? codeset : QString()) +
-                     ((mask & 4) ? modifier : QString());
+        forms << rest + ((mask & 2) ? territory : QString()) + ((mask & 1) ? codeset : QString())
+                     + ((mask & 4) ? modifier : QString());
     }
     return forms;
 }
@@ -76,13 +76,14 @@ void Trans::switch_language(const QString &language)
     const QDir locale(LOCALE_FOLDER);
     std::vector<MoCatalogue> found;
     for (const QString &folder : language_directories(language)) {
-        const QString path = locale.filePath(folder + QStringLiteral("/LC_MESSAGES/") + CATALOGUE_DOMAIN + QStringLiteral(".mo"));
+        const QString path = locale.filePath(folder + QStringLiteral("/LC_MESSAGES/") + CATALOGUE_DOMAIN
+                                             + QStringLiteral(".mo"));
         if (QFileInfo::exists(path))
             found.push_back(MoCatalogue::load(path));  // a damaged catalogue fails the whole switch
     }
     if (found.empty())
-        throw MoError("no translation file found for domain " + CATALOGUE_DOMAIN.toStdString() + " and language " +
-                      language.toStdString());
+        throw MoError("no translation file found for domain " + CATALOGUE_DOMAIN.toStdString() + " and language "
+                      + language.toStdString());
     // The most specific catalogue answers first; the others only fill in what it lacks.
     auto merged = std::make_shared<QHash<QString, QString>>(found.front().messages());
     for (std::size_t i = 1; i < found.size(); ++i) {

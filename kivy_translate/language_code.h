@@ -8,7 +8,7 @@
 
 inline bool is_plain_language_code(const QString &code)
 {
-    static const QRegularExpression shape(QStringLiteral(
-        "\\A[A-Za-z]{2,8}(_[A-Za-z0-9]{2,3})?(\\.[A-Za-z0-9-]{1,20})?(@[A-Za-z0-9]{1,20})?\\z"));
+    static const QRegularExpression shape(
+        QStringLiteral("\\A[A-Za-z]{2,8}(_[A-Za-z0-9]{2,3})?(\\.[A-Za-z0-9-]{1,20})?(@[A-Za-z0-9]{1,20})?\\z"));
     return shape.match(code).hasMatch();
 }

@@ -34,10 +34,7 @@ public:
     }
 
     // A string of the catalogue, described by the (length, offset) pair stored at `entry`.
-    QByteArray string_at(qint64 entry) const
-    {
-        return data_.mid(word(entry + 4), checked_length(entry));
-    }
+    QByteArray string_at(qint64 entry) const { return data_.mid(word(entry + 4), checked_length(entry)); }
 
     // The length of the string described at `entry`, once it is known to lie inside the file.
     qint64 checked_length(qint64 entry) const
@@ -59,8 +56,7 @@ private:
     std::uint32_t word_le(qint64 offset) const
     {
         const auto *p = reinterpret_cast<const unsigned char *>(data_.constData()) + offset;
-        return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-               (std::uint32_t(p[3]) << 24);
+        return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
     }
 
     const QByteArray &data_;
@@ -101,8 +97,7 @@ QString decode(const QByteArray &bytes, const QString &charset)
         }
         return QString::fromLatin1(bytes);
     }
-    if (charset == QLatin1String("iso-8859-1") || charset == QLatin1String("latin1") ||
-        charset == QLatin1String("latin-1"))
+    if (charset == QLatin1String("iso-8859-1") || charset == QLatin1String("latin1") || charset == QLatin1String("latin-1"))
         return QString::fromLatin1(bytes);
     throw MoError("catalogue declares an unsupported character set: " + charset.toStdString());
 }
@@ -142,7 +137,10 @@ MoCatalogue MoCatalogue::parse(const QByteArray &data)
             throw MoError("catalogue strings overlap: they hold more text than the file");
     }
 
-    struct Raw { QByteArray original, translation; };
+    struct Raw
+    {
+        QByteArray original, translation;
+    };
     QList<Raw> raw;
     raw.reserve(count);
     MoCatalogue catalogue;
@@ -170,8 +168,7 @@ MoCatalogue MoCatalogue::parse(const QByteArray &data)
             if (first_form_end >= 0)
                 translation.truncate(first_form_end);
         }
-        catalogue.messages_.insert(decode(original, catalogue.charset_),
-                                   decode(translation, catalogue.charset_));
+        catalogue.messages_.insert(decode(original, catalogue.charset_), decode(translation, catalogue.charset_));
     }
     return catalogue;
 }

@@ -52,7 +52,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct EditorState {
+    struct EditorState
+    {
         QString text;
         QString selection;
         int cursor = 0;

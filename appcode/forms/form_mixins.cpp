@@ -60,8 +60,10 @@ bool truth(const QVariant &value)
 
 FormFieldDescriptor descriptor_from(const QVariantMap &map)
 {
-    static const std::pair<const char *, FormFieldKind> kinds[] = {
-        {"bool", FormFieldKind::Bool}, {"int", FormFieldKind::Int}, {"str", FormFieldKind::Str}, {"select", FormFieldKind::Select}};
+    static const std::pair<const char *, FormFieldKind> kinds[] = {{"bool", FormFieldKind::Bool},
+                                                                   {"int", FormFieldKind::Int},
+                                                                   {"str", FormFieldKind::Str},
+                                                                   {"select", FormFieldKind::Select}};
     FormFieldDescriptor descriptor;
     const QString type = map.value(QStringLiteral("type")).toString();
     for (const auto &[tag, kind] : kinds)
@@ -72,7 +74,7 @@ FormFieldDescriptor descriptor_from(const QVariantMap &map)
     const QVariantMap limits = map.value(QStringLiteral("limits")).toMap();
     if (limits.contains(QStringLiteral("min")) && limits.contains(QStringLiteral("max")))
         descriptor.limits = FormFieldLimits{limits.value(QStringLiteral("min")).toLongLong(),
-                                        limits.value(QStringLiteral("max")).toLongLong()};
+                                            limits.value(QStringLiteral("max")).toLongLong()};
     descriptor.subtype = map.value(QStringLiteral("subtype")).toString();
     return descriptor;
 }
@@ -131,8 +133,8 @@ QVariantList PopupFormMixin::inputs_variant() const
                         {QStringLiteral("required"), descriptor.required},
                         {QStringLiteral("subtype"), descriptor.subtype}};
         if (descriptor.limits)
-            map.insert(QStringLiteral("limits"),
-                       QVariantMap{{QStringLiteral("min"), descriptor.limits->min}, {QStringLiteral("max"), descriptor.limits->max}});
+            map.insert(QStringLiteral("limits"), QVariantMap{{QStringLiteral("min"), descriptor.limits->min},
+                                                             {QStringLiteral("max"), descriptor.limits->max}});
         list.append(map);
     }
     return list;
@@ -181,7 +183,7 @@ ErrorDict PopupFormMixin::form_have_errors() const
         const QString text = form_contract::widget_text(descriptor.input);
         if (descriptor.required) {
             if (descriptor.type == FormFieldKind::Bool)
-                continue;  // a check box never yields an error
+                continue;          // a check box never yields an error
             if (text.isEmpty()) {  // a text of spaces is not empty
                 errors.append({name, QStringLiteral("required")});
                 continue;

@@ -27,12 +27,14 @@ enum class FormFieldKind {
     Other,   // anything else: only the "required" test applies
 };
 
-struct FormFieldLimits {
+struct FormFieldLimits
+{
     qint64 min = 0;  // both inclusive
     qint64 max = 0;
 };
 
-struct FormFieldDescriptor {
+struct FormFieldDescriptor
+{
     FormFieldKind type = FormFieldKind::Other;
     QPointer<QObject> input;  // the kit widget of the field
     bool required = false;

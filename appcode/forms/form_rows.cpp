@@ -92,7 +92,7 @@ void SelectRow::compose()
     QString composed = Trans::_(label_);
     if (!icon_.isEmpty())
         composed = QStringLiteral("[size=%1][font=res/vevadod.otf]").arg(ICON_SIZE) + icon_
-            + QStringLiteral("[/font][/size]   ") + composed;
+                   + QStringLiteral("[/font][/size]   ") + composed;
     text_ = composed;
     emit text_changed();
     set_markup(!icon_.isEmpty());  // whatever markup the builder gave

@@ -21,8 +21,7 @@ constexpr std::size_t scan_limit = 16;
 class MemberIndex
 {
 public:
-    explicit MemberIndex(const members_t &members)
-        : positions_(members.size() * 2, Hash{&members}, Equal{&members})
+    explicit MemberIndex(const members_t &members) : positions_(members.size() * 2, Hash{&members}, Equal{&members})
     {
         for (std::size_t i = 0; i < members.size(); ++i)
             positions_.insert(i);

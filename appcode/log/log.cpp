@@ -74,7 +74,8 @@ private:
             }
             std::fwrite(batch.constData(), 1, std::size_t(batch.size()), stdout);
             if (dropped > 0) {
-                const QByteArray note = "(" + QByteArray::number(dropped) + " lines not written: standard output was too slow)\n";
+                const QByteArray note = "(" + QByteArray::number(dropped)
+                                        + " lines not written: standard output was too slow)\n";
                 std::fwrite(note.constData(), 1, std::size_t(note.size()), stdout);
             }
             std::fflush(stdout);
@@ -90,10 +91,10 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable written_cv_;
-    QByteArray pending_;          // under mutex_
-    std::uint64_t dropped_ = 0;   // under mutex_: lines refused since the last write
-    std::uint64_t queued_ = 0;    // under mutex_: lines taken so far
-    std::uint64_t written_ = 0;   // under mutex_: of those, the ones written and flushed
+    QByteArray pending_;         // under mutex_
+    std::uint64_t dropped_ = 0;  // under mutex_: lines refused since the last write
+    std::uint64_t queued_ = 0;   // under mutex_: lines taken so far
+    std::uint64_t written_ = 0;  // under mutex_: of those, the ones written and flushed
 };
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "appcode/models/connection.h"
 
+#include "appcode/log/log.h"
 #include "appcode/models/private_paths.h"
 #include "appcode/models/token_vault.h"
-#include "appcode/log/log.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "appcode/models/migration.h"
 
+#include "appcode/log/log.h"
 #include "appcode/models/connection.h"
 #include "appcode/models/stored_values.h"
-#include "appcode/log/log.h"
 
 namespace {
 
@@ -67,9 +67,9 @@ void add_column(const Model &model, const Field &field)
         const QString columns = column_list.join(QStringLiteral(", "));
 
         store_exec(copy_sql);
-        store_exec(QStringLiteral("INSERT INTO %1 (%2, %3) SELECT %2, ? FROM %4")
-                       .arg(copy, columns, quoted(field.name), table),
-                   {fill});
+        store_exec(
+            QStringLiteral("INSERT INTO %1 (%2, %3) SELECT %2, ? FROM %4").arg(copy, columns, quoted(field.name), table),
+            {fill});
         store_exec(QStringLiteral("DROP TABLE %1").arg(table));
         store_exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(copy, table));
         for (const QString &sql : index_sqls)

@@ -1,14 +1,13 @@
 #include "appcode/models/record.h"
 
+#include "appcode/log/log.h"
 #include "appcode/models/connection.h"
 #include "appcode/models/migration.h"
 #include "appcode/models/stored_values.h"
-#include "appcode/log/log.h"
 
 #include <QSqlQuery>
 
-Record::Record(const Model &model)
-    : model_(&model), values_(model.fields().size()), present_(model.fields().size(), false)
+Record::Record(const Model &model) : model_(&model), values_(model.fields().size()), present_(model.fields().size(), false)
 {
 }
 
@@ -60,8 +59,7 @@ QVariantMap Record::as_dict() const
             continue;
         const QVariant &value = values_[i];
         map.insert(model_->fields()[i].name,
-                   store_values::holds_json(value) ? store_values::from_json(value.value<nlohmann::ordered_json>())
-                                                   : value);
+                   store_values::holds_json(value) ? store_values::from_json(value.value<nlohmann::ordered_json>()) : value);
     }
     if (extras_.contains(QStringLiteral("details")))
         map.insert(QStringLiteral("details"), extras_.value(QStringLiteral("details")));

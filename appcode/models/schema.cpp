@@ -27,13 +27,22 @@ std::function<QVariant()> json_constant(nlohmann::ordered_json value)
 QString Field::sql_type() const
 {
     switch (kind) {
-    case FieldKind::Auto: case FieldKind::Boolean: case FieldKind::Integer: case FieldKind::SmallInteger:
+    case FieldKind::Auto:
+    case FieldKind::Boolean:
+    case FieldKind::Integer:
+    case FieldKind::SmallInteger:
         return QStringLiteral("INTEGER");
-    case FieldKind::Char: return QStringLiteral("VARCHAR(255)");
-    case FieldKind::Json: return QStringLiteral("JSON");
-    case FieldKind::DateTime: return QStringLiteral("DATETIME");
-    case FieldKind::Uuid: case FieldKind::SecretUuid: return QStringLiteral("TEXT");
-    case FieldKind::Blob: return QStringLiteral("BLOB");
+    case FieldKind::Char:
+        return QStringLiteral("VARCHAR(255)");
+    case FieldKind::Json:
+        return QStringLiteral("JSON");
+    case FieldKind::DateTime:
+        return QStringLiteral("DATETIME");
+    case FieldKind::Uuid:
+    case FieldKind::SecretUuid:
+        return QStringLiteral("TEXT");
+    case FieldKind::Blob:
+        return QStringLiteral("BLOB");
     }
     return QStringLiteral("TEXT");
 }
@@ -89,7 +98,8 @@ void Model::create_table() const
     for (const Field &f : fields_)
         definitions << f.sql_definition();
     store_transaction([&] {
-        store_exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(quoted(table_), definitions.join(QStringLiteral(", "))));
+        store_exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)")
+                       .arg(quoted(table_), definitions.join(QStringLiteral(", "))));
         for (const Field &f : fields_)
             if (f.unique)
                 store_exec(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (%3)")
@@ -105,7 +115,8 @@ void Model::create_indexes() const
     if (store_read_only())
         return;
     for (const Index &index : indexes_)
-        store_exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(quoted(index.name), quoted(table_), index.columns));
+        store_exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                       .arg(quoted(index.name), quoted(table_), index.columns));
 }
 
 Record Model::create(const QVariantMap &values) const
@@ -160,59 +171,68 @@ namespace models {
 const Model &User()
 {
     static const Model model(QStringLiteral("User"), {
-        auto_field(),
-        {QStringLiteral("username"), FieldKind::Char, true},
-        {QStringLiteral("device_uuid"), FieldKind::Uuid, true},
-        {QStringLiteral("token"), FieldKind::SecretUuid, true},
-    });
+                                                         auto_field(),
+                                                         {QStringLiteral("username"), FieldKind::Char, true},
+                                                         {QStringLiteral("device_uuid"), FieldKind::Uuid, true},
+                                                         {QStringLiteral("token"), FieldKind::SecretUuid, true},
+                                                     });
     return model;
 }
 
 const Model &Setting()
 {
-    static const Model model(QStringLiteral("Setting"), {
-        auto_field(),
-        {QStringLiteral("first_run"), FieldKind::Boolean, false, false, constant(true)},
-        {QStringLiteral("auto_sync"), FieldKind::Boolean, false, false, constant(false)},
-        {QStringLiteral("lang"), FieldKind::Char, false, false, constant(QStringLiteral("EN"))},
-        {QStringLiteral("version"), FieldKind::Char},
-        {QStringLiteral("footswitch_settings"), FieldKind::Json, false, false, json_constant(nlohmann::ordered_json::object())},
-        {QStringLiteral("sound_settings"), FieldKind::Json, false, false, json_constant(nlohmann::ordered_json::object())},
-        {QStringLiteral("preferences"), FieldKind::Json, false, false, json_constant(nlohmann::ordered_json::object())},
-    });
+    static const Model model(
+        QStringLiteral("Setting"),
+        {
+            auto_field(),
+            {QStringLiteral("first_run"), FieldKind::Boolean, false, false, constant(true)},
+            {QStringLiteral("auto_sync"), FieldKind::Boolean, false, false, constant(false)},
+            {QStringLiteral("lang"), FieldKind::Char, false, false, constant(QStringLiteral("EN"))},
+            {QStringLiteral("version"), FieldKind::Char},
+            {QStringLiteral("footswitch_settings"), FieldKind::Json, false, false,
+             json_constant(nlohmann::ordered_json::object())},
+            {QStringLiteral("sound_settings"), FieldKind::Json, false, false,
+             json_constant(nlohmann::ordered_json::object())},
+            {QStringLiteral("preferences"), FieldKind::Json, false, false, json_constant(nlohmann::ordered_json::object())},
+        });
     return model;
 }
 
 const Model &Song()
 {
-    static const Model model(QStringLiteral("Song"), {
-        auto_field(),
-        {QStringLiteral("name"), FieldKind::Char, false, true},
-        {QStringLiteral("is_cover"), FieldKind::Boolean, false, false, constant(false)},
-        {QStringLiteral("favorite"), FieldKind::Boolean, false, false, constant(false)},
-        {QStringLiteral("tempo_normal"), FieldKind::Integer},
-        {QStringLiteral("tempo_concert"), FieldKind::Integer},
-        {QStringLiteral("count_to"), FieldKind::SmallInteger, true},
-        {QStringLiteral("division"), FieldKind::SmallInteger, true},
-        {QStringLiteral("click_order"), FieldKind::Json, false, false, json_constant(nlohmann::ordered_json::array())},
-        {QStringLiteral("cdate"), FieldKind::DateTime, false, false, [] { return QVariant(store_values::now_text()); }},
-        {QStringLiteral("mdate"), FieldKind::DateTime, false, false, [] { return QVariant(store_values::now_text()); }},
-    }, {
-        // The song lists' case-free name order, per favourite flag (the song queries' ORDER BY).
-        {QStringLiteral("song_name_order"), QStringLiteral("\"favorite\", LOWER(\"name\")")},
-    });
+    static const Model model(
+        QStringLiteral("Song"),
+        {
+            auto_field(),
+            {QStringLiteral("name"), FieldKind::Char, false, true},
+            {QStringLiteral("is_cover"), FieldKind::Boolean, false, false, constant(false)},
+            {QStringLiteral("favorite"), FieldKind::Boolean, false, false, constant(false)},
+            {QStringLiteral("tempo_normal"), FieldKind::Integer},
+            {QStringLiteral("tempo_concert"), FieldKind::Integer},
+            {QStringLiteral("count_to"), FieldKind::SmallInteger, true},
+            {QStringLiteral("division"), FieldKind::SmallInteger, true},
+            {QStringLiteral("click_order"), FieldKind::Json, false, false, json_constant(nlohmann::ordered_json::array())},
+            {QStringLiteral("cdate"), FieldKind::DateTime, false, false, [] { return QVariant(store_values::now_text()); }},
+            {QStringLiteral("mdate"), FieldKind::DateTime, false, false, [] { return QVariant(store_values::now_text()); }},
+        },
+        {
+            // The song lists' case-free name order, per favourite flag (the song queries' ORDER BY).
+            {QStringLiteral("song_name_order"), QStringLiteral("\"favorite\", LOWER(\"name\")")},
+        });
     return model;
 }
 
 const Model &Playlist()
 {
-    static const Model model(QStringLiteral("Playlist"), {
-        auto_field(),
-        {QStringLiteral("name"), FieldKind::Char, false, true},
-        {QStringLiteral("description"), FieldKind::Char, false, false, constant(QStringLiteral(""))},
-        {QStringLiteral("image"), FieldKind::Blob, false, false, constant(QStringLiteral(""))},
-        {QStringLiteral("song_order"), FieldKind::Json, false, false, json_constant(nlohmann::ordered_json::array())},
-    });
+    static const Model model(
+        QStringLiteral("Playlist"),
+        {
+            auto_field(),
+            {QStringLiteral("name"), FieldKind::Char, false, true},
+            {QStringLiteral("description"), FieldKind::Char, false, false, constant(QStringLiteral(""))},
+            {QStringLiteral("image"), FieldKind::Blob, false, false, constant(QStringLiteral(""))},
+            {QStringLiteral("song_order"), FieldKind::Json, false, false, json_constant(nlohmann::ordered_json::array())},
+        });
     return model;
 }
 

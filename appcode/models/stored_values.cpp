@@ -25,8 +25,14 @@ namespace {
 bool is_integral(const QVariant &value)
 {
     switch (value.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Long: case QMetaType::ULong: case QMetaType::Short: case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
         return true;
     default:
         return false;
@@ -50,19 +56,24 @@ qint64 integer_for_db(const Field &field, const QVariant &value)
         if (ok)
             return number;
     }
-    throw StoreError(
-        QStringLiteral("invalid value for %1: %2").arg(field.name, store_values::summary_text(value)));
+    throw StoreError(QStringLiteral("invalid value for %1: %2").arg(field.name, store_values::summary_text(value)));
 }
 
 bool truthy(const QVariant &value)
 {
     switch (value.typeId()) {
-    case QMetaType::Bool: return value.toBool();
-    case QMetaType::QString: return !value.toString().isEmpty();
-    case QMetaType::QVariantList: return !value.toList().isEmpty();
-    case QMetaType::QVariantMap: return !value.toMap().isEmpty();
-    case QMetaType::QByteArray: return !value.toByteArray().isEmpty();
-    default: return value.toDouble() != 0.0;
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::QString:
+        return !value.toString().isEmpty();
+    case QMetaType::QVariantList:
+        return !value.toList().isEmpty();
+    case QMetaType::QVariantMap:
+        return !value.toMap().isEmpty();
+    case QMetaType::QByteArray:
+        return !value.toByteArray().isEmpty();
+    default:
+        return value.toDouble() != 0.0;
     }
 }
 
@@ -86,13 +97,27 @@ void write_json_string(QString &out, const QString &text)
     for (const QChar ch : text) {
         const char16_t c = ch.unicode();
         switch (c) {
-        case u'"': out += QStringLiteral("\\\""); break;
-        case u'\\': out += QStringLiteral("\\\\"); break;
-        case u'\n': out += QStringLiteral("\\n"); break;
-        case u'\r': out += QStringLiteral("\\r"); break;
-        case u'\t': out += QStringLiteral("\\t"); break;
-        case u'\b': out += QStringLiteral("\\b"); break;
-        case u'\f': out += QStringLiteral("\\f"); break;
+        case u'"':
+            out += QStringLiteral("\\\"");
+            break;
+        case u'\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case u'\n':
+            out += QStringLiteral("\\n");
+            break;
+        case u'\r':
+            out += QStringLiteral("\\r");
+            break;
+        case u'\t':
+            out += QStringLiteral("\\t");
+            break;
+        case u'\b':
+            out += QStringLiteral("\\b");
+            break;
+        case u'\f':
+            out += QStringLiteral("\\f");
+            break;
         default:
             if (c < 0x20 || c > 0x7e)
                 out += QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
@@ -260,8 +285,8 @@ QString normalize_datetime(const QString &text)
 {
     if (already_stored_form(text))
         return text;
-    static const QRegularExpression pattern(QStringLiteral(
-        "^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?: (\\d{1,2}):(\\d{1,2}):(\\d{1,2})(?:\\.(\\d{1,6}))?)?$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?: (\\d{1,2}):(\\d{1,2}):(\\d{1,2})(?:\\.(\\d{1,6}))?)?$"));
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch())
         return text;
@@ -373,18 +398,26 @@ ordered_json to_json(const QVariant &value)
     if (holds_json(value))
         return value.value<ordered_json>();
     switch (value.typeId()) {
-    case QMetaType::Bool: return value.toBool();
-    case QMetaType::Double: case QMetaType::Float: return value.toDouble();
-    case QMetaType::QString: return value.toString().toStdString();
-    case QMetaType::QByteArray: return QString::fromLatin1(value.toByteArray()).toStdString();
-    case QMetaType::QUuid: return uuid_hex(value.toUuid()).toStdString();
-    case QMetaType::QVariantList: case QMetaType::QStringList: {
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return value.toDouble();
+    case QMetaType::QString:
+        return value.toString().toStdString();
+    case QMetaType::QByteArray:
+        return QString::fromLatin1(value.toByteArray()).toStdString();
+    case QMetaType::QUuid:
+        return uuid_hex(value.toUuid()).toStdString();
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
         ordered_json array = ordered_json::array();
         for (const QVariant &item : value.toList())
             array.push_back(to_json(item));
         return array;
     }
-    case QMetaType::QVariantMap: case QMetaType::QVariantHash: {
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash: {
         ordered_json object = ordered_json::object();
         const QVariantMap map = value.toMap();
         for (auto it = map.cbegin(); it != map.cend(); ++it)
@@ -499,8 +532,8 @@ QVariant to_stored(const Field &field, const QVariant &value)
         return token_vault::seal(token);
     }
     case FieldKind::Blob: {
-        const QByteArray bytes =
-            value.typeId() == QMetaType::QString ? blob_from_text(value.toString()) : value.toByteArray();
+        const QByteArray bytes = value.typeId() == QMetaType::QString ? blob_from_text(value.toString())
+                                                                      : value.toByteArray();
         return bytes.isNull() ? QByteArray("") : bytes;
     }
     }

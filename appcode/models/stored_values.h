@@ -3,8 +3,8 @@
 // microseconds as text, JSON texts with ", " and ": " and non-ASCII escaped, 0/1 booleans, UUIDs
 // as 32 hex digits.
 
-#include "appcode/models/schema.h"
 #include "appcode/json/ordered_json_reader.h"
+#include "appcode/models/schema.h"
 
 #include <QByteArray>
 #include <QMetaType>
@@ -47,7 +47,10 @@ QVariant from_json(const nlohmann::ordered_json &value);
 QVariantMap to_variant_map(const nlohmann::ordered_json &value);
 // JSON for a plain Qt value; a QVariant that holds JSON gives it unchanged.
 nlohmann::ordered_json to_json(const QVariant &value);
-inline QVariant json_variant(const nlohmann::ordered_json &value) { return QVariant::fromValue(value); }
+inline QVariant json_variant(const nlohmann::ordered_json &value)
+{
+    return QVariant::fromValue(value);
+}
 bool holds_json(const QVariant &value);
 
 // Python's text of a value in a summary line: none is "None", booleans "True" and "False".

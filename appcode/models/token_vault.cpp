@@ -182,9 +182,8 @@ QString seal(const QUuid &token)
     QByteArray box(int(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) + plain.size(), '\0');
     auto *nonce = reinterpret_cast<unsigned char *>(box.data());
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
-                          reinterpret_cast<const unsigned char *>(plain.constData()), size_t(plain.size()), nonce,
-                          reinterpret_cast<const unsigned char *>(key->constData()));
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char *>(plain.constData()),
+                          size_t(plain.size()), nonce, reinterpret_cast<const unsigned char *>(key->constData()));
     return sealed_prefix + QString::fromLatin1(box.toBase64());
 }
 
@@ -206,8 +205,7 @@ std::optional<QUuid> open(const QString &stored)
         return std::nullopt;
     QByteArray plain(16, '\0');
     const auto *nonce = reinterpret_cast<const unsigned char *>(box.constData());
-    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(plain.data()),
-                                   nonce + crypto_secretbox_NONCEBYTES,
+    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(plain.data()), nonce + crypto_secretbox_NONCEBYTES,
                                    size_t(box.size()) - crypto_secretbox_NONCEBYTES, nonce,
                                    reinterpret_cast<const unsigned char *>(key->constData()))
         != 0)

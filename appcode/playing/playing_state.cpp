@@ -145,8 +145,8 @@ void PlayingState::step_tempo(int delta)
 {
     // Widened, so a huge step clamps instead of wrapping around.
     const long long stepped = static_cast<long long>(current_tempo_) + delta;
-    set_current_tempo(static_cast<int>(
-        std::clamp<long long>(stepped, MetronomeConst::MINIMUM_TEMPO, MetronomeConst::MAXIMUM_TEMPO)));
+    set_current_tempo(
+        static_cast<int>(std::clamp<long long>(stepped, MetronomeConst::MINIMUM_TEMPO, MetronomeConst::MAXIMUM_TEMPO)));
 }
 
 bool PlayingState::set_strength_at(int index, int strength)

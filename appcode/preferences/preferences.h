@@ -61,7 +61,8 @@ signals:
     void changed();
 
 private:
-    struct Defaults {};
+    struct Defaults
+    {};
     explicit Preferences(Defaults) {}
     bool flag(const char *name) const { return value(QLatin1String(name)).toBool(); }
 

@@ -7,7 +7,6 @@
 
 #include <QSet>
 
-
 namespace {
 
 // The rows of one list of a backup document, in plain Qt forms.
@@ -60,8 +59,8 @@ void validate_backup_rows(const Model &model, const QVariantList &data)
 
 nlohmann::ordered_json read_backup_document(const QByteArray &text)
 {
-    std::optional<nlohmann::ordered_json> document =
-        store_values::read_json(std::string_view(text.constData(), size_t(text.size())));
+    std::optional<nlohmann::ordered_json> document = store_values::read_json(
+        std::string_view(text.constData(), size_t(text.size())));
     if (!document)
         throw StoreError(QStringLiteral("backup: the document is damaged or nested deeper than %1 levels")
                              .arg(store_values::max_json_depth));

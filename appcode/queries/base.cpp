@@ -23,11 +23,10 @@ std::vector<Record> DBElementsBase::rows_by_list_of_id(const QList<qint64> &idx_
         first_position.insert(idx_list[i], std::min(first_position.value(idx_list[i], i), i));
     }
     // One statement and one bound value, however long the list.
-    std::vector<Record> rows = model_->select(
-        QStringLiteral("WHERE \"id\" IN (SELECT value FROM json_each(?))"), {store_values::dump_json(ids)});
-    std::sort(rows.begin(), rows.end(), [&](const Record &a, const Record &b) {
-        return first_position.value(a.id()) < first_position.value(b.id());
-    });
+    std::vector<Record> rows = model_->select(QStringLiteral("WHERE \"id\" IN (SELECT value FROM json_each(?))"),
+                                              {store_values::dump_json(ids)});
+    std::sort(rows.begin(), rows.end(),
+              [&](const Record &a, const Record &b) { return first_position.value(a.id()) < first_position.value(b.id()); });
     return rows;
 }
 

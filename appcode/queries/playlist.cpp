@@ -94,8 +94,8 @@ QList<PlaylistRow> PlaylistQueries::get_dynamic_playlists() const
 
 QList<PlaylistRow> PlaylistQueries::get_all_playlists(bool case_sensitive) const
 {
-    std::vector<Record> records =
-        model().select(case_sensitive ? QStringLiteral("ORDER BY \"name\"") : QStringLiteral("ORDER BY LOWER(\"name\")"));
+    std::vector<Record> records = model().select(case_sensitive ? QStringLiteral("ORDER BY \"name\"")
+                                                                : QStringLiteral("ORDER BY LOWER(\"name\")"));
     QList<PlaylistRow> rows;
     rows.reserve(qsizetype(records.size()));
     for (const Record &record : records) {

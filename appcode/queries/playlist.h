@@ -56,7 +56,7 @@ public:
     Record create_playlist(const QVariantMap &data) const;
     // Both throw StoreError for a value the library's rule refuses (value_rules.h), storing nothing.
     Record update_playlist(qint64 playlist_idx, const QVariantMap &data) const;  // throws DoesNotExist
-    void remove_playlist_by_id(qint64 playlist_idx) const;  // throws DoesNotExist
+    void remove_playlist_by_id(qint64 playlist_idx) const;                       // throws DoesNotExist
     // Names of the stored playlists that list the song, each once, in table order.
     QStringList is_song_used_in_any_playlist(qint64 song_idx) const;
 

@@ -83,7 +83,7 @@ SettingQueries::SettingQueries(LanguageSource language) : language_(std::move(la
 const QStringList &SettingQueries::fields()
 {
     static const QStringList names{QStringLiteral("first_run"), QStringLiteral("auto_sync"), QStringLiteral("lang"),
-                                   QStringLiteral("version"), setting_footswitch, setting_sound};
+                                   QStringLiteral("version"),   setting_footswitch,          setting_sound};
     return names;
 }
 

@@ -221,8 +221,8 @@ QList<PlayableSong> SongQueries::get_playable_by_list_of_id(const QList<qint64> 
 
 QList<SongRow> SongQueries::get_favorites(bool case_sensitive) const
 {
-    return song_rows(model().select(QStringLiteral("WHERE \"favorite\" = ?") + (case_sensitive ? stored_order : name_order),
-                                    {1}));
+    return song_rows(
+        model().select(QStringLiteral("WHERE \"favorite\" = ?") + (case_sensitive ? stored_order : name_order), {1}));
 }
 
 QList<SongRow> SongQueries::get_favorites_for_metronome() const
@@ -237,12 +237,14 @@ QList<SongRow> SongQueries::get_all_songs(std::optional<bool> covers, bool witho
     return song_rows(model().select(tail, binds));
 }
 
-QList<SongListRow> SongQueries::get_song_list(std::optional<bool> covers, bool without_favorites,
-                                              bool case_sensitive) const
+QList<SongListRow> SongQueries::get_song_list(std::optional<bool> covers, bool without_favorites, bool case_sensitive) const
 {
     QList<SongListRow> rows;
-    read_song_list([&](qint64 id, const QString &name, const QString &details) { rows.append({id, name, details}); },
-                   covers, without_favorites, case_sensitive);
+    read_song_list(
+        [&](qint64 id, const QString &name, const QString &details) {
+            rows.append({id, name, details});
+        },
+        covers, without_favorites, case_sensitive);
     return rows;
 }
 
@@ -250,8 +252,8 @@ void SongQueries::read_song_list(const std::function<void(qint64, const QString 
                                  std::optional<bool> covers, bool without_favorites, bool case_sensitive) const
 {
     // The same statement as get_all_songs but for its columns, so the order (ties included) is the same.
-    static const QStringList columns{QStringLiteral("id"),       QStringLiteral("name"),
-                                     QStringLiteral("count_to"), QStringLiteral("division"),
+    static const QStringList columns{QStringLiteral("id"),           QStringLiteral("name"),
+                                     QStringLiteral("count_to"),     QStringLiteral("division"),
                                      QStringLiteral("tempo_normal"), QStringLiteral("tempo_concert")};
     std::vector<const Field *> fields;
     QStringList selected;
@@ -261,10 +263,9 @@ void SongQueries::read_song_list(const std::function<void(qint64, const QString 
     }
     QVariantList binds;
     const QString tail = song_list_tail(covers, without_favorites, case_sensitive, binds);
-    QSqlQuery query = store_exec(QStringLiteral("SELECT %1 FROM %2 ")
-                                         .arg(selected.join(QStringLiteral(", ")), quoted(model().table()))
-                                     + tail,
-                                 binds);
+    QSqlQuery query = store_exec(
+        QStringLiteral("SELECT %1 FROM %2 ").arg(selected.join(QStringLiteral(", ")), quoted(model().table())) + tail,
+        binds);
     const auto read = [&](int column) { return store_values::from_stored(*fields[size_t(column)], query.value(column)); };
     while (query.next())
         row(read(0).toLongLong(), read(1).toString(), song_details(read(2), read(3), read(4), read(5)));
@@ -304,8 +305,7 @@ Record SongQueries::create_favorites(QVariantMap &data) const
 
 qint64 SongQueries::remove_from_favorite(const QString &name) const
 {
-    std::vector<Record> rows =
-        model().select(QStringLiteral("WHERE \"name\" = ? AND \"favorite\" = ? LIMIT 1"), {name, 1});
+    std::vector<Record> rows = model().select(QStringLiteral("WHERE \"name\" = ? AND \"favorite\" = ? LIMIT 1"), {name, 1});
     if (rows.empty())
         throw DoesNotExist(QStringLiteral("Song instance matching query does not exist: favourite ") + name);
     rows.front().delete_instance();

@@ -1,15 +1,14 @@
 #include "appcode/services/click_engine_host.h"
 
+#include "appcode/log/log.h"
 #include "appcode/services/settings_service.h"
 #include "appcode/utils/clickers/clickers.h"
 #include "appcode/utils/clickers/legacy_clicker.h"
-#include "appcode/log/log.h"
 #include "kivy_translate/kvtranslate.h"
 
 #include <exception>
 
-ClickEngineHost::ClickEngineHost(SettingsService &settings, QString device)
-    : settings_(settings), device_(std::move(device))
+ClickEngineHost::ClickEngineHost(SettingsService &settings, QString device) : settings_(settings), device_(std::move(device))
 {
 }
 

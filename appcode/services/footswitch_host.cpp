@@ -1,11 +1,11 @@
 #include "appcode/services/footswitch_host.h"
 
+#include "appcode/log/log.h"
 #include "appcode/models/stored_values.h"
 #include "appcode/queries/setting.h"
 #include "appcode/services/settings_service.h"
 #include "appcode/utils/footswitch/base.h"
 #include "appcode/utils/footswitch/init_footswitch.h"
-#include "appcode/log/log.h"
 #include "appcode/utils/stored_settings.h"
 
 #include <exception>

@@ -23,8 +23,8 @@ class FootswitchHost : public QObject, public FootswitchEnvironment
     Q_OBJECT
 public:
     // `device` picks the back-end (init_footswitch); `debug` goes to the Android bridge.
-    explicit FootswitchHost(SettingsService &settings, const QString &device = QStringLiteral("linux"),
-                            bool debug = false, QObject *parent = nullptr);
+    explicit FootswitchHost(SettingsService &settings, const QString &device = QStringLiteral("linux"), bool debug = false,
+                            QObject *parent = nullptr);
     ~FootswitchHost() override;
 
     FootswitchBackend *backend() const { return backend_.get(); }

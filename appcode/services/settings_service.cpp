@@ -73,8 +73,8 @@ void SettingsService::load_preferences(const nlohmann::ordered_json &stored)
 
 nlohmann::ordered_json SettingsService::stored_json(const QString &name) const
 {
-    nlohmann::ordered_json value =
-        queries ? queries->get_setting(name) : store_values::to_json(settings_.value(name).toMap());
+    nlohmann::ordered_json value = queries ? queries->get_setting(name)
+                                           : store_values::to_json(settings_.value(name).toMap());
     return value.is_object() ? value : nlohmann::ordered_json::object();
 }
 

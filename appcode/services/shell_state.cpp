@@ -32,7 +32,7 @@ void ShellState::register_label(QObject *widget)
 
 void ShellState::relabel_all()
 {
-    labels.removeAll(nullptr);  // widgets deleted since the last pass
+    labels.removeAll(nullptr);                        // widgets deleted since the last pass
     const QList<QPointer<QObject>> current = labels;  // a relabel may register further widgets
     for (const QPointer<QObject> &label : current)
         if (auto *widget = qobject_cast<Relabelling *>(label.data()))

@@ -1,6 +1,5 @@
 #include "appcode/utils/decorators.h"
 
-
 namespace {
 std::function<void()> &opener_slot()
 {

@@ -52,13 +52,13 @@ bool owned_by_this_user(const QFileInfo &entry)
 bool remove_contents(const QString &folder, const QString &kept)
 {
     bool removed_all = true;
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                             | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {
         if (entry.fileName() == kept)
             continue;
         const bool removed = entry.isDir() && !entry.isSymLink() ? QDir(entry.filePath()).removeRecursively()
-                                                                  : QFile::remove(entry.filePath());
+                                                                 : QFile::remove(entry.filePath());
         removed_all = removed && removed_all;
     }
     return removed_all;
@@ -152,8 +152,8 @@ QByteArray decode_base64_lenient(const QString &text)
         const char16_t u = c.unicode();
         if (u > 0x7f)
             throw std::invalid_argument("Base64 text holds a character outside ASCII");
-        const bool in_alphabet = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9')
-                                 || u == '+' || u == '/' || u == '=';
+        const bool in_alphabet = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '+'
+                                 || u == '/' || u == '=';
         if (in_alphabet)
             kept.append(char(u));
     }
@@ -229,8 +229,7 @@ QByteArray compress_base64(const QString &b64_string)
     uLongf size = compressBound(uLong(input.size()));
     QByteArray out(qsizetype(size), Qt::Uninitialized);
     const int rc = compress2(reinterpret_cast<Bytef *>(out.data()), &size,
-                             reinterpret_cast<const Bytef *>(input.constData()), uLong(input.size()),
-                             Z_DEFAULT_COMPRESSION);
+                             reinterpret_cast<const Bytef *>(input.constData()), uLong(input.size()), Z_DEFAULT_COMPRESSION);
     if (rc != Z_OK)
         throw std::runtime_error("compression failed: " + std::string(zError(rc)));
     out.resize(qsizetype(size));

@@ -17,7 +17,7 @@ bool is_web_address(const QUrl &url)
 {
     const QString scheme = url.scheme();  // QUrl keeps schemes in lower case
     return url.isValid() && !url.isRelative() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-        && !url.host().isEmpty();
+           && !url.host().isEmpty();
 }
 
 bool hand_over(const QUrl &url, const QString &as_given)

@@ -75,7 +75,7 @@ QString close_html(const QString &name)
 
 bool is_closing_name(const QString &name)
 {
-    static const QStringList names{QStringLiteral("b"),    QStringLiteral("i"),    QStringLiteral("u"),
+    static const QStringList names{QStringLiteral("b"),     QStringLiteral("i"),    QStringLiteral("u"),
                                    QStringLiteral("color"), QStringLiteral("size"), QStringLiteral("font"),
                                    QStringLiteral("ref")};
     return names.contains(name);

@@ -6,9 +6,9 @@
 #include "appcode/utils/links.h"
 
 #include <QDateTime>
-#include <QLocale>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QUrlQuery>
 
 #include <algorithm>
@@ -53,8 +53,7 @@ QString truncate_text(const QString &text, int length)
 QString get_platform_icon(const QString &device)
 {
     static const std::pair<const char *, char16_t> platform_icons[] = {
-        {"linux", u'\uf17c'}, {"android", u'\uf17b'}, {"ios", u'\uf179'},
-        {"windows", u'\uf17a'}, {"raspberry", u'\u0f01'},
+        {"linux", u'\uf17c'}, {"android", u'\uf17b'}, {"ios", u'\uf179'}, {"windows", u'\uf17a'}, {"raspberry", u'\u0f01'},
     };
     for (const auto &[name, glyph] : platform_icons)
         if (device == QLatin1String(name))

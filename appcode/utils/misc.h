@@ -3,19 +3,18 @@
 
 #include "appcode/log/log.h"
 
+#include <QColor>
+#include <QDebug>
+#include <QList>
 #include <QString>
 #include <QStringList>
-#include <QVariant>
-#include <QDebug>
-#include <QColor>
-#include <QList>
 #include <QUrl>
+#include <QVariant>
 
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
-
 
 // The stored value of a preference, else its built-in default; an unknown name with nothing
 // stored gives an invalid QVariant.

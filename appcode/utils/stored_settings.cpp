@@ -1,6 +1,5 @@
 #include "appcode/utils/stored_settings.h"
 
-
 bool is_truthy(const QVariant &value)
 {
     if (!value.isValid() || value.isNull())

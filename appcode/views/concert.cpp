@@ -165,7 +165,8 @@ void ConcertTabbedPanelItem::quick_edit_button()
     try {
         data = SongQueries().get_by_id(idx).as_dict();
     } catch (const std::exception &error) {
-        debug_print(QStringLiteral("cannot adjust a song the library no longer holds"), idx, QString::fromUtf8(error.what()));
+        debug_print(QStringLiteral("cannot adjust a song the library no longer holds"), idx,
+                    QString::fromUtf8(error.what()));
         return;
     }
     emit quick_edit_requested(Trans::_("adjust"), data);
@@ -234,7 +235,8 @@ void ConcertTabbedPanelItem::on_current_song()
         playing->set_current_tempo(MetronomeConst::DEFAULT_TEMPO);
         set_count_to(MetronomeConst::DEFAULT_COUNT);
         // Nothing plays without a song: the engine hears only of the tempo.
-        playing->take_pattern_and_division(MetronomeConst::get_initial_click_order(), MetronomeConst::DEFAULT_DIVISION, false);
+        playing->take_pattern_and_division(MetronomeConst::get_initial_click_order(), MetronomeConst::DEFAULT_DIVISION,
+                                           false);
         debug_print(QStringLiteral("self.current_song"), QVariantMap());
         return;
     }

@@ -11,7 +11,7 @@
 namespace {
 const QUrl song_list_source(QStringLiteral("qrc:/Zeltamar/appcode/views/screens/ListScreenSongs.qml"));
 const QUrl playlist_list_source(QStringLiteral("qrc:/Zeltamar/appcode/views/screens/ListScreenPlaylists.qml"));
-}
+}  // namespace
 
 ScreenHelper *ScreenHelper::instance()
 {
@@ -31,7 +31,8 @@ const QList<ScreenHelper::Row> &ScreenHelper::screen_mapper()
     static const QList<Row> rows{
         {QStringLiteral("screen_song_list"), song_list_source},
         {QStringLiteral("screen_playlist_list"), playlist_list_source},
-        {QStringLiteral("screen_preferences"), QUrl(QStringLiteral("qrc:/Zeltamar/appcode/views/screens/ScreenPreferences.qml"))},
+        {QStringLiteral("screen_preferences"),
+         QUrl(QStringLiteral("qrc:/Zeltamar/appcode/views/screens/ScreenPreferences.qml"))},
         {QStringLiteral("screen_platform"), QUrl(QStringLiteral("qrc:/Zeltamar/appcode/views/screens/ScreenPlatform.qml"))},
         {QStringLiteral("screen_about"), QUrl(QStringLiteral("qrc:/Zeltamar/appcode/views/screens/ScreenAbout.qml"))},
         {QStringLiteral("screen_footswitch_configuration"),

@@ -28,7 +28,8 @@ class ScreenHelper : public QObject
 public:
     // The screen manager's fade in force; all three named ones last 0.1 s.
     enum class Transition { Framework, DEFAULT, ENTER, CLOSE };
-    struct Row {
+    struct Row
+    {
         QString key;
         QUrl source;  // the screen's layout file
     };

@@ -1,7 +1,7 @@
 #include "appcode/views/hub_playing_tab.h"
 
-#include "appcode/playing/beat_pump.h"
 #include "appcode/log/log.h"
+#include "appcode/playing/beat_pump.h"
 #include "kivy_translate/kvtranslate.h"
 #include "main_app.h"
 

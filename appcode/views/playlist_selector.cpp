@@ -8,9 +8,7 @@
 #include <exception>
 
 PlaylistSelectorBox::PlaylistSelectorBox(QQuickItem *parent)
-    : QQuickItem(parent),
-      ok_text_(Trans::_("Load")),
-      cancel_text_(Trans::_("Cancel")),
+    : QQuickItem(parent), ok_text_(Trans::_("Load")), cancel_text_(Trans::_("Cancel")),
       show_top_(get_preference(QStringLiteral("show_dynamic_playlists")).toBool())
 {
 }
@@ -98,7 +96,8 @@ void PlaylistSelectorBox::get_selected()
         playlist = PlaylistRow::from_record(PlaylistQueries().get_by_id(idx));
     } catch (const std::exception &error) {
         // Gone from the store since the selector was opened: nothing is loaded.
-        debug_print(QStringLiteral("cannot load a playlist the library no longer holds"), idx, QString::fromUtf8(error.what()));
+        debug_print(QStringLiteral("cannot load a playlist the library no longer holds"), idx,
+                    QString::fromUtf8(error.what()));
         return;
     }
     w_root_->load_playlist(playlist);

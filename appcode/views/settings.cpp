@@ -1,7 +1,7 @@
 #include "appcode/views/settings.h"
 
-#include "appcode/views/helpers.h"
 #include "appcode/utils/decorators.h"
+#include "appcode/views/helpers.h"
 #include "kivy_translate/kvtranslate.h"
 #include "main_app.h"
 

@@ -20,13 +20,13 @@ bool show_labels_on_icons()
     return Preferences::running().show_labels_on_icons();
 }
 
-QString symbol_label_text(const QString &icon, const QString &label, int interline_size, int label_size,
-                          bool show_labels)
+QString symbol_label_text(const QString &icon, const QString &label, int interline_size, int label_size, bool show_labels)
 {
     if (!show_labels)
         return icon_markup(icon);
-    return icon_markup(icon) + QStringLiteral("[size=") + QString::number(interline_size) + QStringLiteral("]\n[/size][size=")
-           + QString::number(label_size) + QStringLiteral("][color=#CCCCCC]") + label + QStringLiteral("[/color][/size]");
+    return icon_markup(icon) + QStringLiteral("[size=") + QString::number(interline_size)
+           + QStringLiteral("]\n[/size][size=") + QString::number(label_size) + QStringLiteral("][color=#CCCCCC]") + label
+           + QStringLiteral("[/color][/size]");
 }
 
 namespace {

@@ -22,8 +22,7 @@ QString icon_markup(const QString &icon);
 bool show_labels_on_icons();
 // The captioned button's text: the icon, and with captions on a line feed at `interline_size` and
 // the caption in grey at `label_size`. Icon and caption go in as they are, unescaped.
-QString symbol_label_text(const QString &icon, const QString &label, int interline_size, int label_size,
-                          bool show_labels);
+QString symbol_label_text(const QString &icon, const QString &label, int interline_size, int label_size, bool show_labels);
 
 class SymbolLabelButton : public QQuickItem, public Relabelling
 {

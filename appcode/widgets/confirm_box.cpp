@@ -8,8 +8,7 @@
 
 #include <exception>
 
-ConfirmBox::ConfirmBox(QQuickItem *parent)
-    : QQuickItem(parent), ok_text_(Trans::_("OK")), cancel_text_(Trans::_("Cancel"))
+ConfirmBox::ConfirmBox(QQuickItem *parent) : QQuickItem(parent), ok_text_(Trans::_("OK")), cancel_text_(Trans::_("Cancel"))
 {
 }
 

@@ -104,24 +104,31 @@ void FlashingPointLabelBase::follow_beat()
 
 void FlashingPointLabelBase::lit()
 {
-    QMetaObject::invokeMethod(this, [this] {
-        // Through the state, so the dot lit before goes dark in the same change.
-        if (state_)
-            state_->set_current_beat(index_ + 1);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            // Through the state, so the dot lit before goes dark in the same change.
+            if (state_)
+                state_->set_current_beat(index_ + 1);
+        },
+        Qt::QueuedConnection);
 }
 
 void FlashingPointLabelBase::dimm_dot()
 {
-    QMetaObject::invokeMethod(this, [this] {
-        set_lighted_up(false);
-        recolor();  // a blink's colour is not its strength's: drawn afresh even when already dark
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            set_lighted_up(false);
+            recolor();  // a blink's colour is not its strength's: drawn afresh even when already dark
+        },
+        Qt::QueuedConnection);
 }
 
 void FlashingPointLabelBase::blink(int strength)
 {
-    QMetaObject::invokeMethod(this, [this, strength] { blink_now(strength); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, strength] { blink_now(strength); }, Qt::QueuedConnection);
 }
 
 void FlashingPointLabelBase::dimm_all()

@@ -40,8 +40,11 @@ QVariant ListRowsModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> ListRowsModel::roleNames() const
 {
-    return {{NameRole, "name"}, {DetailsRole, "details"}, {SelectableRole, "selectable"},
-            {SelectedRole, "selected"}, {RowRole, "row"}};
+    return {{NameRole, "name"},
+            {DetailsRole, "details"},
+            {SelectableRole, "selectable"},
+            {SelectedRole, "selected"},
+            {RowRole, "row"}};
 }
 
 void ListRowsModel::reset_rows(const QList<QVariantMap> &rows)
@@ -239,7 +242,8 @@ void RVDetailedList::populate_table(const QList<QVariantMap> &elements)
     rows.reserve(elements.size());
     for (const QVariantMap &element : elements) {
         QVariantMap row;
-        for (const auto &[key, row_key] : {std::pair{"id", "idx"}, std::pair{"name", "name"}, std::pair{"details", "details"}}) {
+        for (const auto &[key, row_key] :
+             {std::pair{"id", "idx"}, std::pair{"name", "name"}, std::pair{"details", "details"}}) {
             const auto value = element.constFind(QString::fromLatin1(key));
             if (value == element.constEnd())
                 throw std::out_of_range(std::string("element without ") + key);

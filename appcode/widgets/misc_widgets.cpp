@@ -1,8 +1,8 @@
 #include "appcode/widgets/misc_widgets.h"
 
+#include "appcode/log/log.h"
 #include "appcode/utils/footswitch/footswitch_backend.h"
 #include "appcode/utils/links.h"
-#include "appcode/log/log.h"
 #include "appcode/utils/markup.h"
 
 #include <QDir>

@@ -62,7 +62,8 @@ class HubMenuFootswitchButton : public QQuickItem
     // Undefined (none), false or true.
     Q_PROPERTY(QVariant connected READ connected WRITE set_connected RESET reset_connected NOTIFY connected_changed)
     // "footswitch" is among the platform's disabled features.
-    Q_PROPERTY(bool footswitch_disabled READ footswitch_disabled WRITE set_footswitch_disabled NOTIFY footswitch_disabled_changed)
+    Q_PROPERTY(
+        bool footswitch_disabled READ footswitch_disabled WRITE set_footswitch_disabled NOTIFY footswitch_disabled_changed)
     // The footswitch back-end, whose own flag decides what a press asks for.
     Q_PROPERTY(QObject *backend READ backend WRITE set_backend NOTIFY backend_changed)
     Q_PROPERTY(QColor color READ color NOTIFY color_changed)

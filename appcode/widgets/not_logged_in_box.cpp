@@ -3,9 +3,7 @@
 #include "kivy_translate/kvtranslate.h"
 
 NotLoggedInBox::NotLoggedInBox(QQuickItem *parent)
-    : PopupBox(parent),
-      text_(Trans::_("You have to be logged in")),
-      action_text_(Trans::_("Log in")),
+    : PopupBox(parent), text_(Trans::_("You have to be logged in")), action_text_(Trans::_("Log in")),
       ok_text_(Trans::_("Close"))
 {
 }

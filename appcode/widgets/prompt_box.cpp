@@ -6,14 +6,12 @@
 #include <QMouseEvent>
 #include <QTouchEvent>
 
-
 namespace {
 
 bool is_list(const QVariant &value)
 {
     return value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QStringList;
 }
-
 
 }  // namespace
 

@@ -7,8 +7,7 @@
 WaitForResponsePopup::WaitForResponsePopup(QQuickItem *parent)
     : PopupBox(parent),
       // wording is fixed: catalogues are keyed by this exact text
-      text_(Trans::_("Plase wait")),
-      ok_text_(Trans::_("Abort"))
+      text_(Trans::_("Plase wait")), ok_text_(Trans::_("Abort"))
 {
 }
 

@@ -74,13 +74,16 @@ int main(int argc, char **argv)
     root->setParentItem(window.contentItem());
     window.resize(400, 100);
     window.show();
-    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [] {
-        const int beat = shown_pending.exchange(-1);
-        if (beat >= 0)
-            delays_ms.push_back(std::chrono::duration<double, std::milli>(
-                                    Clock::now() - Clock::time_point(Clock::duration(pushed_at[beat].load())))
-                                    .count());
-    }, Qt::DirectConnection);
+    QObject::connect(
+        &window, &QQuickWindow::frameSwapped, &window,
+        [] {
+            const int beat = shown_pending.exchange(-1);
+            if (beat >= 0)
+                delays_ms.push_back(std::chrono::duration<double, std::milli>(
+                                        Clock::now() - Clock::time_point(Clock::duration(pushed_at[beat].load())))
+                                        .count());
+        },
+        Qt::DirectConnection);
 
     app.visual_clicker = std::make_shared<TimingRouter>(&state);
     BeatPump::instance().set_router(app.visual_clicker);

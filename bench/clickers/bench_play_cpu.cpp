@@ -36,7 +36,8 @@ double own_cpu_seconds()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // User and system time of another process, from /proc (clock ticks).
@@ -70,7 +71,8 @@ public:
     void run(QQuickWindow *window)
     {
         window_ = window;
-        connect(window, &QQuickWindow::frameSwapped, this, [this] { ++frames_; }, Qt::DirectConnection);
+        connect(
+            window, &QQuickWindow::frameSwapped, this, [this] { ++frames_; }, Qt::DirectConnection);
         QTest::qWait(3000);  // the output opened after the first frame, the start-up's leftovers done
         auto *tab = window->findChild<MetronomeTabbedPanelItem *>(QStringLiteral("tab_metronome"));
         auto *play = window->findChild<QQuickItem *>(QStringLiteral("button_metronome_play_pause"));
@@ -97,8 +99,8 @@ public:
             for (int strength : tab->state()->clicks_params())
                 pattern += QString::number(strength);
             QProcess player;
-            player.start(reference, {QString::number(bpm), QString::number(division), pattern,
-                                     QString::number(seconds + 10), QDir::currentPath() + QStringLiteral("/res/snd/default")});
+            player.start(reference, {QString::number(bpm), QString::number(division), pattern, QString::number(seconds + 10),
+                                     QDir::currentPath() + QStringLiteral("/res/snd/default")});
             if (!player.waitForStarted()) {
                 std::fprintf(stderr, "%s did not start\n", qPrintable(reference));
                 return finish(1);
@@ -172,9 +174,9 @@ void install_driver()
         for (QWindow *w : QGuiApplication::topLevelWindows())
             if (auto *window = qobject_cast<QQuickWindow *>(w); window && window->isExposed()) {
                 poll->stop();
-                QObject::connect(window, &QQuickWindow::frameSwapped, driver,
-                                 [window] { driver->run(window); },
-                                 Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+                QObject::connect(
+                    window, &QQuickWindow::frameSwapped, driver, [window] { driver->run(window); },
+                    Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
                 window->update();
                 watcher->deleteLater();
                 return;

@@ -9,8 +9,8 @@
 
 #include <jack/jack.h>
 
-#include <csignal>
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -39,7 +39,10 @@ int process(jack_nframes_t frames, void *user) noexcept
 }
 
 volatile std::sig_atomic_t stop = 0;
-void on_signal(int) { stop = 1; }
+void on_signal(int)
+{
+    stop = 1;
+}
 }  // namespace
 
 int main(int argc, char **argv)

@@ -59,13 +59,14 @@ QList<qint64> store_songs()
     const SongQueries songs;
     for (int i = 0; i < song_count; ++i) {
         const int tempo = 200 + (i * 37) % 101;
-        ids << songs.create_song({{"name", QStringLiteral("Song %1").arg(i, 3, 10, QLatin1Char('0'))},
-                                  {"is_cover", false},
-                                  {"tempo_normal", tempo},
-                                  {"tempo_concert", tempo},
-                                  {"count_to", 4},
-                                  {"division", divisions.at(i % 3)},
-                                  {"click_order", QVariantList{3, 1, 2, 1}}})
+        ids << songs
+                   .create_song({{"name", QStringLiteral("Song %1").arg(i, 3, 10, QLatin1Char('0'))},
+                                 {"is_cover", false},
+                                 {"tempo_normal", tempo},
+                                 {"tempo_concert", tempo},
+                                 {"count_to", 4},
+                                 {"division", divisions.at(i % 3)},
+                                 {"click_order", QVariantList{3, 1, 2, 1}}})
                    .id();
     }
     return ids;
@@ -92,12 +93,16 @@ int main(int argc, char **argv)
     settings.init_if_empty();
     validate_database();
     const QList<qint64> ids = store_songs();
-    const qint64 playlist = PlaylistQueries().create_playlist({{"name", "five hundred"}, {"song_order", [&] {
-        QVariantList order;
-        for (qint64 id : ids)
-            order << id;
-        return order;
-    }()}}).id();
+    const qint64 playlist = PlaylistQueries()
+                                .create_playlist({{"name", "five hundred"},
+                                                  {"song_order",
+                                                   [&] {
+                                                       QVariantList order;
+                                                       for (qint64 id : ids)
+                                                           order << id;
+                                                       return order;
+                                                   }()}})
+                                .id();
 
     JackServer jack;
     const QByteArray server = JackServer::name_for("zeltamar_bench_next_song");
@@ -175,8 +180,7 @@ int main(int argc, char **argv)
                 late_frames.push_back(frames_between(onset, commanded) - due);
                 if (verbose)
                     std::fprintf(stderr, "step %d: %d BPM / %d, retuned in %.0f us, first new click %.0f frames after\n", i,
-                                 song.row.tempo_normal, song.division, retuned_us.back(),
-                                 heard_frames.back());
+                                 song.row.tempo_normal, song.division, retuned_us.back(), heard_frames.back());
                 break;
             }
             ++old_period_clicks;

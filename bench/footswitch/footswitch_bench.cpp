@@ -2,11 +2,11 @@
 // window animates; then bursts of 1,000 messages in one second, through capture and through
 // dispatch, checked for loss and order. Needs a running JACK server (see README.md).
 
+#include "appcode/playing/pedal.h"
 #include "appcode/services/footswitch_host.h"
 #include "appcode/services/settings_service.h"
 #include "appcode/utils/footswitch/base.h"
 #include "appcode/utils/footswitch/rtmidi_footswitch.h"
-#include "appcode/playing/pedal.h"
 
 #include <rtmidi/RtMidi.h>
 
@@ -36,7 +36,8 @@ class BenchTab : public QObject, public PedalTarget
     Q_OBJECT
     Q_INTERFACES(PedalTarget)
 public:
-    struct Start {
+    struct Start
+    {
         int velocity;
         Clock::time_point received, ran;
     };
@@ -52,9 +53,14 @@ public:
                 ++stops;
             }
             return true;
-        case PedalFunction::plus: sequence.push_back(press ? '+' : '.'); return true;
-        case PedalFunction::minus: sequence.push_back(press ? '-' : ','); return true;
-        case PedalFunction::tap_tempo: return false;
+        case PedalFunction::plus:
+            sequence.push_back(press ? '+' : '.');
+            return true;
+        case PedalFunction::minus:
+            sequence.push_back(press ? '-' : ',');
+            return true;
+        case PedalFunction::tap_tempo:
+            return false;
         }
         return false;
     }
@@ -85,8 +91,8 @@ void report(const char *what, std::vector<double> micros)
         return;
     std::sort(micros.begin(), micros.end());
     const auto at = [&](double q) { return micros[std::min(micros.size() - 1, size_t(q * double(micros.size())))]; };
-    std::printf("%-34s median %8.1f us   p99 %8.1f us   worst %8.1f us   (n=%zu)\n", what, at(0.5), at(0.99),
-                micros.back(), micros.size());
+    std::printf("%-34s median %8.1f us   p99 %8.1f us   worst %8.1f us   (n=%zu)\n", what, at(0.5), at(0.99), micros.back(),
+                micros.size());
 }
 
 double us(Clock::duration d)
@@ -104,16 +110,17 @@ int main(int argc, char **argv)
     // A window that animates all the time, as the metronome's does while it plays.
     QQmlEngine engine;
     QQmlComponent component(&engine);
-    component.setData("import QtQuick\n"
-                      "Rectangle { width: 800; height: 360; color: '#111214'\n"
-                      "  Repeater { model: 12\n"
-                      "    Rectangle { x: 20 + index * 62; y: 150; width: 50; height: 50; radius: 25; color: 'red'\n"
-                      "      SequentialAnimation on opacity { loops: Animation.Infinite\n"
-                      "        NumberAnimation { to: 0.2; duration: 120 + index * 10 }\n"
-                      "        NumberAnimation { to: 1; duration: 120 } } } }\n"
-                      "  Rectangle { width: 300; height: 20; color: 'white'; anchors.centerIn: parent\n"
-                      "    RotationAnimation on rotation { loops: Animation.Infinite; from: 0; to: 360; duration: 1000 } } }",
-                      QUrl());
+    component.setData(
+        "import QtQuick\n"
+        "Rectangle { width: 800; height: 360; color: '#111214'\n"
+        "  Repeater { model: 12\n"
+        "    Rectangle { x: 20 + index * 62; y: 150; width: 50; height: 50; radius: 25; color: 'red'\n"
+        "      SequentialAnimation on opacity { loops: Animation.Infinite\n"
+        "        NumberAnimation { to: 0.2; duration: 120 + index * 10 }\n"
+        "        NumberAnimation { to: 1; duration: 120 } } } }\n"
+        "  Rectangle { width: 300; height: 20; color: 'white'; anchors.centerIn: parent\n"
+        "    RotationAnimation on rotation { loops: Animation.Infinite; from: 0; to: 360; duration: 1000 } } }",
+        QUrl());
     QQuickWindow window;
     std::unique_ptr<QQuickItem> scene(qobject_cast<QQuickItem *>(component.create()));
     if (!scene) {
@@ -130,7 +137,9 @@ int main(int argc, char **argv)
     tab.host = &host;
     host.set_current_tab(&tab);
     host.set_error_reporter([](const QString &message) { std::fprintf(stderr, "error: %s\n", qPrintable(message)); });
-    host.footswitch_settings = {{"label", "ZeltamarBench"}, {"connection", "MIDI"}, {"address", "ZeltamarBench:Pedal"},
+    host.footswitch_settings = {{"label", "ZeltamarBench"},
+                                {"connection", "MIDI"},
+                                {"address", "ZeltamarBench:Pedal"},
                                 {"midi_mapping", {{"f_play", 60}, {"f_minus", 61}, {"f_plus", 62}}}};
 
     RtMidiOut pedal(RtMidi::UNIX_JACK, "ZeltamarBench");
@@ -194,9 +203,8 @@ int main(int argc, char **argv)
 
     // 2. A burst into the mapping popup's capture: every message, in order.
     std::vector<ZeltoMidiMessage> captured;
-    QObject::connect(&host, &FootswitchHost::last_captured_midi_message_changed, [&] {
-        captured.push_back(host.last_captured_midi_message().value<ZeltoMidiMessage>());
-    });
+    QObject::connect(&host, &FootswitchHost::last_captured_midi_message_changed,
+                     [&] { captured.push_back(host.last_captured_midi_message().value<ZeltoMidiMessage>()); });
     host.set_capture_midi_note_for_mapper(true);
     const size_t raw_before_capture = raw_count();
     const auto burst = [&pedal](std::function<std::vector<unsigned char>(int)> message_at) {
@@ -209,7 +217,9 @@ int main(int argc, char **argv)
         });
         return sender;
     };
-    std::thread sender = burst([](int i) { return std::vector<unsigned char>{0x90, (unsigned char)(i % 128), (unsigned char)(i / 128 + 1)}; });
+    std::thread sender = burst([](int i) {
+        return std::vector<unsigned char>{0x90, (unsigned char)(i % 128), (unsigned char)(i / 128 + 1)};
+    });
     wait_until([&] { return captured.size() >= 1000; }, 10000);
     sender.join();
     wait_until([&] { return captured.size() >= 1000; }, 2000);
@@ -217,7 +227,8 @@ int main(int argc, char **argv)
     const auto number = [](int note, int value) { return note + 128 * (value - 1); };
     bool in_order = true;
     for (size_t i = 1; i < captured.size(); ++i) {
-        const bool rising = number(captured[i].note, captured[i].value) > number(captured[i - 1].note, captured[i - 1].value);
+        const bool rising = number(captured[i].note, captured[i].value)
+                            > number(captured[i - 1].note, captured[i - 1].value);
         if (!rising && in_order)
             std::printf("  first out of order at %zu: %s after %s\n", i, to_text(captured[i]).c_str(),
                         to_text(captured[i - 1]).c_str());
@@ -234,8 +245,8 @@ int main(int argc, char **argv)
             last = n;
         }
     }
-    std::printf("burst into capture: %zu of 1000 arrived, order %s; the library delivered %zu, order %s\n",
-                captured.size(), in_order ? "kept" : "BROKEN", raw_burst, raw_in_order ? "kept" : "BROKEN");
+    std::printf("burst into capture: %zu of 1000 arrived, order %s; the library delivered %zu, order %s\n", captured.size(),
+                in_order ? "kept" : "BROKEN", raw_burst, raw_in_order ? "kept" : "BROKEN");
     host.set_capture_midi_note_for_mapper(false);
 
     // 3. A burst through dispatch: minus press, minus release, plus press, plus release, ...

@@ -3,8 +3,8 @@
 //   xvfb-run -a -s '-screen 0 1024x768x24' build/footswitch_pictures <folder>
 
 #include "appcode/forms/popups/footswitch.h"
-#include "appcode/views/helpers.h"
 #include "appcode/utils/footswitch/init_footswitch.h"
+#include "appcode/views/helpers.h"
 #include "appcode/views/screens/footswitch_configuration.h"
 #include "main_app.h"
 
@@ -58,15 +58,17 @@ int main(int argc, char **argv)
         for (const QSize size : {QSize(800, 360), QSize(480, 320)}) {
             PictureApp app;
             app._init_translations(QString::fromLatin1(lang));
-            app.footswitch_settings = {{"label", "FS-1 USB Pedal"}, {"connection", "MIDI"},
-                                       {"address", "FS-1 USB Pedal:FS-1 USB Pedal MIDI 1 20:0"},
-                                       {"midi_mapping", {{"f_play", 60}, {"f_minus", 62}, {"f_plus", 60},
-                                                                    {"f_tap_tempo", 191}}}};
+            app.footswitch_settings = {
+                {"label", "FS-1 USB Pedal"},
+                {"connection", "MIDI"},
+                {"address", "FS-1 USB Pedal:FS-1 USB Pedal MIDI 1 20:0"},
+                {"midi_mapping", {{"f_play", 60}, {"f_minus", 62}, {"f_plus", 60}, {"f_tap_tempo", 191}}}};
             app._init_footswitch();
-            app.footswitch_settings = {{"label", "FS-1 USB Pedal"}, {"connection", "MIDI"},
-                                       {"address", "FS-1 USB Pedal:FS-1 USB Pedal MIDI 1 20:0"},
-                                       {"midi_mapping", {{"f_play", 60}, {"f_minus", 62}, {"f_plus", 60},
-                                                                    {"f_tap_tempo", 191}}}};
+            app.footswitch_settings = {
+                {"label", "FS-1 USB Pedal"},
+                {"connection", "MIDI"},
+                {"address", "FS-1 USB Pedal:FS-1 USB Pedal MIDI 1 20:0"},
+                {"midi_mapping", {{"f_play", 60}, {"f_minus", 62}, {"f_plus", 60}, {"f_tap_tempo", 191}}}};
             app.footswitch_host().set_indicator(QString::fromLatin1(lang) == "DE" ? QVariant(false) : QVariant(true));
             ScreenHelper::instance()->reset();
             QQmlApplicationEngine engine;
@@ -80,7 +82,8 @@ int main(int argc, char **argv)
             wait(300);
             ScreenHelper::instance()->open(QStringLiteral("screen_footswitch_configuration"));
             wait(400);
-            const QString stem = folder + QStringLiteral("/%1_%2x%3").arg(QLatin1String(lang)).arg(size.width()).arg(size.height());
+            const QString stem = folder
+                                 + QStringLiteral("/%1_%2x%3").arg(QLatin1String(lang)).arg(size.width()).arg(size.height());
             window->grabWindow().save(stem + QStringLiteral("_device_screen.png"));
             auto *screen = qobject_cast<ScreenFootswitchConfiguration *>(ScreenHelper::instance()->opened_screen());
             if (!screen)

@@ -10,8 +10,8 @@
 #include <rtmidi/RtMidi.h>
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QEventLoop>
+#include <QFile>
 
 #include <cstdio>
 #include <cstdlib>
@@ -55,7 +55,9 @@ int main(int argc, char **argv)
 
     SettingsService settings;
     FootswitchHost host(settings);
-    host.footswitch_settings = {{"label", "ZeltamarReplug"}, {"connection", "MIDI"}, {"address", "ZeltamarReplug:Pedal"},
+    host.footswitch_settings = {{"label", "ZeltamarReplug"},
+                                {"connection", "MIDI"},
+                                {"address", "ZeltamarReplug:Pedal"},
                                 {"midi_mapping", {{"f_play", 60}}}};
     RtMidiOut pedal(RtMidi::UNIX_JACK, "ZeltamarReplug");
 
@@ -84,8 +86,8 @@ int main(int argc, char **argv)
         round();
     const std::size_t after = heap_in_use();
     const std::size_t rss_after = resident();
-    std::printf("heap in use after %d warm-up rounds: %zu bytes; after %d more: %zu bytes; %.0f bytes a round\n",
-                warm_up, before, rounds, after, (double(after) - double(before)) / rounds);
+    std::printf("heap in use after %d warm-up rounds: %zu bytes; after %d more: %zu bytes; %.0f bytes a round\n", warm_up,
+                before, rounds, after, (double(after) - double(before)) / rounds);
     std::printf("resident set: %zu kB, then %zu kB; %.0f bytes a round\n", rss_before / 1024, rss_after / 1024,
                 (double(rss_after) - double(rss_before)) / rounds);
     return 0;

@@ -29,16 +29,26 @@ struct Store
         const QString folder = QStringLiteral("/dev/shm/backup_restore_fuzz.%1").arg(QCoreApplication::applicationPid());
         QDir(folder).removeRecursively();
         QDir().mkpath(folder);
-        std::atexit([] { QDir(QStringLiteral("/dev/shm/backup_restore_fuzz.%1").arg(QCoreApplication::applicationPid()))
-                             .removeRecursively(); });
+        std::atexit([] {
+            QDir(QStringLiteral("/dev/shm/backup_restore_fuzz.%1").arg(QCoreApplication::applicationPid()))
+                .removeRecursively();
+        });
         initialize_connection_to_db(folder);
         SettingQueries settings;
         settings.init_if_empty();
         SongQueries songs;
-        const Record a = songs.create_song({{"name", "One"}, {"tempo_normal", 120}, {"tempo_concert", 126}, {"count_to", 4},
-                                            {"division", 4}, {"click_order", QVariantList{3, 1, 1, 1}}});
-        const Record b = songs.create_song({{"name", "Two"}, {"tempo_normal", 90}, {"tempo_concert", 90}, {"count_to", 3},
-                                            {"division", 8}, {"click_order", QVariantList{3, 1, 1}}});
+        const Record a = songs.create_song({{"name", "One"},
+                                            {"tempo_normal", 120},
+                                            {"tempo_concert", 126},
+                                            {"count_to", 4},
+                                            {"division", 4},
+                                            {"click_order", QVariantList{3, 1, 1, 1}}});
+        const Record b = songs.create_song({{"name", "Two"},
+                                            {"tempo_normal", 90},
+                                            {"tempo_concert", 90},
+                                            {"count_to", 3},
+                                            {"division", 8},
+                                            {"click_order", QVariantList{3, 1, 1}}});
         PlaylistQueries().create_playlist({{"name", "Set"}, {"song_order", QVariantList{b.id(), a.id()}}});
         snapshot = library();
     }
@@ -57,10 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     bool restored = false;
     try {
-        const nlohmann::ordered_json document =
-            read_backup_document(QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
-        const nlohmann::ordered_json &inner =
-            document.is_object() && document.contains("backup") ? document["backup"] : document;
+        const nlohmann::ordered_json document = read_backup_document(
+            QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
+        const nlohmann::ordered_json &inner = document.is_object() && document.contains("backup") ? document["backup"]
+                                                                                                  : document;
         backup_document::load_backup(inner);
         restored = true;
     } catch (const std::exception &) {

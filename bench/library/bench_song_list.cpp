@@ -3,10 +3,10 @@
 // memory before, during and after. The real window, screens and store; nothing mocked.
 // Run by hand (see README.md): build/bench/bench_song_list [--runs N] [--step PX]
 
-#include "appcode/views/helpers.h"
 #include "appcode/models/connection.h"
 #include "appcode/models/token_vault.h"
 #include "appcode/queries/queries.h"
+#include "appcode/views/helpers.h"
 #include "appcode/views/mixins.h"
 #include "appcode/widgets/lists.h"
 #include "large_library.h"
@@ -29,8 +29,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -39,7 +39,10 @@ Q_IMPORT_QML_PLUGIN(ZeltamarPlugin)
 namespace {
 
 QElapsedTimer clock_;
-double now_ms() { return double(clock_.nsecsElapsed()) / 1e6; }
+double now_ms()
+{
+    return double(clock_.nsecsElapsed()) / 1e6;
+}
 // CPU time of the whole program: on a busy machine the wall clock also counts other programs' turns.
 double cpu_ms()
 {
@@ -200,9 +203,12 @@ int main(int argc, char **argv)
     }
     window->resize(800, 360);
     FrameClock frames;
-    QObject::connect(window, &QQuickWindow::afterAnimating, window, [&frames] { frames.began(); }, Qt::DirectConnection);
-    QObject::connect(window, &QQuickWindow::beforeSynchronizing, window, [&frames] { frames.syncing(); }, Qt::DirectConnection);
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&frames] { frames.swapped(); }, Qt::DirectConnection);
+    QObject::connect(
+        window, &QQuickWindow::afterAnimating, window, [&frames] { frames.began(); }, Qt::DirectConnection);
+    QObject::connect(
+        window, &QQuickWindow::beforeSynchronizing, window, [&frames] { frames.syncing(); }, Qt::DirectConnection);
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window, [&frames] { frames.swapped(); }, Qt::DirectConnection);
     window->show();
     if (!wait_for([&] { return frames.swaps() > 0; })) {
         std::fprintf(stderr, "the window never showed a frame\n");
@@ -211,9 +217,9 @@ int main(int argc, char **argv)
     const QSGRendererInterface::GraphicsApi graphics = window->rendererInterface()->graphicsApi();
     const QString api = graphics == QSGRendererInterface::Software ? QStringLiteral("software")
                         : graphics == QSGRendererInterface::OpenGL ? QStringLiteral("OpenGL")
-                                                                    : QStringLiteral("graphics API %1").arg(int(graphics));
-    std::printf("platform %s, renderer %s, %d songs\n", qPrintable(QGuiApplication::platformName()),
-                qPrintable(api), int(SongQueries().count()));
+                                                                   : QStringLiteral("graphics API %1").arg(int(graphics));
+    std::printf("platform %s, renderer %s, %d songs\n", qPrintable(QGuiApplication::platformName()), qPrintable(api),
+                int(SongQueries().count()));
 
     auto *helper = ScreenHelper::instance();
 
@@ -270,7 +276,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "the screen did not close\n");
             return 1;
         }
-        wait_for([] { return false; }, 200);  // the hub's fade back in
+        wait_for([] { return false; }, 200);    // the hub's fade back in
         bare_times.push_back(bare_run(false));  // taking turns, so the machine's load reaches all alike
         bare_read_times.push_back(bare_run(true));
         if (bare_times.back() < 0 || bare_read_times.back() < 0) {
@@ -320,8 +326,8 @@ int main(int argc, char **argv)
             screen->back();
     }
     auto report = [](const char *what, const std::vector<double> &times) {
-        std::printf("%-44s median %7.1f ms, best %7.1f, worst %7.1f\n", what, percentile(times, 0.5),
-                    percentile(times, 0.0), percentile(times, 1.0));
+        std::printf("%-44s median %7.1f ms, best %7.1f, worst %7.1f\n", what, percentile(times, 0.5), percentile(times, 0.0),
+                    percentile(times, 1.0));
     };
     report("open call (makes the screen):", opens);
     report("open to the screen's first frame:", first_frames);
@@ -331,8 +337,8 @@ int main(int argc, char **argv)
     report("open to the first frame with rows:", open_to_rows);
     report("bare ListView, made to its first frame:", bare_times);
     report("  the same, its rows read first:", bare_read_times);
-    std::printf("%-44s %.2f and %.2f (medians)\n", "open to rows / the two bare ListViews:",
-                percentile(open_to_rows, 0.5) / percentile(bare_times, 0.5),
+    std::printf("%-44s %.2f and %.2f (medians)\n",
+                "open to rows / the two bare ListViews:", percentile(open_to_rows, 0.5) / percentile(bare_times, 0.5),
                 percentile(open_to_rows, 0.5) / percentile(bare_read_times, 0.5));
 
     auto *list = qobject_cast<RVDetailedList *>(find_item(window->contentItem(), QStringLiteral("rv_songs")));

@@ -27,9 +27,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <atomic>
 #include <cstdio>
 #include <vector>
 
@@ -160,8 +160,7 @@ int main(int argc, char **argv)
                 std::fprintf(stderr,
                              "change %d: tempo %d, a click %.0f frames after the one before (new period %.0f), "
                              "%.0f after the change\n",
-                             i,
-                             tab->state()->current_tempo(), frames_between(onset, previous), new_period,
+                             i, tab->state()->current_tempo(), frames_between(onset, previous), new_period,
                              frames_between(onset, changed));
         }
     }
@@ -173,11 +172,13 @@ int main(int argc, char **argv)
     const double ms_per_frame = 1000.0 / rate;
     const Summary start = summarise(start_frames), call = summarise(call_ms);
     const Summary change = summarise(change_frames), late = summarise(late_frames);
-    std::printf("JACK dummy back-end, %d frames a period (%.2f ms) at 48 kHz, %d presses\n", period, period * ms_per_frame, presses);
+    std::printf("JACK dummy back-end, %d frames a period (%.2f ms) at 48 kHz, %d presses\n", period, period * ms_per_frame,
+                presses);
     std::printf("play press -> first click frame: median %.0f frames (%.2f ms), worst %.0f (%.2f ms), best %.0f (%.2f ms)\n",
                 start.median, start.median * ms_per_frame, start.worst, start.worst * ms_per_frame, start.best,
                 start.best * ms_per_frame);
-    std::printf("  the press handler itself (engine start included): median %.2f ms, worst %.2f ms\n", call.median, call.worst);
+    std::printf("  the press handler itself (engine start included): median %.2f ms, worst %.2f ms\n", call.median,
+                call.worst);
     std::printf("  presses whose first click (beat 1) never reached the graph: %d of %d, left out above\n",
                 first_beat_unheard, presses);
     std::printf("tempo change -> first click at the new period: median %.0f frames (%.2f ms), worst %.0f (%.2f ms)\n",

@@ -7,11 +7,11 @@
 // Run by hand (see README.md): build/bench/bench_hostile_answers KIND
 //   KIND: endless | 200mb | drip | 100k | control | nul | fine
 
-#include "appcode/views/helpers.h"
 #include "appcode/models/connection.h"
 #include "appcode/models/token_vault.h"
 #include "appcode/queries/queries.h"
 #include "appcode/utils/network/server_api.h"
+#include "appcode/views/helpers.h"
 #include "appcode/views/screens/online.h"
 #include "main_app.h"
 #include "support/https_stub.h"
@@ -72,8 +72,10 @@ HttpsStub::Answer hostile_answer(const QString &kind)
         return HttpsStub::Answer(200, list + "}");
     }
     if (kind == QLatin1String("control"))
-        return HttpsStub::Answer(200, R"({"device": {"owner": "anna\nX-Evil: 1", "token": "0f3c2a1e-5b7d-4c9a-8e21-3d4f5a6b7c8d"}})");
-    const QByteArray pixel = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==";
+        return HttpsStub::Answer(
+            200, R"({"device": {"owner": "anna\nX-Evil: 1", "token": "0f3c2a1e-5b7d-4c9a-8e21-3d4f5a6b7c8d"}})");
+    const QByteArray pixel =
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==";
     if (kind == QLatin1String("nul"))
         return HttpsStub::Answer(200, R"({"result": {"evil\u0000x": {"langs": ["EN"], "img": ")" + pixel
                                           + R"(", "ext": "png", "link": "https://evil.example"}}})");
@@ -234,7 +236,9 @@ int main(int argc, char **argv)
     if ((backups || partners) && handled && message != QLatin1String("UNKNOWN"))
         message = QStringLiteral("(list handled)");
     QString stored = UserQueries().get_data()->value(QStringLiteral("username")).toString();
-    stored = stored.isEmpty() ? QStringLiteral("nothing") : QStringLiteral("user name %1").arg(QString::fromLatin1(stored.toUtf8().toPercentEncoding(" ")));
+    stored = stored.isEmpty()
+                 ? QStringLiteral("nothing")
+                 : QStringLiteral("user name %1").arg(QString::fromLatin1(stored.toUtf8().toPercentEncoding(" ")));
     if (backups)
         stored = QStringLiteral("%1 rows").arg(backups->backups_list().size());
     if (partners) {

@@ -42,8 +42,8 @@ protected:
         if (event->type() == QEvent::Expose && !hooked_) {
             if (auto *window = qobject_cast<QQuickWindow *>(watched)) {
                 hooked_ = true;
-                connect(window, &QQuickWindow::frameSwapped, window, [window] { report(window); },
-                        Qt::DirectConnection);
+                connect(
+                    window, &QQuickWindow::frameSwapped, window, [window] { report(window); }, Qt::DirectConnection);
             }
         }
         return false;

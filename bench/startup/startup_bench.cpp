@@ -24,7 +24,8 @@ long long monotonic_ns()
     return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
 }
 
-struct Sample {
+struct Sample
+{
     double first_frame_ms = -1;
     double peak_rss_mb = -1;  // whole run, from the kernel's accounting of the child
 };

@@ -17,9 +17,14 @@ inline void fill()
 {
     QVariantList songs;
     for (int i = 1; i <= song_total; ++i)
-        songs << QVariantMap{{"id", i}, {"name", QStringLiteral("Song %1").arg(i * 7919 % 100003)},
-                             {"is_cover", i % 3 == 0}, {"favorite", i % 50 == 0}, {"tempo_normal", 60 + i % 200},
-                             {"tempo_concert", 62 + i % 200}, {"count_to", 4}, {"division", 8},
+        songs << QVariantMap{{"id", i},
+                             {"name", QStringLiteral("Song %1").arg(i * 7919 % 100003)},
+                             {"is_cover", i % 3 == 0},
+                             {"favorite", i % 50 == 0},
+                             {"tempo_normal", 60 + i % 200},
+                             {"tempo_concert", 62 + i % 200},
+                             {"count_to", 4},
+                             {"division", 8},
                              {"click_order", QVariantList{2, 1, 1, 1}}};
     QVariantList playlists;
     for (int p = 1; p <= playlist_total; ++p) {

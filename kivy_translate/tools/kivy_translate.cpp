@@ -49,7 +49,8 @@ QMap<QString, Section> read_ini(const QString &path)
             continue;
         }
         const auto error = [&](const char *what) {
-            return std::runtime_error(QStringLiteral("%1, line %2: %3").arg(path).arg(number).arg(QLatin1String(what)).toStdString());
+            return std::runtime_error(
+                QStringLiteral("%1, line %2: %3").arg(path).arg(number).arg(QLatin1String(what)).toStdString());
         };
         if (line.at(0).isSpace() && in_section && !last_key.isEmpty()) {
             std::optional<QString> &value = sections[section][last_key];
@@ -179,11 +180,12 @@ void Tool::parse_config()
             const QString text = files.value(QStringLiteral("filter_extensions")).value_or(QString()).trimmed();
             // A JSON array of endings, or the endings as plain text separated by commas or blanks.
             read.filter_extensions = text.startsWith(QLatin1Char('['))
-                ? json_texts(text, "filter_extensions")
-                : text.split(QRegularExpression(QStringLiteral("[,\\s]+")), Qt::SkipEmptyParts);
+                                         ? json_texts(text, "filter_extensions")
+                                         : text.split(QRegularExpression(QStringLiteral("[,\\s]+")), Qt::SkipEmptyParts);
         }
         if (files.contains(QStringLiteral("excluded_folders")))
-            append_unique(read.excluded_folders, json_texts(files.value(QStringLiteral("excluded_folders")), "excluded_folders"));
+            append_unique(read.excluded_folders,
+                          json_texts(files.value(QStringLiteral("excluded_folders")), "excluded_folders"));
         settings = read;
     } catch (const std::exception &e) {
         print_colored(QString::fromUtf8(e.what()), QStringLiteral("error"));
@@ -196,8 +198,8 @@ void Tool::walk(const QString &relative, QStringList &found) const
     const QDir dir(cwd + QLatin1Char('/') + relative);
     if (!dir.isReadable())
         return;
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    const QFileInfoList entries = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                                    QDir::Unsorted);
     QStringList folders;
     for (const QFileInfo &entry : entries) {
         if (entry.isDir()) {
@@ -317,8 +319,8 @@ void Tool::collect_po()
             continue;
         }
         print_verbose(file);
-        QStringList command{QStringLiteral("xgettext"), QStringLiteral("-L") + exts().value(extension),
-                            QStringLiteral("-j"), QStringLiteral("--from-code=UTF-8")};
+        QStringList command{QStringLiteral("xgettext"), QStringLiteral("-L") + exts().value(extension), QStringLiteral("-j"),
+                            QStringLiteral("--from-code=UTF-8")};
         QTemporaryFile layout_texts(QDir::tempPath() + QStringLiteral("/kivy_translate_XXXXXX.po"));
         QString input = file;
         if (extension == QLatin1String("qml")) {
@@ -366,7 +368,8 @@ bool Tool::write_layout_texts(const QString &file, QTemporaryFile &out)
 
 void Tool::get_messages()
 {
-    struct RemoveTemplate {
+    struct RemoveTemplate
+    {
         const QString &path;
         ~RemoveTemplate() { QFile::remove(path); }  // the template never outlives a run
     } remove_template{pot_path};
@@ -391,8 +394,8 @@ int Tool::main(const QStringList &arguments)
     parser.setApplicationDescription(QStringLiteral("Collects and compiles the translation catalogues."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption mode(QStringLiteral("mode"), QStringLiteral("Mode of operation"), QStringLiteral("get|make"));
-    const QCommandLineOption verbose_option(QStringLiteral("verbose"),
-                                            QStringLiteral("Show scanned and skipped files and exit codes of failed programs"));
+    const QCommandLineOption verbose_option(
+        QStringLiteral("verbose"), QStringLiteral("Show scanned and skipped files and exit codes of failed programs"));
     parser.addOption(mode);
     parser.addOption(verbose_option);
     const auto usage_error = [&](const QString &message) {

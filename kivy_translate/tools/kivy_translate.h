@@ -18,8 +18,8 @@ struct Settings
     QStringList suppoted_languages;  // each code once, in the order first configured
     QString main_file = QStringLiteral("main.cpp");
     QStringList filter_extensions{QStringLiteral(".cpp"), QStringLiteral(".qml")};
-    QStringList excluded_folders{QStringLiteral(".git"), QStringLiteral(".buildozer"),
-                                 QStringLiteral("__pycache__"), QStringLiteral("bin")};
+    QStringList excluded_folders{QStringLiteral(".git"), QStringLiteral(".buildozer"), QStringLiteral("__pycache__"),
+                                 QStringLiteral("bin")};
 };
 
 class Tool

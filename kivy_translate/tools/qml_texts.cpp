@@ -58,8 +58,8 @@ public:
                 }
             } else if (c.isLetter() || c == QLatin1Char('_') || c == QLatin1Char('$')) {
                 const qsizetype start = i_;
-                while (i_ < s_.size() && (s_.at(i_).isLetterOrNumber() || s_.at(i_) == QLatin1Char('_')
-                                          || s_.at(i_) == QLatin1Char('$')))
+                while (i_ < s_.size()
+                       && (s_.at(i_).isLetterOrNumber() || s_.at(i_) == QLatin1Char('_') || s_.at(i_) == QLatin1Char('$')))
                     ++i_;
                 push(Kind::Name, s_.mid(start, i_ - start), line_);
             } else if (c.isDigit()) {
@@ -103,8 +103,8 @@ private:
         if (last.kind == Kind::Punct)
             return !(last.value == QLatin1String(")") || last.value == QLatin1String("]")
                      || last.value == QLatin1String("}"));
-        static const QStringList keywords{"return", "typeof", "case", "do", "else", "in", "instanceof",
-                                          "new", "delete", "void", "throw"};
+        static const QStringList keywords{"return",     "typeof", "case",   "do",   "else", "in",
+                                          "instanceof", "new",    "delete", "void", "throw"};
         return last.kind == Kind::Name && keywords.contains(last.value);
     }
 
@@ -145,14 +145,31 @@ private:
             return true;
         };
         switch (c.unicode()) {
-        case 'n': out += QLatin1Char('\n'); return;
-        case 't': out += QLatin1Char('\t'); return;
-        case 'r': out += QLatin1Char('\r'); return;
-        case 'b': out += QLatin1Char('\b'); return;
-        case 'f': out += QLatin1Char('\f'); return;
-        case 'v': out += QLatin1Char('\v'); return;
-        case '0': out += QChar(u'\0'); return;
-        case 'x': if (!hex(2)) out += c; return;
+        case 'n':
+            out += QLatin1Char('\n');
+            return;
+        case 't':
+            out += QLatin1Char('\t');
+            return;
+        case 'r':
+            out += QLatin1Char('\r');
+            return;
+        case 'b':
+            out += QLatin1Char('\b');
+            return;
+        case 'f':
+            out += QLatin1Char('\f');
+            return;
+        case 'v':
+            out += QLatin1Char('\v');
+            return;
+        case '0':
+            out += QChar(u'\0');
+            return;
+        case 'x':
+            if (!hex(2))
+                out += c;
+            return;
         case 'u':
             if (i_ < s_.size() && s_.at(i_) == QLatin1Char('{')) {
                 const qsizetype close = s_.indexOf(QLatin1Char('}'), i_);
@@ -170,8 +187,12 @@ private:
                 ++i_;
             ++line_;  // a continued line
             return;
-        case '\n': ++line_; return;
-        default: out += c; return;
+        case '\n':
+            ++line_;
+            return;
+        default:
+            out += c;
+            return;
         }
     }
 
@@ -224,8 +245,8 @@ private:
     const QString &s_;
     qsizetype i_ = 0;
     int line_ = 1;
-    int depth_ = 0;              // braces opened in code
-    QList<int> templates_;       // the brace depth at each open `${`
+    int depth_ = 0;         // braces opened in code
+    QList<int> templates_;  // the brace depth at each open `${`
     QList<Token> tokens_;
 };
 
@@ -240,15 +261,33 @@ QByteArray po_quoted(const QString &text)
     QByteArray out = "\"";
     for (const char byte : text.toUtf8()) {
         switch (byte) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        case '\a': out += "\\a"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\v': out += "\\v"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\a':
+            out += "\\a";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\v':
+            out += "\\v";
+            break;
         default:
             if (uchar(byte) < 0x20)
                 out += '\\' + QByteArray::number(uchar(byte), 8).rightJustified(3, '0');

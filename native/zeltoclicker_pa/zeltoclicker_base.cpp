@@ -196,8 +196,8 @@ void ZeltoclickerBase::render(float *out, unsigned long frames) noexcept
             framePosition_ += static_cast<std::uint32_t>(run);  // within the period
         } else {
             // Without a period the position only grows; it stops short of wrapping back into the sound.
-            framePosition_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(
-                std::uint64_t(framePosition_) + run, std::numeric_limits<std::uint32_t>::max()));
+            framePosition_ = static_cast<std::uint32_t>(
+                std::min<std::uint64_t>(std::uint64_t(framePosition_) + run, std::numeric_limits<std::uint32_t>::max()));
         }
     }
     renderReading_.store(false, std::memory_order_release);

@@ -22,8 +22,8 @@ class ZeltoclickerBase
 {
 public:
     static constexpr std::uint32_t sampleRate = 48000;
-    static constexpr std::uint16_t waveSize = 2048;        // longest click sound, in samples
-    static constexpr std::size_t maxClicks = 32;           // beats of a bar that are stored
+    static constexpr std::uint16_t waveSize = 2048;  // longest click sound, in samples
+    static constexpr std::size_t maxClicks = 32;     // beats of a bar that are stored
     // One beat at tempo T and division D lasts 60 / T / (D / 4) s: 11,520,000 / (T * D) frames.
     static constexpr std::uint32_t periodNumerator = 60u * 4u * sampleRate;
 
@@ -116,11 +116,11 @@ private:
     std::atomic<std::uint32_t> startRequest_{0};
 
     // render()'s own state.
-    std::uint32_t activeDenominator_ = 0;   // the denominator the current grid was laid with
-    std::uint32_t periodFrames_ = 0;        // length of the current period
-    std::uint32_t remainder_ = 0;           // fractional frames carried to the next period, in 1/denominator
+    std::uint32_t activeDenominator_ = 0;  // the denominator the current grid was laid with
+    std::uint32_t periodFrames_ = 0;       // length of the current period
+    std::uint32_t remainder_ = 0;          // fractional frames carried to the next period, in 1/denominator
     std::uint32_t framePosition_ = 0;
-    std::uint32_t soundLength_ = 0;         // of the click under way, taken at its start
+    std::uint32_t soundLength_ = 0;  // of the click under way, taken at its start
     std::uint32_t startSeen_ = 0;
     bool restartPending_ = true;
     std::uint8_t nextBeat_ = 1;

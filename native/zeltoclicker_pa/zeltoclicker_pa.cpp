@@ -23,9 +23,8 @@ ZeltoclickerPA::~ZeltoclickerPA()
     closeStream();
 }
 
-int ZeltoclickerPA::PAAudioCallback(const void *, void *output, unsigned long frameCount,
-                                    const PaStreamCallbackTimeInfo *, PaStreamCallbackFlags,
-                                    void *userData) noexcept
+int ZeltoclickerPA::PAAudioCallback(const void *, void *output, unsigned long frameCount, const PaStreamCallbackTimeInfo *,
+                                    PaStreamCallbackFlags, void *userData) noexcept
 {
     auto *self = static_cast<ZeltoclickerPA *>(userData);
     auto *out = static_cast<float *>(output);

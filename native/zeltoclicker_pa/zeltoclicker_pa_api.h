@@ -33,7 +33,8 @@ typedef struct ZeltoclickerPaEngine ZeltoclickerPaEngine; /* opaque */
 /* Audio thread. beat counts from 1 within the bar; strength 0 is a silent beat. */
 typedef void (*ZeltoclickerBeatCallback)(void *user_data, int beat, int strength);
 
-typedef struct ZeltoclickerPaApi {
+typedef struct ZeltoclickerPaApi
+{
     uint32_t version;     /* ZELTOCLICKER_PA_API_VERSION */
     uint32_t struct_size; /* sizeof(ZeltoclickerPaApi) of the library */
     uint32_t wave_size;   /* most samples a click sound keeps (2048) */

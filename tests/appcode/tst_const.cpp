@@ -22,12 +22,9 @@ private slots:
 void TestConst::choices_put_the_value_first()
 {
     using Choices = QList<QPair<QString, QString>>;
-    QCOMPARE(ChoicesLanguageEnum::choices(),
-             (Choices{{"English", "EN"}, {"Polski", "PL"}, {"Deutsch", "DE"}}));
-    QCOMPARE(ChoicesSampleNameEnum::choices(),
-             (Choices{{"default", "DEFAULT"}, {"cowbell", "COWBELL"}, {"wood", "WOOD"}}));
-    QCOMPARE(ChoicesFootswitchConnectionEnum::choices(),
-             (Choices{{"None", "NONE"}, {"BT", "BLUETOOTH"}, {"USB", "USB"}}));
+    QCOMPARE(ChoicesLanguageEnum::choices(), (Choices{{"English", "EN"}, {"Polski", "PL"}, {"Deutsch", "DE"}}));
+    QCOMPARE(ChoicesSampleNameEnum::choices(), (Choices{{"default", "DEFAULT"}, {"cowbell", "COWBELL"}, {"wood", "WOOD"}}));
+    QCOMPARE(ChoicesFootswitchConnectionEnum::choices(), (Choices{{"None", "NONE"}, {"BT", "BLUETOOTH"}, {"USB", "USB"}}));
     QVERIFY(ChoicesSampleNameEnum::has_value("cowbell"));
     QVERIFY(!ChoicesSampleNameEnum::has_value("COWBELL"));
 }
@@ -109,8 +106,8 @@ void TestConst::links_keep_their_keys_and_pages()
         keys << entry.first;
         QVERIFY2(QUrl(entry.second).isValid() && !QUrl(entry.second).isRelative(), qPrintable(entry.second));
     }
-    QCOMPARE(keys, (QStringList{"ZELTAMAR_WEBSITE", "REPORT_BUG_OR_SUGGESTION", "DRAVNO1", "BECOME_PARTNER",
-                                "BUYMEACOFFE"}));
+    QCOMPARE(keys,
+             (QStringList{"ZELTAMAR_WEBSITE", "REPORT_BUG_OR_SUGGESTION", "DRAVNO1", "BECOME_PARTNER", "BUYMEACOFFE"}));
     const QString site = url("ZELTAMAR_WEBSITE");
     QCOMPARE(url("REPORT_BUG_OR_SUGGESTION"), QUrl(site).resolved(QUrl("/contact/")).toString());
     QCOMPARE(url("BECOME_PARTNER"), QUrl(site).resolved(QUrl("/partners/")).toString());

@@ -20,22 +20,54 @@ void TestEntry::decide_device_data()
     QTest::addColumn<QString>("system");
     QTest::addColumn<QString>("expected");
     const QVariant unset;
-    QTest::newRow("plain linux") << unset << false << "studio" << "linux" << "linux";
-    QTest::newRow("ios") << QVariant("ios") << false << "studio" << "darwin" << "ios";
-    QTest::newRow("IOS in capitals is no ios") << QVariant("IOS") << false << "studio" << "linux" << "linux";
-    QTest::newRow("android wins over ios") << QVariant("ios") << true << "studio" << "linux" << "android";
-    QTest::newRow("android with empty value") << unset << true << "studio" << "linux" << "android";
-    QTest::newRow("empty KIVY_BUILD") << QVariant("") << false << "studio" << "linux" << "linux";
-    QTest::newRow("raspberry host") << unset << false << "zeltamar-stage" << "linux" << "raspberry";
-    QTest::newRow("raspberry wins over darwin") << unset << false << "zeltamar" << "Darwin" << "raspberry";
-    QTest::newRow("capital host is no raspberry") << unset << false << "Zeltamar1" << "linux" << "linux";
-    QTest::newRow("Darwin") << unset << false << "mac" << "Darwin" << "macos";
-    QTest::newRow("darwin") << unset << false << "mac" << "darwin" << "macos";
-    QTest::newRow("Windows") << unset << false << "pc" << "Windows" << "windows";
-    QTest::newRow("winnt") << unset << false << "pc" << "winnt" << "windows";
-    QTest::newRow("CYGWIN is linux") << unset << false << "pc" << "CYGWIN_NT-10.0" << "linux";
-    QTest::newRow("FreeBSD is linux") << unset << false << "pc" << "FreeBSD" << "linux";
-    QTest::newRow("empty system name") << unset << false << "" << "" << "linux";
+    QTest::newRow("plain linux") << unset << false << "studio"
+                                 << "linux"
+                                 << "linux";
+    QTest::newRow("ios") << QVariant("ios") << false << "studio"
+                         << "darwin"
+                         << "ios";
+    QTest::newRow("IOS in capitals is no ios") << QVariant("IOS") << false << "studio"
+                                               << "linux"
+                                               << "linux";
+    QTest::newRow("android wins over ios") << QVariant("ios") << true << "studio"
+                                           << "linux"
+                                           << "android";
+    QTest::newRow("android with empty value") << unset << true << "studio"
+                                              << "linux"
+                                              << "android";
+    QTest::newRow("empty KIVY_BUILD") << QVariant("") << false << "studio"
+                                      << "linux"
+                                      << "linux";
+    QTest::newRow("raspberry host") << unset << false << "zeltamar-stage"
+                                    << "linux"
+                                    << "raspberry";
+    QTest::newRow("raspberry wins over darwin") << unset << false << "zeltamar"
+                                                << "Darwin"
+                                                << "raspberry";
+    QTest::newRow("capital host is no raspberry") << unset << false << "Zeltamar1"
+                                                  << "linux"
+                                                  << "linux";
+    QTest::newRow("Darwin") << unset << false << "mac"
+                            << "Darwin"
+                            << "macos";
+    QTest::newRow("darwin") << unset << false << "mac"
+                            << "darwin"
+                            << "macos";
+    QTest::newRow("Windows") << unset << false << "pc"
+                             << "Windows"
+                             << "windows";
+    QTest::newRow("winnt") << unset << false << "pc"
+                           << "winnt"
+                           << "windows";
+    QTest::newRow("CYGWIN is linux") << unset << false << "pc"
+                                     << "CYGWIN_NT-10.0"
+                                     << "linux";
+    QTest::newRow("FreeBSD is linux") << unset << false << "pc"
+                                      << "FreeBSD"
+                                      << "linux";
+    QTest::newRow("empty system name") << unset << false << ""
+                                       << ""
+                                       << "linux";
 }
 
 void TestEntry::decide_device()

@@ -12,12 +12,12 @@
 #include "evening_probe.h"
 #include "x_display.h"
 
-#include "appcode/views/helpers.h"
 #include "appcode/models/connection.h"
 #include "appcode/queries/playlist.h"
 #include "appcode/queries/setting.h"
 #include "appcode/queries/song.h"
 #include "appcode/views/concert.h"
+#include "appcode/views/helpers.h"
 #include "main_app.h"
 #include "support/jack_server.h"
 #include "support/main_window.h"
@@ -75,13 +75,11 @@ struct Song
 // Tempos and divisions vary from song to song, so every step is heard as a change; each song's
 // concert tempo is four above its normal one.
 const Song evening_songs[] = {
-    {"Opening Night", 96, 4, 4},    {"Harbour Lights", 72, 8, 3},   {"Copper Road", 138, 4, 4},
-    {"Slow Tide", 60, 8, 6},        {"Nightjar", 180, 4, 4},        {"Glass Houses", 125, 4, 5},
-    {"Żółta Łódź", 100, 8, 4},      {"Straßenbahn", 150, 4, 4},     {"Ember", 80, 4, 3},
-    {"Last Orders", 200, 4, 4},     {"Paper Moon", 90, 8, 4},       {"Quarry", 160, 4, 7},
-    {"Undertow", 64, 8, 4},         {"Kite Season", 192, 4, 4},     {"Brass Bells", 120, 4, 4},
-    {"Lantern", 75, 8, 3},          {"Fast Lane", 240, 4, 4},       {"Midnight Choir", 128, 4, 4},
-    {"Drift", 225, 4, 4},           {"Encore Waltz", 250, 4, 3},
+    {"Opening Night", 96, 4, 4}, {"Harbour Lights", 72, 8, 3},  {"Copper Road", 138, 4, 4}, {"Slow Tide", 60, 8, 6},
+    {"Nightjar", 180, 4, 4},     {"Glass Houses", 125, 4, 5},   {"Żółta Łódź", 100, 8, 4},  {"Straßenbahn", 150, 4, 4},
+    {"Ember", 80, 4, 3},         {"Last Orders", 200, 4, 4},    {"Paper Moon", 90, 8, 4},   {"Quarry", 160, 4, 7},
+    {"Undertow", 64, 8, 4},      {"Kite Season", 192, 4, 4},    {"Brass Bells", 120, 4, 4}, {"Lantern", 75, 8, 3},
+    {"Fast Lane", 240, 4, 4},    {"Midnight Choir", 128, 4, 4}, {"Drift", 225, 4, 4},       {"Encore Waltz", 250, 4, 3},
 };
 constexpr int concert_lift = 4;
 constexpr int set_length = int(std::size(evening_songs));
@@ -118,17 +116,22 @@ void seed_library(const QString &config_home, bool for_the_program)
         all << row.id();
     }
     PlaylistQueries playlists;
-    QVERIFY(playlists.create_playlist({{"name", "Friday at the Anchor"}, {"description", "the whole set"}, {"song_order", all}})
+    QVERIFY(
+        playlists.create_playlist({{"name", "Friday at the Anchor"}, {"description", "the whole set"}, {"song_order", all}})
+            .has_id());
+    QVERIFY(playlists
+                .create_playlist({{"name", "Short set"},
+                                  {"description", "when the time runs short"},
+                                  {"song_order", QVariantList{all[4], all[2], all[17], all[0]}}})
                 .has_id());
-    QVERIFY(playlists.create_playlist({{"name", "Short set"}, {"description", "when the time runs short"},
-                                       {"song_order", QVariantList{all[4], all[2], all[17], all[0]}}})
-                .has_id());
-    nlohmann::ordered_json footswitch = {
-        {"label", "Pedal"},
-        {"connection", "MIDI"},
-        {"address", pedal_port.toStdString()},
-        {"midi_mapping", {{"f_play", int(play_note)}, {"f_minus", int(minus_note)}, {"f_plus", int(plus_note)},
-                          {"f_tap_tempo", int(tap_note)}}}};
+    nlohmann::ordered_json footswitch = {{"label", "Pedal"},
+                                         {"connection", "MIDI"},
+                                         {"address", pedal_port.toStdString()},
+                                         {"midi_mapping",
+                                          {{"f_play", int(play_note)},
+                                           {"f_minus", int(minus_note)},
+                                           {"f_plus", int(plus_note)},
+                                           {"f_tap_tempo", int(tap_note)}}}};
     // The twin never connects: the pedal and the sound belong to the program alone.
     nlohmann::ordered_json preferences = {{"connect_footswitch_on_start", for_the_program},
                                           {"legacy_clicker_engine", !for_the_program}};
@@ -545,7 +548,9 @@ void TestEvening::tap_at(QPoint point, bool twin_too)
 
 void TestEvening::shoot(const QString &name)
 {
-    display.grab().copy(window_rect).save(QStringLiteral("%1/%2-%3.png").arg(shots).arg(++shot_number, 2, 10, QLatin1Char('0')).arg(name));
+    display.grab()
+        .copy(window_rect)
+        .save(QStringLiteral("%1/%2-%3.png").arg(shots).arg(++shot_number, 2, 10, QLatin1Char('0')).arg(name));
 }
 
 bool TestEvening::wait_for_glyph(const QString &name, bool red, int timeout_ms)
@@ -641,7 +646,8 @@ bool TestEvening::click_stopped(int timeout_ms)
 void TestEvening::footswitch_connects_at_start_up()
 {
     // The silent attempt two seconds after start-up finds the stored port.
-    QVERIFY2(program.expect(QStringLiteral("Called for MIDI footswitch at: ") + pedal_port, 20000), qPrintable(program.output()));
+    QVERIFY2(program.expect(QStringLiteral("Called for MIDI footswitch at: ") + pedal_port, 20000),
+             qPrintable(program.output()));
     QVERIFY(wait_for_glyph(QStringLiteral("footswitch_button"), true, 5000));
     QVERIFY(!program.output().contains(QLatin1String("Cannot connect footswitch")));
     shoot(QStringLiteral("connected"));
@@ -650,7 +656,7 @@ void TestEvening::footswitch_connects_at_start_up()
 void TestEvening::pedal_starts_the_click()
 {
     QVERIFY(probe.listen_to_others() > 0);  // the engine's stream is open from start-up
-    send({0x90, 1, 1});  // the first message after an open is dropped
+    send({0x90, 1, 1});                     // the first message after an open is dropped
     QTest::qWait(100);
     const std::int64_t before = probe.frame();
     const auto pressed = std::chrono::steady_clock::now();
@@ -907,7 +913,8 @@ void TestEvening::tap_on_the_indicator_reconnects()
 {
     pedal->openVirtualPort("Pedal MIDI 1");
     QTest::qWait(1300);  // plugged in again: the program waits for a tap
-    QVERIFY(!program.output().mid(program.output().lastIndexOf(QLatin1String("footswitch disconnected")))
+    QVERIFY(!program.output()
+                 .mid(program.output().lastIndexOf(QLatin1String("footswitch disconnected")))
                  .contains(QLatin1String("Called for MIDI")));
     tap(QStringLiteral("footswitch_button"), false);
     QVERIFY(program.expect(QStringLiteral("Called for MIDI footswitch at: ") + pedal_port, 10000));

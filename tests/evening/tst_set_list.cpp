@@ -19,11 +19,11 @@
 Q_IMPORT_QML_PLUGIN(ZeltamarPlugin)
 
 // A step of the journey; after a failed one the rest would only repeat its failure.
-#define STEP(call)                                                                                                     \
-    do {                                                                                                               \
-        call;                                                                                                          \
-        if (QTest::currentTestFailed())                                                                                \
-            return;                                                                                                    \
+#define STEP(call)                                                                                                          \
+    do {                                                                                                                    \
+        call;                                                                                                               \
+        if (QTest::currentTestFailed())                                                                                     \
+            return;                                                                                                         \
     } while (false)
 
 namespace {

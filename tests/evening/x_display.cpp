@@ -44,9 +44,10 @@ bool XDisplay::start(QSize screen)
 {
     // -displayfd: the server picks a free number and writes it on its standard output when it is ready.
     const QString geometry = QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height());
-    if (!server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                               QStringLiteral("0"), geometry, QStringLiteral("-dpi"), QStringLiteral("96"),
-                                               QStringLiteral("-nolisten"), QStringLiteral("tcp")},
+    if (!server_.start(QStringLiteral("Xvfb"),
+                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                        geometry, QStringLiteral("-dpi"), QStringLiteral("96"), QStringLiteral("-nolisten"),
+                        QStringLiteral("tcp")},
                        QProcessEnvironment::systemEnvironment(), QProcess::SeparateChannels))
         return false;
     QByteArray said;

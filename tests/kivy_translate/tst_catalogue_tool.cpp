@@ -92,8 +92,8 @@ Run TestCatalogueTool::run(const QStringList &arguments, const QString &path_pre
 void TestCatalogueTool::write_config(const QByteArray &languages, const QByteArray &files_section)
 {
     write_file(at(".kivy_translate.cfg"),
-               "# catalogue tool settings\n[settings]\nTranslator_Name = Tester\nsupported_languages = " + languages +
-                   "\n\n[files]\nfilter_extensions = [\".cpp\", \".h\"]\n" + files_section);
+               "# catalogue tool settings\n[settings]\nTranslator_Name = Tester\nsupported_languages = " + languages
+                   + "\n\n[files]\nfilter_extensions = [\".cpp\", \".h\"]\n" + files_section);
 }
 
 void TestCatalogueTool::get_then_make_builds_catalogues()
@@ -128,11 +128,10 @@ void TestCatalogueTool::get_reads_layouts_and_the_key_table()
 {
     // No filter_extensions: the default endings take C++ and QML.
     write_file(at(".kivy_translate.cfg"), "[settings]\nsupported_languages = [\"pl\"]\n\n[files]\nexcluded_folders = []\n");
-    write_file(at("translations/translations.cpp"),
-               "const KvTable table{\n"
-               "    {QStringLiteral(\"Table key\"), Trans::_(\"Table key\")},\n"
-               "    {QStringLiteral(\"Key without a call\"), QString()},\n"
-               "};\n");
+    write_file(at("translations/translations.cpp"), "const KvTable table{\n"
+                                                    "    {QStringLiteral(\"Table key\"), Trans::_(\"Table key\")},\n"
+                                                    "    {QStringLiteral(\"Key without a call\"), QString()},\n"
+                                                    "};\n");
     write_file(at("views/Screen.qml"),
                "import QtQuick\n"
                "// MainApp.trans.get(\"In a line comment\")\n"
@@ -162,11 +161,10 @@ void TestCatalogueTool::get_reads_layouts_and_the_key_table()
     QCOMPARE(run({"--mode", "get", "--verbose"}).status, 0);
     const QByteArray po = read_file(at("locale/pl/LC_MESSAGES/kivyapp.po"));
     for (const char *text : {"Close", "Set language", "Table key", "Key without a call", "Layout key", "Single quoted",
-                             "Split \\\"over\\\" lines", "Translate call", "After a regex", "In a template",
-                             "Zażółć"})
+                             "Split \\\"over\\\" lines", "Translate call", "After a regex", "In a template", "Zażółć"})
         QVERIFY2(po.contains(QByteArray("\nmsgid \"") + text + '"'), text);
-    for (const char *text : {"In a line comment", "In a string", "Not a translation", "Template text", "Name",
-                             "In a block comment"})
+    for (const char *text :
+         {"In a line comment", "In a string", "Not a translation", "Template text", "Name", "In a block comment"})
         QVERIFY2(!po.contains(QByteArray("msgid \"") + text), text);
     QVERIFY2(po.contains("#: views/Screen.qml:4 views/Screen.qml:16\n"), po.constData());
     QVERIFY(po.contains("#: views/Screen.qml:7\n"));  // a literal's own line
@@ -188,8 +186,7 @@ void TestCatalogueTool::real_tree_keeps_every_key_translation()
     tree = std::make_unique<QTemporaryDir>();
     const QDir source(QStringLiteral(ZELTAMAR_SOURCE_DIR));
     const QString binary = QFileInfo(QStringLiteral(ZELTAMAR_BINARY_DIR)).canonicalFilePath();
-    QDirIterator walk(source.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                      QDirIterator::Subdirectories);
+    QDirIterator walk(source.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     QStringList skipped{source.filePath(".git")};
     while (walk.hasNext()) {
         const QFileInfo entry(walk.next());

@@ -1,6 +1,6 @@
+#include "appcode/services/shell_state.h"
 #include "kivy_translate/kvtranslate.h"
 #include "kivy_translate/mo_catalogue.h"
-#include "appcode/services/shell_state.h"
 #include "main_app.h"
 #include "translations/translations.h"
 
@@ -78,7 +78,8 @@ QByteArray hand_made(const QList<std::pair<QByteArray, QByteArray>> &entries)
     put_word(data, 12, quint32(originals));
     put_word(data, 16, quint32(translations));
     for (int i = 0; i < count; ++i) {
-        for (const auto &[table, text] : {std::pair{originals, entries[i].first}, std::pair{translations, entries[i].second}}) {
+        for (const auto &[table, text] :
+             {std::pair{originals, entries[i].first}, std::pair{translations, entries[i].second}}) {
             put_word(data, table + i * 8, quint32(text.size()));
             put_word(data, table + i * 8 + 4, quint32(data.size()));
             data += text + '\0';
@@ -93,6 +94,7 @@ class WorkingDirectory
 public:
     explicit WorkingDirectory(const QString &path) : previous_(QDir::currentPath()) { QDir::setCurrent(path); }
     ~WorkingDirectory() { QDir::setCurrent(previous_); }
+
 private:
     QString previous_;
 };
@@ -132,8 +134,8 @@ void TestMoCatalogue::reads_catalogues_compiled_by_msgfmt()
     QCOMPARE(catalogue.value("Close"), QStringLiteral("Zamknij"));
     QCOMPARE(catalogue.value("Settings"), QStringLiteral("Ustawienia – żółć"));
     QCOMPARE(catalogue.value("song"), QStringLiteral("utwór"));  // a plural answers with its first form
-    QVERIFY(!catalogue.contains(""));                             // the header is no message
-    QVERIFY(!catalogue.contains("Open"));                         // context entries are never plain lookups
+    QVERIFY(!catalogue.contains(""));                            // the header is no message
+    QVERIFY(!catalogue.contains("Open"));                        // context entries are never plain lookups
     QCOMPARE(catalogue.messages().size(), 3);
 }
 
@@ -295,7 +297,7 @@ void TestLanguageLookup::specific_folder_answers_first_and_general_fills_in()
 
 void TestLanguageLookup::failed_switch_keeps_the_previous_language_data()
 {
-    QTest::addColumn<QString>("folder");   // where the German catalogue lies, if anywhere
+    QTest::addColumn<QString>("folder");  // where the German catalogue lies, if anywhere
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("code");
     QTest::newRow("no catalogue") << QString() << QByteArray() << "DE";

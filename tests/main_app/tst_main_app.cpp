@@ -1,17 +1,17 @@
 #include "appcode/queries/setting.h"
-#include "appcode/utils/footswitch/footswitch_backend.h"
-#include "main_app.h"
 #include "appcode/utils/file_tools.h"
+#include "appcode/utils/footswitch/footswitch_backend.h"
 #include "appcode/views/start_failure.h"
+#include "main_app.h"
 
-#include "tests/appcode/queries/store_testing.h"
 #include "support/stdout_capture.h"
+#include "tests/appcode/queries/store_testing.h"
 
 #include <QFontDatabase>
-#include <QRawFont>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRawFont>
 #include <QtTest>
 
 #include <stdexcept>
@@ -29,7 +29,7 @@ public:
     QStringList steps;
     QString lang_given;
     QString icon_at_first_step;
-    QString fail_at;          // the step that throws, if any
+    QString fail_at;  // the step that throws, if any
     QVariantMap loaded_settings;
 
     using MainApp::set_settings;
@@ -47,22 +47,50 @@ public:
         step("register_exit_cleanup");
         MainApp::register_exit_cleanup();
     }
-    void prepare_temp_dir_step() override { step("prepare_temp_dir"); MainApp::prepare_temp_dir_step(); }
+    void prepare_temp_dir_step() override
+    {
+        step("prepare_temp_dir");
+        MainApp::prepare_temp_dir_step();
+    }
     void open_database() override { step("open_database"); }
     void create_settings_queries() override { step("create_settings_queries"); }
     void init_if_empty() override { step("init_if_empty"); }
     void validate_database() override { step("validate_database"); }
     void fix_if_needed() override { step("fix_if_needed"); }
-    void load_settings() override { step("load_settings"); set_settings(loaded_settings); }
-    void _init_preferences() override { step("_init_preferences"); MainApp::_init_preferences(); }
-    void _init_colors() override { step("_init_colors"); MainApp::_init_colors(); }
+    void load_settings() override
+    {
+        step("load_settings");
+        set_settings(loaded_settings);
+    }
+    void _init_preferences() override
+    {
+        step("_init_preferences");
+        MainApp::_init_preferences();
+    }
+    void _init_colors() override
+    {
+        step("_init_colors");
+        MainApp::_init_colors();
+    }
     void _init_online_account() override { step("_init_online_account"); }
-    void _init_translations(const QString &lang) override { step("_init_translations"); lang_given = lang; }
+    void _init_translations(const QString &lang) override
+    {
+        step("_init_translations");
+        lang_given = lang;
+    }
     void _init_footswitch() override { step("_init_footswitch"); }
     void _init_clickers() override { step("_init_clickers"); }
-    void _init_disabled_features() override { step("_init_disabled_features"); MainApp::_init_disabled_features(); }
+    void _init_disabled_features() override
+    {
+        step("_init_disabled_features");
+        MainApp::_init_disabled_features();
+    }
     void _init_screens() override { step("_init_screens"); }
-    void _show_debug_info() override { step("_show_debug_info"); MainApp::_show_debug_info(); }
+    void _show_debug_info() override
+    {
+        step("_show_debug_info");
+        MainApp::_show_debug_info();
+    }
     void make_screen_helper_reachable() override { step("make_screen_helper_reachable"); }
 };
 
@@ -122,12 +150,11 @@ void TestMainApp::start_up_runs_its_steps_in_order()
     StdoutCapture out;
     app.build();
     const QString written = out.finish();
-    QCOMPARE(app.steps, (QStringList{"register_exit_cleanup", "prepare_temp_dir", "open_database",
-                                     "create_settings_queries", "init_if_empty", "validate_database", "fix_if_needed",
-                                     "load_settings", "_init_preferences", "_init_colors", "_init_online_account",
-                                     "_init_translations", "_init_footswitch", "_init_clickers",
-                                     "_init_disabled_features", "_init_screens", "_show_debug_info",
-                                     "make_screen_helper_reachable"}));
+    QCOMPARE(app.steps,
+             (QStringList{"register_exit_cleanup", "prepare_temp_dir", "open_database", "create_settings_queries",
+                          "init_if_empty", "validate_database", "fix_if_needed", "load_settings", "_init_preferences",
+                          "_init_colors", "_init_online_account", "_init_translations", "_init_footswitch", "_init_clickers",
+                          "_init_disabled_features", "_init_screens", "_show_debug_info", "make_screen_helper_reachable"}));
     QVERIFY(app.icon_at_first_step.endsWith("/res/img/icon.png"));
     QVERIFY(QFileInfo(app.icon_at_first_step).isAbsolute());
     QCOMPARE(app.title(), QString("Zeltamar"));
@@ -388,7 +415,7 @@ void TestMainApp::unwritable_library_is_told_once()
     qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
     MainApp app(false, "linux");
     StdoutCapture out;
-    app.build();  // starts either way
+    app.build();                        // starts either way
     QCoreApplication::processEvents();  // the notice comes after the start-up, on the event loop
     QCoreApplication::processEvents();
     const QString written = out.finish();
@@ -426,7 +453,8 @@ void TestMainApp::folders_and_files_made_are_owner_only()
     qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
 
     const auto mode = [](const QString &path) {
-        struct stat status {};
+        struct stat status
+        {};
         return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
     };
     for (const QString &folder : {dir.filePath("config"), dir.filePath("config/of"), config, config + "/main", temp})

@@ -90,10 +90,14 @@ void TestProgram::library_that_cannot_open_ends_with_its_reason_data()
 {
     QTest::addColumn<QString>("damage");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("garbage") << "garbage" << "file is not a database";
-    QTest::newRow("truncated") << "truncated" << "malformed|not a database";
-    QTest::newRow("a folder in its place") << "folder" << "unable to open database file";
-    QTest::newRow("no folder can be made") << "no home" << "Not a directory";
+    QTest::newRow("garbage") << "garbage"
+                             << "file is not a database";
+    QTest::newRow("truncated") << "truncated"
+                               << "malformed|not a database";
+    QTest::newRow("a folder in its place") << "folder"
+                                           << "unable to open database file";
+    QTest::newRow("no folder can be made") << "no home"
+                                           << "Not a directory";
 }
 
 void TestProgram::library_that_cannot_open_ends_with_its_reason()

@@ -1,18 +1,18 @@
 // The footswitch re-initialisers and their auto-connect timer, pause and resume, the network
 // test and the login guard: no display needed.
 
-#include "support/fake_click_engine.h"
 #include "appcode/models/stored_values.h"
+#include "appcode/playing/click_engine.h"
+#include "appcode/services/shell_state.h"
 #include "appcode/utils/android_platform.h"
 #include "appcode/utils/decorators.h"
 #include "appcode/utils/footswitch/init_footswitch.h"
 #include "appcode/utils/network/network.h"
-#include "appcode/playing/click_engine.h"
 #include "appcode/views/hub_tab.h"
 #include "appcode/views/metronome/metronome.h"
-#include "support/stdout_capture.h"
-#include "appcode/services/shell_state.h"
 #include "main_app.h"
+#include "support/fake_click_engine.h"
+#include "support/stdout_capture.h"
 
 #include <QQuickItem>
 #include <QTimer>
@@ -20,7 +20,8 @@
 
 namespace {
 
-struct FootswitchLog {
+struct FootswitchLog
+{
     int made = 0;
     QStringList calls;
     bool device_present = false;

@@ -14,15 +14,17 @@ namespace {
 const char *const kFontPath = "res/vevadod.otf";
 
 // Every code point the screens draw with the icon font.
-const char32_t kIconCodePoints[] = {
-    0xF001, 0xF005, 0xF007, 0xF008, 0xF023, 0xF040, 0xF049, 0xF04B, 0xF04C, 0xF050, 0xF053,
-    0xF054, 0xF055, 0xF059, 0xF06E, 0xF07D, 0xF085, 0xF093, 0xF09B, 0xF0A6, 0xF0CB, 0xF111,
-    0xF179, 0xF17A, 0xF17B, 0xF17C, 0xF1AB, 0xF1DE, 0xF1F8, 0xF287, 0xF293, 0xF295,
-    0x00B1, u'0', u'1', u'2', u'3', u'4', u'5', u'6', u'7', u'8', u'9',  // the tempo step "±1" / "±5"
-    0x00FE, 0x00FF, 0x0100, 0x03A9, 0x0F01,
+const char32_t kIconCodePoints[] =
+    {
+        0xF001, 0xF005, 0xF007, 0xF008, 0xF023, 0xF040, 0xF049, 0xF04B, 0xF04C, 0xF050, 0xF053,
+        0xF054, 0xF055, 0xF059, 0xF06E, 0xF07D, 0xF085, 0xF093, 0xF09B, 0xF0A6, 0xF0CB, 0xF111,
+        0xF179, 0xF17A, 0xF17B, 0xF17C, 0xF1AB, 0xF1DE, 0xF1F8, 0xF287, 0xF293, 0xF295, 0x00B1,
+        u'0',   u'1',   u'2',   u'3',   u'4',   u'5',   u'6',   u'7',   u'8',   u'9',  // the tempo step "±1" / "±5"
+        0x00FE, 0x00FF, 0x0100, 0x03A9, 0x0F01,
 };
 
-struct Wave {
+struct Wave
+{
     QString error;  // empty when the file parsed
     quint16 format = 0, channels = 0, bits = 0, block_align = 0;
     quint32 rate = 0, byte_rate = 0;
@@ -162,8 +164,7 @@ void TestResources::click_format()
     QVERIFY2(w.samples.size() <= 2048, qPrintable(QString("%1 samples").arg(w.samples.size())));
     for (qsizetype i = 0; i < w.samples.size(); ++i) {
         const float s = w.samples[i];
-        QVERIFY2(std::isfinite(s) && s >= -1.0f && s <= 1.0f,
-                 qPrintable(QString("sample %1 is %2").arg(i).arg(s)));
+        QVERIFY2(std::isfinite(s) && s >= -1.0f && s <= 1.0f, qPrintable(QString("sample %1 is %2").arg(i).arg(s)));
     }
     QVERIFY2(peak(w.samples) > 0.1f, "the click is (nearly) silent");
 }

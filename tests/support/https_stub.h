@@ -44,7 +44,9 @@ public:
     struct Answer
     {
         Answer(int status_code = 200, QByteArray body_text = "{}", QByteArray type = "application/json")
-            : status(status_code), body(std::move(body_text)), content_type(std::move(type)) {}
+            : status(status_code), body(std::move(body_text)), content_type(std::move(type))
+        {
+        }
         static Answer never()
         {
             Answer answer;
@@ -127,12 +129,12 @@ private:
             return false;
         ext.write("subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n");
         ext.close();
-        return run({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem",
-                    "-days", "2", "-subj", "/CN=Zeltamar test authority"})
-               && run({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr",
-                       "-subj", "/CN=127.0.0.1"})
-               && run({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
-                       "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "ext.cnf"});
+        return run({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem", "-days", "2",
+                    "-subj", "/CN=Zeltamar test authority"})
+               && run({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr", "-subj",
+                       "/CN=127.0.0.1"})
+               && run({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial", "-out",
+                       "server.pem", "-days", "2", "-extfile", "ext.cnf"});
     }
     void accept()
     {

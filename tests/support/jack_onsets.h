@@ -71,12 +71,28 @@ inline bool write_sound(const QString &path, float value)
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
-    auto u32 = [&](quint32 v) { v = qToLittleEndian(v); f.write(reinterpret_cast<const char *>(&v), 4); };
-    auto u16 = [&](quint16 v) { v = qToLittleEndian(v); f.write(reinterpret_cast<const char *>(&v), 2); };
+    auto u32 = [&](quint32 v) {
+        v = qToLittleEndian(v);
+        f.write(reinterpret_cast<const char *>(&v), 4);
+    };
+    auto u16 = [&](quint16 v) {
+        v = qToLittleEndian(v);
+        f.write(reinterpret_cast<const char *>(&v), 2);
+    };
     const quint32 samples = 64, bytes = samples * 4;
-    f.write("RIFF"); u32(4 + 24 + 8 + bytes); f.write("WAVE");
-    f.write("fmt "); u32(16); u16(3); u16(1); u32(48000); u32(48000 * 4); u16(4); u16(32);
-    f.write("data"); u32(bytes);
+    f.write("RIFF");
+    u32(4 + 24 + 8 + bytes);
+    f.write("WAVE");
+    f.write("fmt ");
+    u32(16);
+    u16(3);
+    u16(1);
+    u32(48000);
+    u32(48000 * 4);
+    u16(4);
+    u16(32);
+    f.write("data");
+    u32(bytes);
     for (quint32 i = 0; i < samples; ++i)
         f.write(reinterpret_cast<const char *>(&value), 4);
     return true;
@@ -124,4 +140,4 @@ inline Summary summarise(std::vector<double> values)
     return {values[values.size() / 2], values.back(), values.front()};
 }
 
-} // namespace bench_jack
+}  // namespace bench_jack

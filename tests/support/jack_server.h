@@ -43,9 +43,9 @@ public:
         // each client sees every cycle and the frames it counts are the frames the others played.
         if (!server_.start(QStringLiteral("jackd"),
                            {QStringLiteral("--no-realtime"), QStringLiteral("--sync"), QStringLiteral("--timeout"),
-                            QString::number(timeout_ms), QStringLiteral("-n"), QString::fromLatin1(name), QStringLiteral("-d"),
-                            QStringLiteral("dummy"), QStringLiteral("-r"), QStringLiteral("48000"), QStringLiteral("-p"),
-                            QStringLiteral("128")}))
+                            QString::number(timeout_ms), QStringLiteral("-n"), QString::fromLatin1(name),
+                            QStringLiteral("-d"), QStringLiteral("dummy"), QStringLiteral("-r"), QStringLiteral("48000"),
+                            QStringLiteral("-p"), QStringLiteral("128")}))
             return false;
         for (int attempt = 0; attempt < 50; ++attempt) {
             QProcess probe;

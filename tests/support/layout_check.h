@@ -169,7 +169,8 @@ inline void check_text(const QQuickItem *item, const Rules &rules, QStringList &
                                         : item->property("contentWidth").toReal();
         const qreal drawn = content * item->scale();
         if (drawn > text_width(item) + 1)
-            faults << QStringLiteral("runs out of its box (%1 wide in %2): ").arg(drawn).arg(text_width(item)) + describe(item);
+            faults << QStringLiteral("runs out of its box (%1 wide in %2): ").arg(drawn).arg(text_width(item))
+                          + describe(item);
     }
 }
 
@@ -203,7 +204,8 @@ inline void check_keyboard(QQuickWindow *window, QStringList &faults)
     std::function<void(QQuickItem *)> find = [&](QQuickItem *item) {
         if (panel)
             return;
-        if (item->inherits("QtVirtualKeyboard::InputPanel") || QString::fromLatin1(item->metaObject()->className()).startsWith(QLatin1String("InputPanel"))) {
+        if (item->inherits("QtVirtualKeyboard::InputPanel")
+            || QString::fromLatin1(item->metaObject()->className()).startsWith(QLatin1String("InputPanel"))) {
             panel = item;
             return;
         }
@@ -236,8 +238,11 @@ inline void walk(QQuickItem *item, const QRectF &window_rect, const Rules &rules
                 const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
                 if (!window_rect.adjusted(-1, -1, 1, 1).contains(box))
                     faults << QStringLiteral("outside the window (%1,%2 %3 x %4): ")
-                                      .arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())
-                              + describe(item);
+                                      .arg(box.x())
+                                      .arg(box.y())
+                                      .arg(box.width())
+                                      .arg(box.height())
+                                  + describe(item);
             }
         }
     }

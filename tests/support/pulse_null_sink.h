@@ -32,9 +32,8 @@ public:
         environment_.insert("XDG_RUNTIME_DIR", runtime);
         environment_.insert("HOME", QDir(folder).filePath("pulse-home"));
         environment_.insert("XDG_CONFIG_HOME", QDir(folder).filePath("pulse-home/.config"));
-        const QString sink = QStringLiteral("--load=module-null-sink sink_name=S format=s16le rate=%1 channels=%2")
-                                 .arg(rate)
-                                 .arg(channels);
+        const QString sink =
+            QStringLiteral("--load=module-null-sink sink_name=S format=s16le rate=%1 channels=%2").arg(rate).arg(channels);
         if (!server_.start("pulseaudio",
                            {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", sink,
                             "--load=module-native-protocol-unix"},
@@ -71,7 +70,8 @@ public:
     // latency keeps the null sink taking its input in small steps, as a sound card would.
     bool start_recording()
     {
-        if (!recorder_.start("parec", {"-d", "S.monitor", "--format=s16le", "--rate=48000", "--channels=1", "--latency-msec=10"},
+        if (!recorder_.start("parec",
+                             {"-d", "S.monitor", "--format=s16le", "--rate=48000", "--channels=1", "--latency-msec=10"},
                              environment_, QProcess::ForwardedErrorChannel))
             return false;
         QByteArray first;

@@ -1,8 +1,8 @@
 #include "appcode/forms/popups/account.h"
 
 #include "appcode/const.h"
-#include "appcode/queries/user.h"
 #include "appcode/log/log.h"
+#include "appcode/queries/user.h"
 
 QString PopupLoginForm::register_url()
 {

@@ -2,10 +2,10 @@
 
 #include "appcode/const.h"
 #include "appcode/forms/form_rows.h"
+#include "appcode/log/log.h"
+#include "appcode/playing/click_engine.h"
 #include "appcode/queries/setting.h"
 #include "appcode/services/settings_service.h"
-#include "appcode/playing/click_engine.h"
-#include "appcode/log/log.h"
 #include "appcode/utils/wav_reader.h"
 #include "kivy_translate/kvtranslate.h"
 

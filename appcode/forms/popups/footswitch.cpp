@@ -41,11 +41,16 @@ QVariant MidiGridModel::data(const QModelIndex &index, int role) const
         return {};
     const Cell &cell = cells_.at(index.row());
     switch (role) {
-    case TextRole: return cell.text;
-    case NoteRole: return cell.note;
-    case FillerRole: return cell.note < 0;
-    case StripListRole: return cell.strip_list;
-    default: return {};
+    case TextRole:
+        return cell.text;
+    case NoteRole:
+        return cell.note;
+    case FillerRole:
+        return cell.note < 0;
+    case StripListRole:
+        return cell.strip_list;
+    default:
+        return {};
     }
 }
 
@@ -212,7 +217,8 @@ void PopupMidiMapping::select_note(int code)
 void PopupMidiMapping::update_label()
 {
     const std::optional<int> code = code_of(note_of(current_f_));
-    const QString text = code ? code_name(*code) + QStringLiteral(" (") + QString::number(*code) + QLatin1Char(')') : QString();
+    const QString text = code ? code_name(*code) + QStringLiteral(" (") + QString::number(*code) + QLatin1Char(')')
+                              : QString();
     if (text == selected_note_text_)
         return;
     selected_note_text_ = text;

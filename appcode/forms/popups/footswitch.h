@@ -34,7 +34,8 @@ public:
     void set_strip_list(int code, const QStringList &value);
 
 private:
-    struct Cell {
+    struct Cell
+    {
         QString text;
         int note = -1;  // -1: a filler
         QStringList strip_list;

@@ -47,7 +47,11 @@ QVariant SongOrderModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> SongOrderModel::roleNames() const
 {
-    return {{IdxRole, "idx"}, {NameRole, "name"}, {PositionRole, "position"}, {DetailsRole, "details"}, {SelectedRole, "selected"}};
+    return {{IdxRole, "idx"},
+            {NameRole, "name"},
+            {PositionRole, "position"},
+            {DetailsRole, "details"},
+            {SelectedRole, "selected"}};
 }
 
 void SongOrderModel::reset_rows(QList<Row> rows)
@@ -218,7 +222,9 @@ void PopupPlaylistForm::open_add_song_popup()
     QVariantList elements;
     try {
         for (const SongRow &song : SongQueries().get_all_songs())
-            elements.append(QVariantMap{{QStringLiteral("id"), song.id}, {QStringLiteral("name"), song.name}, {QStringLiteral("details"), song.details}});
+            elements.append(QVariantMap{{QStringLiteral("id"), song.id},
+                                        {QStringLiteral("name"), song.name},
+                                        {QStringLiteral("details"), song.details}});
     } catch (const std::exception &error) {
         debug_print(QStringLiteral("cannot read the songs"), QString::fromUtf8(error.what()));
         return;
@@ -295,7 +301,8 @@ void PopupPlaylistForm::save_values(const FormValues &values)
     LibraryService &library = LibraryService::instance();
     Record saved(playlist_queries.model());
     try {
-        const std::optional<Record> same_name = playlist_queries.get_playlist_by_name(cleaned.value(QStringLiteral("name")).toString());
+        const std::optional<Record> same_name = playlist_queries.get_playlist_by_name(
+            cleaned.value(QStringLiteral("name")).toString());
         if (same_name && !force_update_) {
             emit confirm_requested(Trans::_("Overwrite?"), {{QStringLiteral("force_update"), true}});
             return;

@@ -23,7 +23,8 @@ class SongOrderModel : public QAbstractListModel
     Q_OBJECT
 public:
     enum Role { IdxRole = Qt::UserRole + 1, NameRole, PositionRole, DetailsRole, SelectedRole };
-    struct Row {
+    struct Row
+    {
         qint64 idx = 0;
         QString name;
         int position = 0;

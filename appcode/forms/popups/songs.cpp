@@ -150,8 +150,10 @@ void PopupSongForm::assign_all_inputs()
     table.append({QStringLiteral("is_cover"), {FormFieldKind::Bool, cover_input_, false, std::nullopt, {}}});
     table.append({QStringLiteral("tempo_normal"), {FormFieldKind::Int, tempo_normal_input_, true, tempo_limits, {}}});
     table.append({QStringLiteral("tempo_concert"), {FormFieldKind::Int, tempo_concert_input_, true, tempo_limits, {}}});
-    table.append({QStringLiteral("count_to"), {FormFieldKind::Select, count_to_selector_, true, std::nullopt, QStringLiteral("int")}});
-    table.append({QStringLiteral("division"), {FormFieldKind::Select, division_selector_, true, std::nullopt, QStringLiteral("int")}});
+    table.append({QStringLiteral("count_to"),
+                  {FormFieldKind::Select, count_to_selector_, true, std::nullopt, QStringLiteral("int")}});
+    table.append({QStringLiteral("division"),
+                  {FormFieldKind::Select, division_selector_, true, std::nullopt, QStringLiteral("int")}});
     set_inputs(table);
 }
 
@@ -182,7 +184,8 @@ void PopupSongForm::store(const QVariantMap &cleaned)
     LibraryService &library = LibraryService::instance();
     Record saved(song_queries.model());
     try {
-        const std::optional<Record> same_name = song_queries.get_song_by_name(cleaned.value(QStringLiteral("name")).toString());
+        const std::optional<Record> same_name = song_queries.get_song_by_name(
+            cleaned.value(QStringLiteral("name")).toString());
         if (same_name && !force_update_) {
             emit confirm_requested(Trans::_("Overwrite?"), {{QStringLiteral("force_update"), true}});
             return;

@@ -2,8 +2,8 @@
 
 #include "appcode/const.h"
 
-#include "appcode/playing/beat_pump.h"
 #include "appcode/log/log.h"
+#include "appcode/playing/beat_pump.h"
 #include "appcode/utils/wav_reader.h"
 
 #include <QCoreApplication>
@@ -226,7 +226,9 @@ const NativeEngineRow *native_engine_row(ClickEngineKind kind)
     return nullptr;
 }
 
-ZeltoClicker::ZeltoClicker(const NativeEngineRow &row) : ZeltoClickerBase(QString::fromLatin1(row.display_name)), row_(row) {}
+ZeltoClicker::ZeltoClicker(const NativeEngineRow &row) : ZeltoClickerBase(QString::fromLatin1(row.display_name)), row_(row)
+{
+}
 
 std::shared_ptr<ZeltoClicker> ZeltoClicker::create(ClickEngineKind kind, const ClickEngineSetup &setup)
 {

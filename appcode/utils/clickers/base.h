@@ -89,7 +89,7 @@ private:
     QString name_;
     const ZeltoclickerPaApi *api_ = nullptr;
     ZeltoclickerPaEngine *ClickerAudio = nullptr;  // the only reference the program keeps
-    bool output_pending_ = false;  // the engine exists but has not opened its output yet
+    bool output_pending_ = false;                  // the engine exists but has not opened its output yet
     bool output_debug_ = false;
     bool start_failed_ = false;
     std::shared_ptr<BeatQueue> queue_ = std::make_shared<BeatQueue>();

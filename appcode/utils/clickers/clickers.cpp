@@ -1,8 +1,8 @@
 #include "appcode/utils/clickers/clickers.h"
 
+#include "appcode/log/log.h"
 #include "appcode/utils/clickers/base.h"
 #include "appcode/utils/clickers/legacy_clicker.h"
-#include "appcode/log/log.h"
 
 #include <exception>
 
@@ -30,7 +30,8 @@ std::shared_ptr<ClickEngine> get_best_clicker(const ClickEngineSetup &setup)
             if (engine->has_backend())
                 return engine;
             // A metronome that stays silent is worse than a coarser one.
-            print_line(engine->name() + QStringLiteral(" unavailable, using ") + QString::fromLatin1(LegacyClicker::display_name));
+            print_line(engine->name() + QStringLiteral(" unavailable, using ")
+                       + QString::fromLatin1(LegacyClicker::display_name));
         } catch (const std::exception &e) {
             print_line(QStringLiteral("cannot create click engine: ") + QString::fromUtf8(e.what()));
         }

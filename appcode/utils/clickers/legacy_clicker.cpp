@@ -2,8 +2,8 @@
 
 #include "appcode/const.h"
 
-#include "appcode/playing/beat_pump.h"
 #include "appcode/log/log.h"
+#include "appcode/playing/beat_pump.h"
 
 #include <atomic>
 #include <chrono>
@@ -23,8 +23,8 @@ struct LegacyClickerState
     // sounds or reports another beat, and the queues see one producer at a time.
     std::mutex beat_mutex;
     std::condition_variable wake;
-    std::uint64_t generation = 0;         // under beat_mutex; each start and stop makes a new one
-    std::vector<int> clicks_params;       // under beat_mutex, replaced whole
+    std::uint64_t generation = 0;    // under beat_mutex; each start and stop makes a new one
+    std::vector<int> clicks_params;  // under beat_mutex, replaced whole
     // Under beat_mutex. The GUI thread takes it out before it lets the engine go, so the player
     // always ends there and never on a worker.
     std::shared_ptr<ClickSoundPlayer> player;
@@ -102,8 +102,9 @@ void run_worker(std::shared_ptr<LegacyClickerState> state, std::uint64_t generat
             next_due = due + interval;
         }
 
-        const Clock::time_point wake_at =
-            interval > Clock::duration::zero() && !pattern.empty() ? std::min(next_due, now + max_sleep) : now + max_sleep;
+        const Clock::time_point wake_at = interval > Clock::duration::zero() && !pattern.empty()
+                                              ? std::min(next_due, now + max_sleep)
+                                              : now + max_sleep;
         state->wake.wait_until(lock, wake_at, ended);
     }
 }
@@ -112,8 +113,7 @@ void run_worker(std::shared_ptr<LegacyClickerState> state, std::uint64_t generat
 
 LegacyClicker::LegacyClicker(PrivateTag) : state_(std::make_shared<LegacyClickerState>()) {}
 
-std::shared_ptr<LegacyClicker> LegacyClicker::create(const ClickEngineSetup &setup,
-                                                     std::shared_ptr<ClickSoundPlayer> player)
+std::shared_ptr<LegacyClicker> LegacyClicker::create(const ClickEngineSetup &setup, std::shared_ptr<ClickSoundPlayer> player)
 {
     std::shared_ptr<LegacyClicker> engine = live_instance.lock();
     if (engine) {

@@ -39,7 +39,8 @@ public:
     // moments of its stop, without anyone waiting for it.
     static int live_workers();
 
-    struct PrivateTag {};
+    struct PrivateTag
+    {};
     explicit LegacyClicker(PrivateTag);
 
 private:

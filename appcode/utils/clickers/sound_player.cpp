@@ -1,7 +1,7 @@
 #include "appcode/utils/clickers/sound_player.h"
 
-#include "appcode/utils/handoff.h"
 #include "appcode/log/log.h"
+#include "appcode/utils/handoff.h"
 #include "appcode/utils/wav_reader.h"
 
 #include <QAudioDevice>
@@ -23,8 +23,7 @@ using namespace std::chrono_literals;
 
 // ---- formats -------------------------------------------------------------------------------------
 
-QAudioFormat choose_output_format(const std::function<bool(const QAudioFormat &)> &supported,
-                                  QAudioFormat preferred)
+QAudioFormat choose_output_format(const std::function<bool(const QAudioFormat &)> &supported, QAudioFormat preferred)
 {
     for (int channels : {1, 2}) {
         for (QAudioFormat::SampleFormat sample : {QAudioFormat::Float, QAudioFormat::Int16}) {
@@ -114,7 +113,7 @@ constexpr auto wanted_buffer = 60ms;
 constexpr auto stale_after = 100ms;
 // What a sink may still hold of a stream after the stream's own buffer has gone to it.
 constexpr auto linger = 250ms;
-constexpr std::size_t once_slot = 0;  // strength 0 is silent, so its slot holds the sound played once
+constexpr std::size_t once_slot = 0;       // strength 0 is silent, so its slot holds the sound played once
 constexpr std::size_t clock_readings = 8;  // ticks the output's clock is judged over
 constexpr std::size_t clock_readings_to_place = 2;
 }  // namespace
@@ -136,7 +135,8 @@ public:
     {
         stop_voices_of(slot);
         sources_[slot] = std::move(samples);
-        sounds_[slot] = sink_ ? resample_linear(sources_[slot], click_sound_rate, format_.sampleRate()) : std::vector<float>{};
+        sounds_[slot] = sink_ ? resample_linear(sources_[slot], click_sound_rate, format_.sampleRate())
+                              : std::vector<float>{};
     }
 
     // `opening`: the number the player gave this request, answered once the device plays or fails.
@@ -363,7 +363,7 @@ private:
 
     std::shared_ptr<AudioSinkPlayer::RequestQueue> requests_;
     std::shared_ptr<AudioSinkPlayer::Openings> openings_;
-    std::uint64_t unanswered_ = 0;  // the last opening asked of this output
+    std::uint64_t unanswered_ = 0;               // the last opening asked of this output
     std::array<std::vector<float>, 4> sources_;  // as loaded, at the sounds' own rate
     std::array<std::vector<float>, 4> sounds_;   // at the open output's rate
     std::array<Voice, 16> voices_{};

@@ -45,8 +45,7 @@ inline constexpr int click_sound_rate = 48000;
 
 // Our own rate as float or 16-bit first, mono before stereo, so a sound goes out unchanged or only
 // narrowed; else the device's preferred format (with a sample type we can write).
-QAudioFormat choose_output_format(const std::function<bool(const QAudioFormat &)> &supported,
-                                  QAudioFormat preferred);
+QAudioFormat choose_output_format(const std::function<bool(const QAudioFormat &)> &supported, QAudioFormat preferred);
 
 // Linear interpolation from one rate to another; the same rate gives the samples back unchanged.
 std::vector<float> resample_linear(std::span<const float> samples, int from_rate, int to_rate);

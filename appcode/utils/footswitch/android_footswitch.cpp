@@ -1,7 +1,7 @@
 #include "appcode/utils/footswitch/android_footswitch.h"
 
-#include "appcode/utils/handoff.h"
 #include "appcode/log/log.h"
+#include "appcode/utils/handoff.h"
 #include "appcode/utils/misc.h"
 
 #include <QThread>
@@ -81,7 +81,10 @@ void MidiListener::detach()
 
 // ---- FootswitchMidiUSB -----------------------------------------------------------------------------
 
-FootswitchMidiUSB::FootswitchMidiUSB(bool debug, QObject *parent) : FootswitchBase(QStringLiteral("BASE"), parent), debug_(debug) {}
+FootswitchMidiUSB::FootswitchMidiUSB(bool debug, QObject *parent)
+    : FootswitchBase(QStringLiteral("BASE"), parent), debug_(debug)
+{
+}
 
 FootswitchMidiUSB::~FootswitchMidiUSB()
 {

@@ -1,8 +1,8 @@
 #include "appcode/utils/footswitch/base.h"
 
+#include "appcode/log/log.h"
 #include "appcode/models/stored_values.h"
 #include "appcode/utils/handoff.h"
-#include "appcode/log/log.h"
 #include "kivy_translate/kvtranslate.h"
 
 #include <QRegularExpression>
@@ -46,9 +46,12 @@ void report_unhandled(const QString &what)
 QString command_state_name(FootswitchCommand::State state)
 {
     switch (state) {
-    case FootswitchCommand::State::start: return pedal_state_name(PedalState::press);
-    case FootswitchCommand::State::stop: return pedal_state_name(PedalState::release);
-    case FootswitchCommand::State::tap: return QStringLiteral("tap");
+    case FootswitchCommand::State::start:
+        return pedal_state_name(PedalState::press);
+    case FootswitchCommand::State::stop:
+        return pedal_state_name(PedalState::release);
+    case FootswitchCommand::State::tap:
+        return QStringLiteral("tap");
     }
     return {};
 }
@@ -62,8 +65,8 @@ QDebug operator<<(QDebug debug, const ZeltoMidiMessage &message)
 
 QVariantMap FootswitchDevice::to_map() const
 {
-    return {{QStringLiteral("label"), label}, {QStringLiteral("address"), address},
-            {QStringLiteral("connection"), connection}};
+    return {
+        {QStringLiteral("label"), label}, {QStringLiteral("address"), address}, {QStringLiteral("connection"), connection}};
 }
 
 std::optional<ZeltoMidiMessage> process_midi_bytes_to_message(const std::uint8_t *bytes, std::size_t size)
@@ -85,15 +88,20 @@ std::optional<int> mapping_code(const QVariant &stored)
 {
     constexpr qint64 highest = 127 + 127;
     switch (stored.typeId()) {
-    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::Short: {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short: {
         const qint64 code = stored.toLongLong();
         return code >= 0 && code <= highest ? std::optional<int>(int(code)) : std::nullopt;
     }
-    case QMetaType::UInt: case QMetaType::ULongLong: case QMetaType::UShort: {
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort: {
         const quint64 code = stored.toULongLong();
         return code <= quint64(highest) ? std::optional<int>(int(code)) : std::nullopt;
     }
-    case QMetaType::Double: case QMetaType::Float: {
+    case QMetaType::Double:
+    case QMetaType::Float: {
         // The store hands back a number written as 60.0 as a fraction-free double.
         const double number = stored.toDouble();
         if (std::isfinite(number) && number == std::floor(number) && number >= 0 && number <= double(highest))
@@ -115,7 +123,8 @@ QVariant footswitch_entry(const nlohmann::ordered_json &footswitch_settings, con
 
 PedalMapping::PedalMapping(const nlohmann::ordered_json &footswitch_settings)
 {
-    const auto found = footswitch_settings.is_object() ? footswitch_settings.find("midi_mapping") : footswitch_settings.end();
+    const auto found = footswitch_settings.is_object() ? footswitch_settings.find("midi_mapping")
+                                                       : footswitch_settings.end();
     if (found == footswitch_settings.end() || !found->is_object() || found->empty())
         return;
     set_ = true;
@@ -137,7 +146,8 @@ std::optional<PedalFunction> PedalMapping::function_at(int code) const
 const PedalMapping &DecodedPedalMapping::of(const nlohmann::ordered_json &footswitch_settings)
 {
     static const nlohmann::ordered_json absent;
-    const auto found = footswitch_settings.is_object() ? footswitch_settings.find("midi_mapping") : footswitch_settings.end();
+    const auto found = footswitch_settings.is_object() ? footswitch_settings.find("midi_mapping")
+                                                       : footswitch_settings.end();
     const nlohmann::ordered_json &current = found == footswitch_settings.end() ? absent : *found;
     if (decoded_ && current == source_)
         return mapping_;
@@ -253,7 +263,8 @@ void FootswitchBase::run_command(const FootswitchCommand &command, const QString
     if (!command.function || !command.state) {
         debug_print(QStringLiteral("cannot parse footswitch command - source: ") + source + QStringLiteral(", action: ")
                     + (command.function ? pedal_function_name(*command.function) : QStringLiteral("None"))
-                    + QStringLiteral(", state: ") + (command.state ? command_state_name(*command.state) : QStringLiteral("None")));
+                    + QStringLiteral(", state: ")
+                    + (command.state ? command_state_name(*command.state) : QStringLiteral("None")));
         return;
     }
     QObject *tab = environment ? environment->current_tab() : nullptr;
@@ -275,8 +286,12 @@ void FootswitchBase::run_command(const FootswitchCommand &command, const QString
     };
     try {
         switch (*command.state) {
-        case FootswitchCommand::State::start: run(PedalState::press); break;
-        case FootswitchCommand::State::stop: run(PedalState::release); break;
+        case FootswitchCommand::State::start:
+            run(PedalState::press);
+            break;
+        case FootswitchCommand::State::stop:
+            run(PedalState::release);
+            break;
         case FootswitchCommand::State::tap:  // a press and a release in one message
             if (run(PedalState::press))
                 run(PedalState::release);

@@ -32,7 +32,8 @@ std::optional<int> mapping_code(const QVariant &stored);
 // A pedal command: the function (none when no function holds the message's code) and the state
 // "start" (pressed), "stop" (released) or "tap" (both at once; none only for a serial text whose
 // state is another word).
-struct FootswitchCommand {
+struct FootswitchCommand
+{
     enum class State : std::uint8_t { start, stop, tap };
     std::optional<PedalFunction> function;
     std::optional<State> state;

@@ -12,7 +12,8 @@
 #include <nlohmann/json.hpp>
 
 // One device that a discovery found.
-struct FootswitchDevice {
+struct FootswitchDevice
+{
     QString label;       // what the device list shows
     QString address;     // what the back-end opens it by
     QString connection;  // kind of link: "MIDI"

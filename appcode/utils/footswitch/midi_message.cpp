@@ -5,9 +5,12 @@
 const char *midi_kind_name(MidiKind kind) noexcept
 {
     switch (kind) {
-    case MidiKind::note_on: return "note_on";
-    case MidiKind::note_off: return "note_off";
-    case MidiKind::control_change: return "control_change";
+    case MidiKind::note_on:
+        return "note_on";
+    case MidiKind::note_off:
+        return "note_off";
+    case MidiKind::control_change:
+        return "control_change";
     }
     return "note_on";
 }
@@ -15,7 +18,7 @@ const char *midi_kind_name(MidiKind kind) noexcept
 std::string to_text(const ZeltoMidiMessage &message)
 {
     return "ZeltoMidiMessage(channel=" + std::to_string(message.channel) + ", type='" + midi_kind_name(message.type)
-        + "', note=" + std::to_string(message.note) + ", value=" + std::to_string(message.value) + ")";
+           + "', note=" + std::to_string(message.note) + ", value=" + std::to_string(message.value) + ")";
 }
 
 MidiDecoding decode_midi_bytes(const std::uint8_t *bytes, std::size_t size) noexcept
@@ -27,10 +30,17 @@ MidiDecoding decode_midi_bytes(const std::uint8_t *bytes, std::size_t size) noex
     const std::uint8_t status = bytes[0];
     MidiKind kind;
     switch (status & 0xF0) {
-    case 0x90: kind = MidiKind::note_on; break;
-    case 0x80: kind = MidiKind::note_off; break;
-    case 0xB0: kind = MidiKind::control_change; break;
-    default: return result;
+    case 0x90:
+        kind = MidiKind::note_on;
+        break;
+    case 0x80:
+        kind = MidiKind::note_off;
+        break;
+    case 0xB0:
+        kind = MidiKind::control_change;
+        break;
+    default:
+        return result;
     }
     // A handled kind needs its note byte; a data byte with the top bit set is no data byte.
     if (size < 2 || (bytes[1] & 0x80) || (size > 2 && (bytes[2] & 0x80)))

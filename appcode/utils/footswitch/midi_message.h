@@ -11,7 +11,8 @@ enum class MidiKind : std::uint8_t { note_on, note_off, control_change };
 // "note_on", "note_off" or "control_change": the names the stored mappings and logs use.
 const char *midi_kind_name(MidiKind kind) noexcept;
 
-struct ZeltoMidiMessage {
+struct ZeltoMidiMessage
+{
     int channel = 0;  // 0 to 15, the low four bits of the status byte
     MidiKind type = MidiKind::note_on;
     int note = 0;   // 0 to 127: the note, or the controller of a control change
@@ -22,7 +23,8 @@ struct ZeltoMidiMessage {
 // ZeltoMidiMessage(channel=0, type='note_on', note=60, value=100)
 std::string to_text(const ZeltoMidiMessage &message);
 
-struct MidiDecoding {
+struct MidiDecoding
+{
     enum class Outcome : std::uint8_t {
         empty,      // no byte at all: nothing to say about it
         unhandled,  // another kind, a short message or a data byte with its top bit set

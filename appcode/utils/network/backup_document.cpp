@@ -80,12 +80,24 @@ std::optional<QByteArray> parse_printed_bytes(const QString &text)
         if (++i >= end)
             return std::nullopt;
         switch (text[i].unicode()) {
-        case 't': bytes += '\t'; break;
-        case 'n': bytes += '\n'; break;
-        case 'r': bytes += '\r'; break;
-        case '\\': bytes += '\\'; break;
-        case '\'': bytes += '\''; break;
-        case '"': bytes += '"'; break;
+        case 't':
+            bytes += '\t';
+            break;
+        case 'n':
+            bytes += '\n';
+            break;
+        case 'r':
+            bytes += '\r';
+            break;
+        case '\\':
+            bytes += '\\';
+            break;
+        case '\'':
+            bytes += '\'';
+            break;
+        case '"':
+            bytes += '"';
+            break;
         case 'x': {
             if (i + 2 >= end)
                 return std::nullopt;

@@ -1,8 +1,8 @@
 #include "appcode/utils/network/server_api.h"
 
+#include "appcode/log/log.h"
 #include "appcode/models/stored_values.h"
 #include "appcode/queries/user.h"
-#include "appcode/log/log.h"
 #include "appcode/utils/network/backup_document.h"
 #include "kivy_translate/kvtranslate.h"
 
@@ -97,11 +97,9 @@ QString text_of(const QVariant &value)
 }  // namespace
 
 ServerRequest::ServerRequest(QObject *caller, QObject *parent)
-    : QObject(parent),
-      caller_(caller),
+    : QObject(parent), caller_(caller),
       // wording is fixed: catalogues are keyed by this exact text
-      text_(Trans::_("Plase wait")),
-      ok_text_(Trans::_("Abort"))
+      text_(Trans::_("Plase wait")), ok_text_(Trans::_("Abort"))
 {
 }
 
@@ -206,9 +204,9 @@ void ServerApi::send_request(const QString &endpoint, const QByteArray &method, 
             shown["password"] = mask;
         QStringList header_lines;
         for (const auto &[name, value] : headers)
-            header_lines << QStringLiteral("'%1': '%2'").arg(QString::fromLatin1(name),
-                                                             name == "token" ? QString::fromLatin1(mask)
-                                                                             : QString::fromUtf8(value));
+            header_lines << QStringLiteral("'%1': '%2'")
+                                .arg(QString::fromLatin1(name),
+                                     name == "token" ? QString::fromLatin1(mask) : QString::fromUtf8(value));
         debug_print(QStringLiteral("url"), url_text);
         debug_print(QStringLiteral("body"), QString::fromLatin1(json_text(shown)));
         debug_print(QStringLiteral("method"), QString::fromLatin1(method));
@@ -415,8 +413,8 @@ void ServerApi::send_get_backup(const QString &backup_uuid, QObject *caller)
                  [](ServerRequest &request, const Answer &result) {
                      if (!result || !result->is_object())
                          return false;
-                     const nlohmann::ordered_json data =
-                         result->contains("backup") ? (*result)["backup"] : nlohmann::ordered_json();
+                     const nlohmann::ordered_json data = result->contains("backup") ? (*result)["backup"]
+                                                                                    : nlohmann::ordered_json();
                      QString text;
                      try {
                          backup_document::load_backup(data);
@@ -442,8 +440,7 @@ void ServerApi::send_list_partners(QObject *caller, std::function<void(const QVa
 {
     send_request(QStringLiteral("partners/list"), "GET", nlohmann::ordered_json::object(), caller,
                  [this, show_partners = std::move(show_partners)](ServerRequest &request, const Answer &result) {
-                     if (!result || !result->is_object() || !result->contains("result")
-                         || !(*result)["result"].is_object())
+                     if (!result || !result->is_object() || !result->contains("result") || !(*result)["result"].is_object())
                          return false;
                      QVariantList partners;
                      for (const auto &[name, entry] : (*result)["result"].items()) {

@@ -81,8 +81,8 @@ public:
     // What the client needs of the running application.
     struct Host
     {
-        std::function<QVariantMap()> user_data;       // the account row: username, device_uuid, token
-        std::function<void()> reload_account;         // _init_online_account
+        std::function<QVariantMap()> user_data;                    // the account row: username, device_uuid, token
+        std::function<void()> reload_account;                      // _init_online_account
         std::function<void(const QVariantList &)> store_partners;  // partners_cached, when not empty
         std::function<QVariantList()> cached_partners;
         std::function<bool()> network_enabled;
@@ -160,8 +160,8 @@ private:
     // A handler gets the decoded answer (none when it was not JSON) and returns false when the answer
     // lacks what it needs: nothing is then stored, and the popup shows "UNKNOWN".
     using Handler = std::function<bool(ServerRequest &, const std::optional<nlohmann::ordered_json> &)>;
-    void send_request(const QString &endpoint, const QByteArray &method, const nlohmann::ordered_json &body,
-                      QObject *caller, Handler success, bool popup = true);
+    void send_request(const QString &endpoint, const QByteArray &method, const nlohmann::ordered_json &body, QObject *caller,
+                      Handler success, bool popup = true);
     void on_reply(const std::shared_ptr<ServerRequest> &request, QNetworkReply *reply, const Handler &success);
     void handle(const std::shared_ptr<ServerRequest> &request, const std::optional<nlohmann::ordered_json> &result,
                 const Handler &success);

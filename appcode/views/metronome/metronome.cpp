@@ -33,8 +33,7 @@ bool ends_a_touch(const QEvent *event)
 }  // namespace
 
 MetronomeTabbedPanelItem::MetronomeTabbedPanelItem(QQuickItem *parent)
-    : HubPlayingTab(parent),
-      favorites_(new FavoriteMixin(state(), this)),
+    : HubPlayingTab(parent), favorites_(new FavoriteMixin(state(), this)),
       taptempo_(new TaptempoMixin([this](int tempo) { state()->set_current_tempo(tempo); }, this)),
       training_(new TrainingMixin(state(), this))
 {
@@ -198,13 +197,16 @@ void MetronomeTabbedPanelItem::draw_flashing_points()
     if (draw_pending_)
         return;  // one rebuild per turn, from the pattern current when it runs
     draw_pending_ = true;
-    QMetaObject::invokeMethod(this, [this] {
-        draw_pending_ = false;
-        if (flashing_points_ == state()->clicks_params())
-            return;
-        flashing_points_ = state()->clicks_params();
-        emit flashing_points_changed();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            draw_pending_ = false;
+            if (flashing_points_ == state()->clicks_params())
+                return;
+            flashing_points_ = state()->clicks_params();
+            emit flashing_points_changed();
+        },
+        Qt::QueuedConnection);
 }
 
 QString MetronomeTabbedPanelItem::get_division_label() const

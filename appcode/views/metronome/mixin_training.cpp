@@ -43,10 +43,13 @@ void TrainingMixin::randomize_clicks_button()
 
 void TrainingMixin::set_random_click()
 {
-    QMetaObject::invokeMethod(this, [this] {
-        if (state_)
-            state_->set_clicks_params(random_click_pattern(*QRandomGenerator::global(), randomize_strength));
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (state_)
+                state_->set_clicks_params(random_click_pattern(*QRandomGenerator::global(), randomize_strength));
+        },
+        Qt::QueuedConnection);
 }
 
 QList<int> TrainingMixin::random_click_pattern(QRandomGenerator &generator, bool strength)

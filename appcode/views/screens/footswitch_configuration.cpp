@@ -1,8 +1,8 @@
 #include "appcode/views/screens/footswitch_configuration.h"
 
+#include "appcode/log/log.h"
 #include "appcode/models/stored_values.h"
 #include "appcode/utils/footswitch/base.h"
-#include "appcode/log/log.h"
 #include "appcode/utils/stored_settings.h"
 #include "kivy_translate/kvtranslate.h"
 #include "main_app.h"
@@ -29,8 +29,8 @@ const QHash<QString, QString> &ScreenFootswitchConfiguration::icon_mapping()
 QString ScreenFootswitchConfiguration::_build_connection_string(const QVariantMap &connection)
 {
     return as_text(connection.value(QStringLiteral("label"))) + separator
-        + as_text(connection.value(QStringLiteral("connection"))) + separator
-        + as_text(connection.value(QStringLiteral("address")));
+           + as_text(connection.value(QStringLiteral("connection"))) + separator
+           + as_text(connection.value(QStringLiteral("address")));
 }
 
 void ScreenFootswitchConfiguration::set_selected_key(const QString &value)

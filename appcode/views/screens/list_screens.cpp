@@ -100,7 +100,8 @@ QList<QVariantMap> ListScreenPlaylists::read_rows() const
     const QList<PlaylistRow> playlists = PlaylistQueries([] { return Trans::_("Songs"); }).get_all_playlists();
     rows.reserve(playlists.size());
     for (const PlaylistRow &row : playlists)
-        rows.append({{QStringLiteral("idx"), row.id}, {QStringLiteral("name"), row.name}, {QStringLiteral("details"), row.details}});
+        rows.append(
+            {{QStringLiteral("idx"), row.id}, {QStringLiteral("name"), row.name}, {QStringLiteral("details"), row.details}});
     return rows;
 }
 

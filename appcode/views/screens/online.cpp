@@ -1,9 +1,9 @@
 #include "appcode/views/screens/online.h"
 
 #include "appcode/const.h"
+#include "appcode/log/log.h"
 #include "appcode/models/stored_values.h"
 #include "appcode/utils/file_tools.h"
-#include "appcode/log/log.h"
 #include "appcode/utils/network/backup_document.h"
 
 #include <algorithm>

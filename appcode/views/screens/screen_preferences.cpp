@@ -1,8 +1,8 @@
 #include "appcode/views/screens/screen_preferences.h"
 
+#include "appcode/log/log.h"
 #include "appcode/models/stored_values.h"
 #include "appcode/queries/setting.h"
-#include "appcode/log/log.h"
 #include "appcode/utils/misc.h"
 #include "main_app.h"
 
@@ -28,8 +28,7 @@ QVariantList ScreenPreferences::rows()
         row("android_keep_clicking", "Keep clicking in background", "(Only android, experimental)"),
         row("enable_bt_footswitch_scan", "Search for BT footswitch", "(BT scan is slow, disable to speed up)"),
         row("get_only_supported_footswitch", "Show only supported footswitches", "(Other devices can work as well)"),
-        row("legacy_clicker_engine", "Use legacy sound engine", "(Only when you have problem with sound)",
-            "reinit_clicker"),
+        row("legacy_clicker_engine", "Use legacy sound engine", "(Only when you have problem with sound)", "reinit_clicker"),
     };
 }
 

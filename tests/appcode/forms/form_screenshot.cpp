@@ -136,7 +136,8 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.addPositionalArgument(QStringLiteral("out"), QStringLiteral("PNG file to write"));
     parser.addOption({QStringLiteral("lang"), QStringLiteral("EN, PL or DE"), QStringLiteral("code"), QStringLiteral("EN")});
-    parser.addOption({QStringLiteral("size"), QStringLiteral("window size"), QStringLiteral("WxH"), QStringLiteral("480x320")});
+    parser.addOption(
+        {QStringLiteral("size"), QStringLiteral("window size"), QStringLiteral("WxH"), QStringLiteral("480x320")});
     parser.addOption({QStringLiteral("keyboard"), QStringLiteral("focus the number field")});
     parser.addOption({QStringLiteral("dropdown"), QStringLiteral("open the drop-down")});
     parser.addOption({QStringLiteral("rows"), QStringLiteral("draw select rows and captions instead")});
@@ -151,11 +152,11 @@ int main(int argc, char **argv)
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.rootContext()->setContextProperty(QStringLiteral("texts"),
-        QVariantMap{{QStringLiteral("title"), Trans::_("Songs")},
-                    {QStringLiteral("name"), Trans::_("name")},
-                    {QStringLiteral("tempo"), Trans::_("normal")},
-                    {QStringLiteral("count"), Trans::_("count to")},
-                    {QStringLiteral("cover"), Trans::_("cover")}});
+                                             QVariantMap{{QStringLiteral("title"), Trans::_("Songs")},
+                                                         {QStringLiteral("name"), Trans::_("name")},
+                                                         {QStringLiteral("tempo"), Trans::_("normal")},
+                                                         {QStringLiteral("count"), Trans::_("count to")},
+                                                         {QStringLiteral("cover"), Trans::_("cover")}});
     const bool rows = parser.isSet(QStringLiteral("rows"));
     engine.loadData(rows ? rows_qml : form_qml);
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));

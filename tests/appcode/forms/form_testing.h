@@ -36,8 +36,9 @@ public:
         engine_.addImportPath(QStringLiteral("qrc:/"));
         QQmlComponent component(&engine_);
         component.setData("import QtQuick\nimport QtQuick.Controls\nimport Zeltamar\n"
-                          "ApplicationWindow { width: " + QByteArray::number(size.width()) + "; height: "
-                              + QByteArray::number(size.height()) + "; visible: true\n" + body + "\n}",
+                          "ApplicationWindow { width: "
+                              + QByteArray::number(size.width()) + "; height: " + QByteArray::number(size.height())
+                              + "; visible: true\n" + body + "\n}",
                           QUrl(QStringLiteral("qrc:/form_scene.qml")));
         root_.reset(component.create());
         error_ = component.errorString();

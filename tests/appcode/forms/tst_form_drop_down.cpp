@@ -1,7 +1,7 @@
 // The drop-down trigger: its initial choice, when it calls back, and its translated options.
 
-#include "tests/appcode/forms/tst_forms.h"
 #include "tests/appcode/forms/form_testing.h"
+#include "tests/appcode/forms/tst_forms.h"
 
 #include "appcode/forms/form_drop_down.h"
 #include "kivy_translate/kvtranslate.h"
@@ -79,10 +79,14 @@ void TestFormDropDown::callback_only_on_a_real_change_data()
     QTest::addColumn<QString>("label");
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<QStringList>("calls");
-    QTest::newRow("the value already held") << "trigger" << "4" << QVariant(4) << QStringList();
-    QTest::newRow("the held value as a script number") << "trigger" << "4" << QVariant(4.0) << QStringList();
-    QTest::newRow("another value, after text and value are set") << "trigger" << "4t" << QVariant(6) << QStringList{"4t=6"};
-    QTest::newRow("no callback: a choice is silent") << "silent" << "2" << QVariant(2) << QStringList();
+    QTest::newRow("the value already held") << "trigger"
+                                            << "4" << QVariant(4) << QStringList();
+    QTest::newRow("the held value as a script number") << "trigger"
+                                                       << "4" << QVariant(4.0) << QStringList();
+    QTest::newRow("another value, after text and value are set") << "trigger"
+                                                                 << "4t" << QVariant(6) << QStringList{"4t=6"};
+    QTest::newRow("no callback: a choice is silent") << "silent"
+                                                     << "2" << QVariant(2) << QStringList();
 }
 
 void TestFormDropDown::callback_only_on_a_real_change()

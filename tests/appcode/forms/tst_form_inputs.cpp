@@ -1,8 +1,8 @@
 // The text and number fields typed into, pasted into and fed by an input method in a real
 // window; the check box, the field caption and the form header.
 
-#include "tests/appcode/forms/tst_forms.h"
 #include "tests/appcode/forms/form_testing.h"
+#include "tests/appcode/forms/tst_forms.h"
 
 #include "appcode/forms/form_inputs.h"
 
@@ -79,36 +79,107 @@ void TestFormInputs::insertion_rule_data()
 
     const QString emoji = QString::fromUtf8("😀");
     const QString a63(63, 'a');
-    QTest::newRow("typed digits") << "number" << "" << "type" << "12" << "12";
-    QTest::newRow("typing stops at three") << "number" << "" << "type" << "12345" << "123";
-    QTest::newRow("typed sign, point, letter and space are refused") << "number" << "" << "type" << "-.a 1" << "1";
-    QTest::newRow("full field takes no typed digit") << "number" << "123" << "type" << "4" << "123";
-    QTest::newRow("paste of 1234 keeps 123") << "number" << "" << "paste" << "1234" << "123";
-    QTest::newRow("two held, three pasted: one goes in") << "number" << "12" << "paste" << "345" << "123";
-    QTest::newRow("mixed paste loses its digits too") << "number" << "" << "paste" << "12a" << "";
-    QTest::newRow("trailing line break refuses a paste") << "number" << "" << "paste" << "12\n" << "";
-    QTest::newRow("superscript digit is refused") << "number" << "" << "paste" << QString::fromUtf8("²") << "";
-    QTest::newRow("arabic-indic digits pasted") << "number" << "" << "paste" << QString::fromUtf8("١٢٣٤") << QString::fromUtf8("١٢٣");
-    QTest::newRow("devanagari digit typed") << "number" << "" << "key" << QString::fromUtf8("५") << QString::fromUtf8("५");
+    QTest::newRow("typed digits") << "number"
+                                  << ""
+                                  << "type"
+                                  << "12"
+                                  << "12";
+    QTest::newRow("typing stops at three") << "number"
+                                           << ""
+                                           << "type"
+                                           << "12345"
+                                           << "123";
+    QTest::newRow("typed sign, point, letter and space are refused") << "number"
+                                                                     << ""
+                                                                     << "type"
+                                                                     << "-.a 1"
+                                                                     << "1";
+    QTest::newRow("full field takes no typed digit") << "number"
+                                                     << "123"
+                                                     << "type"
+                                                     << "4"
+                                                     << "123";
+    QTest::newRow("paste of 1234 keeps 123") << "number"
+                                             << ""
+                                             << "paste"
+                                             << "1234"
+                                             << "123";
+    QTest::newRow("two held, three pasted: one goes in") << "number"
+                                                         << "12"
+                                                         << "paste"
+                                                         << "345"
+                                                         << "123";
+    QTest::newRow("mixed paste loses its digits too") << "number"
+                                                      << ""
+                                                      << "paste"
+                                                      << "12a"
+                                                      << "";
+    QTest::newRow("trailing line break refuses a paste") << "number"
+                                                         << ""
+                                                         << "paste"
+                                                         << "12\n"
+                                                         << "";
+    QTest::newRow("superscript digit is refused") << "number"
+                                                  << ""
+                                                  << "paste" << QString::fromUtf8("²") << "";
+    QTest::newRow("arabic-indic digits pasted") << "number"
+                                                << ""
+                                                << "paste" << QString::fromUtf8("١٢٣٤") << QString::fromUtf8("١٢٣");
+    QTest::newRow("devanagari digit typed") << "number"
+                                            << ""
+                                            << "key" << QString::fromUtf8("५") << QString::fromUtf8("५");
     QTest::newRow("digits beyond the basic plane count once")
-        << "number" << "1" << "paste" << QString::fromUtf8("𝟏𝟐𝟑") << QString::fromUtf8("1𝟏𝟐");
-    QTest::newRow("commit cut to the room") << "number" << "" << "commit" << "98765" << "987";
-    QTest::newRow("commit with a letter is refused") << "number" << "" << "commit" << "9x" << "";
-    QTest::newRow("four stored digits take nothing more") << "number" << "9876" << "type" << "1" << "9876";
-    QTest::newRow("leading zeros count") << "number" << "00" << "paste" << "12" << "001";
-    QTest::newRow("paste of 100 keeps the first 64") << "text" << "" << "paste" << letters(100) << letters(64);
-    QTest::newRow("pasted lines become one") << "text" << "" << "paste" << "one\ntwo\r\nthree" << "one two three";
+        << "number"
+        << "1"
+        << "paste" << QString::fromUtf8("𝟏𝟐𝟑") << QString::fromUtf8("1𝟏𝟐");
+    QTest::newRow("commit cut to the room") << "number"
+                                            << ""
+                                            << "commit"
+                                            << "98765"
+                                            << "987";
+    QTest::newRow("commit with a letter is refused") << "number"
+                                                     << ""
+                                                     << "commit"
+                                                     << "9x"
+                                                     << "";
+    QTest::newRow("four stored digits take nothing more") << "number"
+                                                          << "9876"
+                                                          << "type"
+                                                          << "1"
+                                                          << "9876";
+    QTest::newRow("leading zeros count") << "number"
+                                         << "00"
+                                         << "paste"
+                                         << "12"
+                                         << "001";
+    QTest::newRow("paste of 100 keeps the first 64") << "text"
+                                                     << ""
+                                                     << "paste" << letters(100) << letters(64);
+    QTest::newRow("pasted lines become one") << "text"
+                                             << ""
+                                             << "paste"
+                                             << "one\ntwo\r\nthree"
+                                             << "one two three";
     QTest::newRow("emoji pasted into the last place") << "text" << a63 << "paste" << emoji + emoji << a63 + emoji;
     QTest::newRow("emoji typed into the last place") << "text" << a63 << "key" << emoji << a63 + emoji;
-    QTest::newRow("64 with an emoji take nothing more")
-        << "text" << QString(62, 'a') + emoji + "b" << "type" << "c" << QString(62, 'a') + emoji + "b";
+    QTest::newRow("64 with an emoji take nothing more") << "text" << QString(62, 'a') + emoji + "b"
+                                                        << "type"
+                                                        << "c" << QString(62, 'a') + emoji + "b";
     QTest::newRow("a combining mark is a character of its own")
         << "text" << a63 << "paste" << QString::fromUtf8("e\u0301") << a63 + "e";
     QTest::newRow("a combining mark goes in with room for it")
-        << "text" << QString(62, 'a') << "paste" << QString::fromUtf8("e\u0301x") << QString(62, 'a') + QString::fromUtf8("e\u0301");
-    QTest::newRow("commit of emoji cut by code points") << "text" << "" << "commit" << emoji.repeated(70) << emoji.repeated(64);
-    QTest::newRow("stored name over 64 takes nothing more") << "text" << QString(70, 'n') << "type" << "x" << QString(70, 'n');
-    QTest::newRow("text field takes any character") << "text" << "" << "type" << "-1.5 a" << "-1.5 a";
+        << "text" << QString(62, 'a') << "paste" << QString::fromUtf8("e\u0301x")
+        << QString(62, 'a') + QString::fromUtf8("e\u0301");
+    QTest::newRow("commit of emoji cut by code points") << "text"
+                                                        << ""
+                                                        << "commit" << emoji.repeated(70) << emoji.repeated(64);
+    QTest::newRow("stored name over 64 takes nothing more") << "text" << QString(70, 'n') << "type"
+                                                            << "x" << QString(70, 'n');
+    QTest::newRow("text field takes any character") << "text"
+                                                    << ""
+                                                    << "type"
+                                                    << "-1.5 a"
+                                                    << "-1.5 a";
 }
 
 void TestFormInputs::insertion_rule()

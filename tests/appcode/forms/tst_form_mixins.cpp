@@ -1,8 +1,8 @@
 // The form contract: validation and cleaning per field kind, the order of what they return,
 // filling, and the order of opening.
 
-#include "tests/appcode/forms/tst_forms.h"
 #include "tests/appcode/forms/form_testing.h"
+#include "tests/appcode/forms/tst_forms.h"
 
 #include "appcode/forms/form_drop_down.h"
 #include "appcode/forms/form_inputs.h"
@@ -19,7 +19,8 @@ Q_DECLARE_METATYPE(std::optional<FormFieldLimits>)
 namespace {
 
 // One field of each kind; the form under test lists only the one it needs.
-struct Widgets {
+struct Widgets
+{
     FormNumberInput number;
     FormTextInput text;
     FormCheckboxInput box;
@@ -28,11 +29,16 @@ struct Widgets {
     QObject *for_kind(FormFieldKind kind)
     {
         switch (kind) {
-        case FormFieldKind::Int: return &number;
-        case FormFieldKind::Str: return &text;
-        case FormFieldKind::Bool: return &box;
-        case FormFieldKind::Select: return &trigger;
-        case FormFieldKind::Other: return &text;
+        case FormFieldKind::Int:
+            return &number;
+        case FormFieldKind::Str:
+            return &text;
+        case FormFieldKind::Bool:
+            return &box;
+        case FormFieldKind::Select:
+            return &trigger;
+        case FormFieldKind::Other:
+            return &text;
         }
         return nullptr;
     }
@@ -81,38 +87,61 @@ void TestFormContract::validate_and_clean_one_field_data()
     QTest::addColumn<std::optional<FormFieldLimits>>("limits");
     QTest::addColumn<QString>("subtype");
     QTest::addColumn<QVariant>("entry");
-    QTest::addColumn<QString>("error");    // empty: none
+    QTest::addColumn<QString>("error");     // empty: none
     QTest::addColumn<QVariant>("cleaned");  // invalid: no entry at all
 
     using K = FormFieldKind;
     const QString none;
-    QTest::newRow("number, required, empty") << K::Int << true << tempo_limits << none << QVariant("") << "required" << QVariant(qint64(0));
-    QTest::newRow("number, optional, empty") << K::Int << false << tempo_limits << none << QVariant("") << "not_number" << QVariant(qint64(0));
-    QTest::newRow("number, letters") << K::Int << true << tempo_limits << none << QVariant("12a") << "not_number" << QVariant();
+    QTest::newRow("number, required, empty")
+        << K::Int << true << tempo_limits << none << QVariant("") << "required" << QVariant(qint64(0));
+    QTest::newRow("number, optional, empty")
+        << K::Int << false << tempo_limits << none << QVariant("") << "not_number" << QVariant(qint64(0));
+    QTest::newRow("number, letters") << K::Int << true << tempo_limits << none << QVariant("12a") << "not_number"
+                                     << QVariant();
     QTest::newRow("number, sign") << K::Int << true << no_limits << none << QVariant("-5") << "not_number" << QVariant();
-    QTest::newRow("number, superscript") << K::Int << true << no_limits << none << QVariant("²") << "not_number" << QVariant();
-    QTest::newRow("number, below the limits") << K::Int << true << tempo_limits << none << QVariant("29") << "invalid_value" << QVariant(qint64(29));
-    QTest::newRow("number, lowest limit") << K::Int << true << tempo_limits << none << QVariant("30") << "" << QVariant(qint64(30));
-    QTest::newRow("number, highest limit") << K::Int << true << tempo_limits << none << QVariant("300") << "" << QVariant(qint64(300));
-    QTest::newRow("number, above the limits") << K::Int << true << tempo_limits << none << QVariant("301") << "invalid_value" << QVariant(qint64(301));
-    QTest::newRow("number, leading zero") << K::Int << true << tempo_limits << none << QVariant("030") << "" << QVariant(qint64(30));
-    QTest::newRow("number, arabic-indic digits") << K::Int << true << tempo_limits << none << QVariant(nd_arabic) << "" << QVariant(qint64(120));
-    QTest::newRow("number, devanagari below the limits") << K::Int << true << tempo_limits << none << QVariant(nd_devanagari) << "invalid_value" << QVariant(qint64(25));
-    QTest::newRow("number, no limits") << K::Int << false << no_limits << none << QVariant("9999") << "" << QVariant(qint64(9999));
-    QTest::newRow("number, too long for any limit") << K::Int << true << tempo_limits << none << QVariant("99999999999999999999") << "invalid_value" << QVariant();
-    QTest::newRow("text, required, empty") << K::Str << true << no_limits << none << QVariant("") << "required" << QVariant("");
+    QTest::newRow("number, superscript") << K::Int << true << no_limits << none << QVariant("²") << "not_number"
+                                         << QVariant();
+    QTest::newRow("number, below the limits")
+        << K::Int << true << tempo_limits << none << QVariant("29") << "invalid_value" << QVariant(qint64(29));
+    QTest::newRow("number, lowest limit") << K::Int << true << tempo_limits << none << QVariant("30") << ""
+                                          << QVariant(qint64(30));
+    QTest::newRow("number, highest limit")
+        << K::Int << true << tempo_limits << none << QVariant("300") << "" << QVariant(qint64(300));
+    QTest::newRow("number, above the limits")
+        << K::Int << true << tempo_limits << none << QVariant("301") << "invalid_value" << QVariant(qint64(301));
+    QTest::newRow("number, leading zero") << K::Int << true << tempo_limits << none << QVariant("030") << ""
+                                          << QVariant(qint64(30));
+    QTest::newRow("number, arabic-indic digits")
+        << K::Int << true << tempo_limits << none << QVariant(nd_arabic) << "" << QVariant(qint64(120));
+    QTest::newRow("number, devanagari below the limits")
+        << K::Int << true << tempo_limits << none << QVariant(nd_devanagari) << "invalid_value" << QVariant(qint64(25));
+    QTest::newRow("number, no limits") << K::Int << false << no_limits << none << QVariant("9999") << ""
+                                       << QVariant(qint64(9999));
+    QTest::newRow("number, too long for any limit")
+        << K::Int << true << tempo_limits << none << QVariant("99999999999999999999") << "invalid_value" << QVariant();
+    QTest::newRow("text, required, empty")
+        << K::Str << true << no_limits << none << QVariant("") << "required" << QVariant("");
     QTest::newRow("text, required, a space") << K::Str << true << no_limits << none << QVariant(" ") << "" << QVariant(" ");
     QTest::newRow("text, optional, empty") << K::Str << false << no_limits << none << QVariant("") << "" << QVariant("");
-    QTest::newRow("text, limits have no effect") << K::Str << true << tempo_limits << none << QVariant("5") << "" << QVariant("5");
-    QTest::newRow("text, digits of two scripts stay text") << K::Str << true << no_limits << none << QVariant(nd_arabic + "1") << "" << QVariant(nd_arabic + "1");
-    QTest::newRow("check box, required, up") << K::Bool << true << no_limits << none << QVariant("normal") << "" << QVariant(false);
+    QTest::newRow("text, limits have no effect")
+        << K::Str << true << tempo_limits << none << QVariant("5") << "" << QVariant("5");
+    QTest::newRow("text, digits of two scripts stay text")
+        << K::Str << true << no_limits << none << QVariant(nd_arabic + "1") << "" << QVariant(nd_arabic + "1");
+    QTest::newRow("check box, required, up")
+        << K::Bool << true << no_limits << none << QVariant("normal") << "" << QVariant(false);
     QTest::newRow("check box, down") << K::Bool << false << no_limits << none << QVariant("down") << "" << QVariant(true);
-    QTest::newRow("select, required, no choice") << K::Select << true << no_limits << "int" << QVariant() << "required" << QVariant(qint64(0));
-    QTest::newRow("select, whole number") << K::Select << true << no_limits << "int" << QVariant(QVariantList{"4t", 6}) << "" << QVariant(qint64(6));
-    QTest::newRow("select, text") << K::Select << true << no_limits << "str" << QVariant(QVariantList{"four", 4}) << "" << QVariant("4");
-    QTest::newRow("select, limits have no effect") << K::Select << true << tempo_limits << "int" << QVariant(QVariantList{"1", 1}) << "" << QVariant(qint64(1));
-    QTest::newRow("other kind, required, empty") << K::Other << true << no_limits << none << QVariant("") << "required" << QVariant();
-    QTest::newRow("other kind, not a number test") << K::Other << true << no_limits << none << QVariant("x") << "" << QVariant();
+    QTest::newRow("select, required, no choice")
+        << K::Select << true << no_limits << "int" << QVariant() << "required" << QVariant(qint64(0));
+    QTest::newRow("select, whole number") << K::Select << true << no_limits << "int" << QVariant(QVariantList{"4t", 6}) << ""
+                                          << QVariant(qint64(6));
+    QTest::newRow("select, text") << K::Select << true << no_limits << "str" << QVariant(QVariantList{"four", 4}) << ""
+                                  << QVariant("4");
+    QTest::newRow("select, limits have no effect")
+        << K::Select << true << tempo_limits << "int" << QVariant(QVariantList{"1", 1}) << "" << QVariant(qint64(1));
+    QTest::newRow("other kind, required, empty")
+        << K::Other << true << no_limits << none << QVariant("") << "required" << QVariant();
+    QTest::newRow("other kind, not a number test")
+        << K::Other << true << no_limits << none << QVariant("x") << "" << QVariant();
 }
 
 void TestFormContract::validate_and_clean_one_field()
@@ -184,7 +213,7 @@ void TestFormContract::fill_writes_stored_values_data()
     QTest::addColumn<FormFieldKind>("kind");
     QTest::addColumn<QVariant>("before");  // the widget's state or text before filling
     QTest::addColumn<QVariant>("stored");
-    QTest::addColumn<QString>("shown");    // text, or the box's state
+    QTest::addColumn<QString>("shown");  // text, or the box's state
     using K = FormFieldKind;
     QTest::newRow("0 clears a ticked box") << K::Bool << QVariant("down") << QVariant(0) << "normal";
     QTest::newRow("false clears a ticked box") << K::Bool << QVariant("down") << QVariant(false) << "normal";

@@ -1,7 +1,7 @@
 // Select rows, the action rows at the foot of a form, and a form that refuses to save.
 
-#include "tests/appcode/forms/tst_forms.h"
 #include "tests/appcode/forms/form_testing.h"
+#include "tests/appcode/forms/tst_forms.h"
 
 #include "appcode/forms/form_inputs.h"
 #include "appcode/forms/form_mixins.h"
@@ -42,7 +42,8 @@ void TestFormRows::select_row_text_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("markup");
     QTest::newRow("translated label as plain text") << QByteArray(R"(label: "Save")") << "Zapisz" << false;
-    QTest::newRow("brackets without an icon stay literal") << QByteArray(R"(label: "[b]Save[/b]")") << "[b]Save[/b]" << false;
+    QTest::newRow("brackets without an icon stay literal")
+        << QByteArray(R"(label: "[b]Save[/b]")") << "[b]Save[/b]" << false;
     QTest::newRow("label without an entry unchanged") << QByteArray(R"(label: "cowbell-x")") << "cowbell-x" << false;
     QTest::newRow("icon, three spaces, translated label")
         << QByteArray(R"(label: "Save"; icon: "\uf0c0")")
@@ -106,10 +107,13 @@ void TestFormRows::action_row_texts_data()
     QTest::addColumn<QByteArray>("given");
     QTest::addColumn<QString>("close");
     QTest::addColumn<QString>("save");
-    QTest::newRow("no texts: translated defaults") << QByteArray() << "Zamknij" << "Zapisz";
-    QTest::newRow("empty save text falls back") << QByteArray(R"(save_button_text: "")") << "Zamknij" << "Zapisz";
+    QTest::newRow("no texts: translated defaults") << QByteArray() << "Zamknij"
+                                                   << "Zapisz";
+    QTest::newRow("empty save text falls back") << QByteArray(R"(save_button_text: "")") << "Zamknij"
+                                                << "Zapisz";
     QTest::newRow("given texts show as given")
-        << QByteArray(R"(save_button_text: "Log in"; close_button_text: "Abort")") << "Abort" << "Log in";
+        << QByteArray(R"(save_button_text: "Log in"; close_button_text: "Abort")") << "Abort"
+        << "Log in";
 }
 
 void TestFormRows::action_row_texts()
@@ -223,7 +227,7 @@ void TestFormRows::escape_dismisses_the_form_before_any_window_shortcut()
     QTest::keyClick(scene.window(), Qt::Key_Escape);
     QCOMPARE(dismissed.count(), 1);
     QCOMPARE(scene.window()->property("quits").toInt(), 0);
-    QTRY_VERIFY(form.isNull());  // a popup is used once
+    QTRY_VERIFY(form.isNull());                       // a popup is used once
     QTest::keyClick(scene.window(), Qt::Key_Escape);  // with the form gone, the window's key works
     QCOMPARE(scene.window()->property("quits").toInt(), 1);
 }

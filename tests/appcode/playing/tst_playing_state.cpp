@@ -1,8 +1,8 @@
 // The playing state without a display: bounds, steps, silence on equal writes, and the calls the
 // click engine receives.
 
-#include "appcode/playing/playing_state.h"
 #include "appcode/playing/click_engine.h"
+#include "appcode/playing/playing_state.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -97,7 +97,7 @@ void TestPlayingState::tempo_is_clamped_and_equal_writes_are_silent()
     state.set_engine(engine);
     QSignalSpy changed(&state, &PlayingState::current_tempo_changed);
     state.set_current_tempo(value);
-    state.set_current_tempo(value);  // a second, equal write must stay silent
+    state.set_current_tempo(value);     // a second, equal write must stay silent
     state.set_current_tempo(expected);  // so must the value it was clamped to
     QCOMPARE(state.current_tempo(), expected);
     QCOMPARE(changed.count(), emitted);
@@ -286,10 +286,9 @@ void TestPlayingState::engine_follows_every_change_in_order()
     state.less_division();
     state.stop_click();
     state.stop_click();  // a stop is sent even when nothing plays
-    QCOMPARE(log, (QStringList{"set_bpm 121", "set_clicks [2,1,1,1,1]", "set_clicks [2,1,1,1,0]",
-                                       "set_division 6", "start 121 [2,1,1,1,0] 6", "set_bpm 140",
-                                       "set_clicks [2,1,1,1]", "set_division 12", "set_division 8", "stop",
-                                       "stop"}));
+    QCOMPARE(log, (QStringList{"set_bpm 121", "set_clicks [2,1,1,1,1]", "set_clicks [2,1,1,1,0]", "set_division 6",
+                               "start 121 [2,1,1,1,0] 6", "set_bpm 140", "set_clicks [2,1,1,1]", "set_division 12",
+                               "set_division 8", "stop", "stop"}));
 }
 
 void TestPlayingState::released_engine_gets_no_calls()

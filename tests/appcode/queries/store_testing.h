@@ -1,10 +1,10 @@
 #pragma once
 // Shared helpers of the store tests: fixture files, the start-up steps, and output capture.
 
+#include "appcode/log/log.h"
 #include "appcode/models/models.h"
 #include "appcode/models/token_vault.h"
 #include "appcode/queries/queries.h"
-#include "appcode/log/log.h"
 
 #include <QFile>
 #include <QSqlDatabase>
@@ -107,7 +107,8 @@ public:
     WriteRefusal(const QString &folder, Where where)
         : path_(where == File ? folder + QStringLiteral("/zeltamar.db") : folder), where_(where)
     {
-        struct stat status {};
+        struct stat status
+        {};
         if (::stat(QFile::encodeName(path_).constData(), &status) != 0)
             return;
         mode_ = status.st_mode & 07777;

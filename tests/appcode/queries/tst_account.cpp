@@ -84,11 +84,10 @@ void TestSettingsAndAccount::sound_settings_repair_data()
     QTest::newRow("known set kept") << QVariantMap{{"sample_name", "cowbell"}} << QVariantMap{{"sample_name", "cowbell"}}
                                     << false;
     QTest::newRow("empty mapping") << QVariantMap{} << QVariantMap{{"sample_name", "default"}} << true;
-    QTest::newRow("unknown set, other entry kept")
-        << QVariantMap{{"sample_name", "gong"}, {"volume", 3}}
-        << QVariantMap{{"sample_name", "default"}, {"volume", 3}} << true;
-    QTest::newRow("name of the wrong type") << QVariantMap{{"sample_name", 5}} << QVariantMap{{"sample_name", "default"}}
-                                            << true;
+    QTest::newRow("unknown set, other entry kept") << QVariantMap{{"sample_name", "gong"}, {"volume", 3}}
+                                                   << QVariantMap{{"sample_name", "default"}, {"volume", 3}} << true;
+    QTest::newRow("name of the wrong type")
+        << QVariantMap{{"sample_name", 5}} << QVariantMap{{"sample_name", "default"}} << true;
 }
 
 void TestSettingsAndAccount::sound_settings_repair()
@@ -106,7 +105,8 @@ void TestSettingsAndAccount::sound_settings_repair()
 
 void TestSettingsAndAccount::plain_token_is_read_then_sealed()
 {
-    QVERIFY(write_fixture(dir->path(), {QStringLiteral("store_current_schema.sql"), QStringLiteral("store_plain_token.sql")}));
+    QVERIFY(
+        write_fixture(dir->path(), {QStringLiteral("store_current_schema.sql"), QStringLiteral("store_plain_token.sql")}));
     start_store(dir->path());
     QCOMPARE(stored_token(), QStringLiteral("6ba7b8109dad11d180b400c04fd430c8"));
 

@@ -18,14 +18,22 @@ QStringList names_of(const QList<SongRow> &rows)
 
 QVariantMap song(const QString &name, bool cover = false, int tempo = 120)
 {
-    return {{"name", name}, {"is_cover", cover}, {"tempo_normal", tempo}, {"tempo_concert", tempo + 6},
-            {"count_to", 4}, {"division", 4}, {"click_order", QVariantList{2, 1, 1, 1}}};
+    return {{"name", name},
+            {"is_cover", cover},
+            {"tempo_normal", tempo},
+            {"tempo_concert", tempo + 6},
+            {"count_to", 4},
+            {"division", 4},
+            {"click_order", QVariantList{2, 1, 1, 1}}};
 }
 
 QVariantMap favourite(int tempo)
 {
-    return {{"name", QStringLiteral("%1\n[2, 1, 1, 1]").arg(tempo)}, {"tempo_normal", tempo},
-            {"tempo_concert", tempo}, {"count_to", 4}, {"click_order", QVariantList{2, 1, 1, 1}}};
+    return {{"name", QStringLiteral("%1\n[2, 1, 1, 1]").arg(tempo)},
+            {"tempo_normal", tempo},
+            {"tempo_concert", tempo},
+            {"count_to", 4},
+            {"click_order", QVariantList{2, 1, 1, 1}}};
 }
 
 QString library_state()
@@ -92,7 +100,8 @@ void TestLibrary::song_list_rows_match_full_rows()
     // Names equal but for case, ASCII or not, stored out of their order, so that ties in the
     // case-free order show; summaries with missing and unknown values.
     SongQueries songs;
-    const QStringList names{"abc", "Zoë", "ABC", "éclair", "Éclair", "zoë", "Abc", "ÉCLAIR", "eclair", "aBC", "Ärger", "ärger"};
+    const QStringList names{"abc", "Zoë",    "ABC",    "éclair", "Éclair", "zoë",
+                            "Abc", "ÉCLAIR", "eclair", "aBC",    "Ärger",  "ärger"};
     for (qsizetype i = 0; i < names.size(); ++i) {
         QVariantMap data = song(names[i], i % 3 == 0, 90 + int(i));
         if (i % 4 == 1)
@@ -301,7 +310,8 @@ void TestLibrary::virtual_playlists()
 void TestLibrary::playlists_order_and_usage()
 {
     PlaylistQueries playlists;
-    const qint64 b = playlists.create_playlist({{"name", "b"}, {"song_order", QVariantList{ids["Alpha"], ids["Alpha"]}}}).id();
+    const qint64 b =
+        playlists.create_playlist({{"name", "b"}, {"song_order", QVariantList{ids["Alpha"], ids["Alpha"]}}}).id();
     playlists.create_playlist({{"name", "A"}, {"song_order", QVariantList{ids["Alpha"], ids["beta"], 9999}}});
     playlists.create_playlist({{"name", "c"}});
     playlists.create_playlist({{"name", "Z"}});
@@ -318,7 +328,8 @@ void TestLibrary::playlists_order_and_usage()
     QCOMPARE(names, (QStringList{"A", "Z", "b", "c"}));
 
     // Stored forms of a playlist made from a name only.
-    QCOMPARE(raw_row(QStringLiteral("SELECT description, typeof(image), length(image), song_order FROM playlist WHERE name = 'c'")),
+    QCOMPARE(raw_row(QStringLiteral(
+                 "SELECT description, typeof(image), length(image), song_order FROM playlist WHERE name = 'c'")),
              (QVariantList{"", "blob", 0, "[]"}));
 
     QCOMPARE(playlists.is_song_used_in_any_playlist(ids["Alpha"]), (QStringList{"b", "A"}));
@@ -355,9 +366,16 @@ void TestLibrary::restore_data()
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<int>("song_count");
 
-    const QVariantMap full{{"id", 40}, {"name", "Restored"}, {"is_cover", false}, {"favorite", false},
-                           {"tempo_normal", 100}, {"tempo_concert", 102}, {"count_to", 4}, {"division", 8},
-                           {"click_order", QVariantList{2, 1, 1, 1}}, {"cdate", "2020-01-02 03:04:05.678901"},
+    const QVariantMap full{{"id", 40},
+                           {"name", "Restored"},
+                           {"is_cover", false},
+                           {"favorite", false},
+                           {"tempo_normal", 100},
+                           {"tempo_concert", 102},
+                           {"count_to", 4},
+                           {"division", 8},
+                           {"click_order", QVariantList{2, 1, 1, 1}},
+                           {"cdate", "2020-01-02 03:04:05.678901"},
                            {"mdate", "2020-01-02 03:04:05.678902"}};
     QVariantMap partial = full;
     partial.remove("division");
@@ -365,8 +383,8 @@ void TestLibrary::restore_data()
     partial.remove("is_cover");
     partial["id"] = 41;
     partial["name"] = "Partial";
-    const QVariantMap playlist{{"id", 5}, {"name", "Set"}, {"description", ""}, {"image", ""},
-                               {"song_order", QVariantList{40, 41}}};
+    const QVariantMap playlist{
+        {"id", 5}, {"name", "Set"}, {"description", ""}, {"image", ""}, {"song_order", QVariantList{40, 41}}};
     auto with = [](QVariantMap row, const QString &key, const QVariant &value) {
         row[key] = value;
         return row;
@@ -375,26 +393,26 @@ void TestLibrary::restore_data()
     QTest::newRow("good") << QVariantList{full} << QVariantList{playlist} << true << 1;
     QTest::newRow("partial rows take defaults") << QVariantList{full, partial} << QVariantList{playlist} << true << 2;
     QTest::newRow("empty") << QVariantList{} << QVariantList{} << true << 0;
-    QTest::newRow("unknown column") << QVariantList{with(full, "name\" TEXT); DROP TABLE song; --", 1)}
-                                    << QVariantList{} << false << 0;
+    QTest::newRow("unknown column") << QVariantList{with(full, "name\" TEXT); DROP TABLE song; --", 1)} << QVariantList{}
+                                    << false << 0;
     QTest::newRow("tempo too high") << QVariantList{with(full, "tempo_normal", 3000)} << QVariantList{} << false << 0;
     QTest::newRow("tempo as text") << QVariantList{with(full, "tempo_concert", "120")} << QVariantList{} << false << 0;
-    QTest::newRow("strength out of range") << QVariantList{with(full, "click_order", QVariantList{2, 7})}
-                                           << QVariantList{} << false << 0;
+    QTest::newRow("strength out of range")
+        << QVariantList{with(full, "click_order", QVariantList{2, 7})} << QVariantList{} << false << 0;
     QTest::newRow("division not allowed") << QVariantList{with(full, "division", 5)} << QVariantList{} << false << 0;
     // 2^32 + 4 would pass as 4 if the check narrowed it first.
-    QTest::newRow("division wider than an int") << QVariantList{with(full, "division", Q_INT64_C(4294967300))}
-                                               << QVariantList{} << false << 0;
+    QTest::newRow("division wider than an int")
+        << QVariantList{with(full, "division", Q_INT64_C(4294967300))} << QVariantList{} << false << 0;
     QTest::newRow("beats out of range") << QVariantList{with(full, "count_to", 40)} << QVariantList{} << false << 0;
     QTest::newRow("missing tempo") << QVariantList{full, with(partial, "tempo_normal", QVariant())} << QVariantList{}
                                    << false << 0;
-    QTest::newRow("same name twice") << QVariantList{full, with(partial, "name", "Restored")} << QVariantList{}
-                                     << false << 0;
+    QTest::newRow("same name twice") << QVariantList{full, with(partial, "name", "Restored")} << QVariantList{} << false
+                                     << 0;
     QTest::newRow("not a mapping") << QVariantList{full, QVariant("x")} << QVariantList{} << false << 0;
     QTest::newRow("bad playlist spoils the songs too")
         << QVariantList{full} << QVariantList{with(playlist, "song_order", "1,2")} << false << 0;
-    QTest::newRow("playlist with a foreign key") << QVariantList{full} << QVariantList{with(playlist, "owner", 1)}
-                                                 << false << 0;
+    QTest::newRow("playlist with a foreign key")
+        << QVariantList{full} << QVariantList{with(playlist, "owner", 1)} << false << 0;
 }
 
 void TestLibrary::restore()
@@ -458,7 +476,8 @@ void TestLibrary::whole_library_restore_is_all_or_nothing()
                                                                            QVariantMap{{"id", 1}, {"name", "Q"}}}));
     QCOMPARE(library_state(), before);
 
-    restore_library_from_backup({first, second}, {QVariantMap{{"id", 7}, {"name", "P"}, {"song_order", QVariantList{2, 1}}}});
+    restore_library_from_backup({first, second},
+                                {QVariantMap{{"id", 7}, {"name", "P"}, {"song_order", QVariantList{2, 1}}}});
     QCOMPARE(names_of(SongQueries().get_by_list_of_id({2, 1})), (QStringList{"Two", "One"}));
     QCOMPARE(SongQueries().count(), 2);
     QCOMPARE(PlaylistQueries().count(), 1);
@@ -467,8 +486,8 @@ void TestLibrary::whole_library_restore_is_all_or_nothing()
 void TestLibrary::deeply_nested_backup_is_refused()
 {
     const QString before = library_state();
-    const QByteArray deep = R"({"songs": [{"name": "x", "click_order": )" + QByteArray(30000, '[')
-                            + QByteArray(30000, ']') + R"(}], "playlists": []})";
+    const QByteArray deep = R"({"songs": [{"name": "x", "click_order": )" + QByteArray(30000, '[') + QByteArray(30000, ']')
+                            + R"(}], "playlists": []})";
     QVERIFY_THROWS_EXCEPTION(StoreError, read_backup_document(deep));
 
     // A value built as deep in memory is refused before any row is read.
@@ -497,7 +516,8 @@ void TestLibrary::every_way_in_takes_the_same_values_data()
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<bool>("accepted");
     QTest::newRow("name of 64 characters") << "name" << QVariant(QString(64, 'n')) << true;
-    QTest::newRow("name of 64 characters beyond the BMP") << "name" << QVariant(QString::fromUtf8("\U0001F941").repeated(64)) << true;
+    QTest::newRow("name of 64 characters beyond the BMP")
+        << "name" << QVariant(QString::fromUtf8("\U0001F941").repeated(64)) << true;
     QTest::newRow("name of 65 characters") << "name" << QVariant(QString(65, 'n')) << false;
     QTest::newRow("name of a million characters") << "name" << QVariant(QString(1000000, 'n')) << false;
     QTest::newRow("empty name") << "name" << QVariant(QString()) << false;
@@ -519,8 +539,9 @@ void TestLibrary::every_way_in_takes_the_same_values()
     QFETCH(QVariant, value);
     QFETCH(bool, accepted);
     SongQueries songs;
-    const QVariantMap good{{"name", "Song"}, {"is_cover", false}, {"favorite", false}, {"tempo_normal", 120},
-                           {"tempo_concert", 120}, {"count_to", 4}, {"division", 4}, {"click_order", QVariantList{2, 1, 1, 1}}};
+    const QVariantMap good{
+        {"name", "Song"},       {"is_cover", false}, {"favorite", false}, {"tempo_normal", 120},
+        {"tempo_concert", 120}, {"count_to", 4},     {"division", 4},     {"click_order", QVariantList{2, 1, 1, 1}}};
     QVariantMap row = good;
     row[field] = value;
     const qint64 kept = songs.create_song(QVariantMap(good)).id();

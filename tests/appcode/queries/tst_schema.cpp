@@ -25,14 +25,12 @@ void TestSchema::first_start_creates_private_file_with_default_rows()
              QFile::Permissions());
 
     QCOMPARE(column_names(QStringLiteral("user")), (QStringList{"id", "username", "device_uuid", "token"}));
-    QCOMPARE(column_names(QStringLiteral("setting")),
-             (QStringList{"id", "first_run", "auto_sync", "lang", "version", "footswitch_settings", "sound_settings",
-                          "preferences"}));
+    QCOMPARE(column_names(QStringLiteral("setting")), (QStringList{"id", "first_run", "auto_sync", "lang", "version",
+                                                                   "footswitch_settings", "sound_settings", "preferences"}));
     QCOMPARE(column_names(QStringLiteral("song")),
-             (QStringList{"id", "name", "is_cover", "favorite", "tempo_normal", "tempo_concert", "count_to",
-                          "division", "click_order", "cdate", "mdate"}));
-    QCOMPARE(column_names(QStringLiteral("playlist")),
-             (QStringList{"id", "name", "description", "image", "song_order"}));
+             (QStringList{"id", "name", "is_cover", "favorite", "tempo_normal", "tempo_concert", "count_to", "division",
+                          "click_order", "cdate", "mdate"}));
+    QCOMPARE(column_names(QStringLiteral("playlist")), (QStringList{"id", "name", "description", "image", "song_order"}));
     QCOMPARE(raw_row(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'song_name'")).value(0).toString(),
              QStringLiteral("CREATE UNIQUE INDEX \"song_name\" ON \"song\" (\"name\")"));
     QVERIFY(!raw_row(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'playlist_name'")).isEmpty());
@@ -84,13 +82,13 @@ void TestSchema::older_file_gains_columns_and_keeps_rows()
     QCOMPARE(notnull.value(0).toInt(), 1);
     QVERIFY(!raw_row(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'song_name'")).isEmpty());
     // The song lists' case-free order is kept as an index, so reading a list sorts nothing.
-    const QVariantList plan = raw_row(QStringLiteral(
-        "EXPLAIN QUERY PLAN SELECT \"id\" FROM \"song\" WHERE \"favorite\" = 0 ORDER BY LOWER(\"name\")"));
+    const QVariantList plan = raw_row(
+        QStringLiteral("EXPLAIN QUERY PLAN SELECT \"id\" FROM \"song\" WHERE \"favorite\" = 0 ORDER BY LOWER(\"name\")"));
     QVERIFY2(plan.value(3).toString().contains(QStringLiteral("song_name_order")), qPrintable(plan.value(3).toString()));
 
     QCOMPARE(raw_row(QStringLiteral("SELECT name, cdate, mdate, notes, division, click_order FROM song WHERE id = 7")),
-             (QVariantList{QStringLiteral("Żółta łódź"), "2021-03-04 05:06:07.123456", "2021-03-04 05:06:07.123457",
-                           "kept", 4, "[]"}));
+             (QVariantList{QStringLiteral("Żółta łódź"), "2021-03-04 05:06:07.123456", "2021-03-04 05:06:07.123457", "kept",
+                           4, "[]"}));
     QCOMPARE(settings.at("lang"), ordered_json("PL"));
     QCOMPARE(settings.at("footswitch_settings").at("midi_mapping").at("f_play"), ordered_json(60));
     QCOMPARE(settings.at("sound_settings"), (ordered_json{{"sample_name", "default"}}));
@@ -119,7 +117,8 @@ void TestSchema::column_without_default_stops_start_up()
         start_store(dir.path());
         QFAIL("the start-up went on");
     } catch (const StoreError &error) {
-        QCOMPARE(error.text(), dir.filePath(QStringLiteral("zeltamar.db")) + ": tempo_concert is not null but has no default");
+        QCOMPARE(error.text(),
+                 dir.filePath(QStringLiteral("zeltamar.db")) + ": tempo_concert is not null but has no default");
     }
 }
 
@@ -144,11 +143,9 @@ void TestSchema::unwritable_library_starts_with_repairs_in_memory_data()
     const QStringList repairs{"fixing damaged 'footswitch_settings' field", "fixing damaged 'preferences' field",
                               "fixing default click sound"};
     QTest::newRow("damaged rows, read-only file") << damaged << int(WriteRefusal::File) << repairs;
-    QTest::newRow("damaged rows, folder without room for the journal")
-        << damaged << int(WriteRefusal::Folder) << repairs;
-    QTest::newRow("no settings row, read-only file")
-        << QStringList{"store_current_schema.sql"} << int(WriteRefusal::File)
-        << QStringList{"looks like first run, recreating setting row"};
+    QTest::newRow("damaged rows, folder without room for the journal") << damaged << int(WriteRefusal::Folder) << repairs;
+    QTest::newRow("no settings row, read-only file") << QStringList{"store_current_schema.sql"} << int(WriteRefusal::File)
+                                                     << QStringList{"looks like first run, recreating setting row"};
     QTest::newRow("nothing to repair, read-only file") << QStringList() << int(WriteRefusal::File) << QStringList();
 }
 
@@ -177,8 +174,7 @@ void TestSchema::unwritable_library_starts_with_repairs_in_memory()
     const QString complaints = err.text();
 
     QVERIFY(store_read_only());
-    QVERIFY2(complaints.contains("store: writing to " + file + " failed: " + store_write_problem()),
-             qPrintable(complaints));
+    QVERIFY2(complaints.contains("store: writing to " + file + " failed: " + store_write_problem()), qPrintable(complaints));
     for (const QString &line : printed)
         QVERIFY2(written.contains(line + QLatin1Char('\n')), qPrintable(written));
     if (printed.isEmpty())
@@ -194,7 +190,8 @@ void TestSchema::unwritable_library_starts_with_repairs_in_memory()
 void TestSchema::damaged_rows_are_repaired_and_program_starts()
 {
     QTemporaryDir dir;
-    QVERIFY(write_fixture(dir.path(), {QStringLiteral("store_current_schema.sql"), QStringLiteral("store_damaged_rows.sql")}));
+    QVERIFY(
+        write_fixture(dir.path(), {QStringLiteral("store_current_schema.sql"), QStringLiteral("store_damaged_rows.sql")}));
     OutputCapture out(1);
     const ordered_json settings = start_store(dir.path());
     const QString printed = out.text();
@@ -226,8 +223,8 @@ void TestSchema::save_adds_a_missing_column_on_insert()
     initialize_connection_to_db(dir.path());
     store_exec(QStringLiteral("ALTER TABLE song DROP COLUMN click_order"));
 
-    Record song = models::Song().create({{"name", "Riff"}, {"tempo_normal", 100}, {"tempo_concert", 104},
-                                          {"click_order", QVariantList{2, 1, 0}}});
+    Record song = models::Song().create(
+        {{"name", "Riff"}, {"tempo_normal", 100}, {"tempo_concert", 104}, {"click_order", QVariantList{2, 1, 0}}});
     QCOMPARE(song.save(), std::optional<int>(1));
     QVERIFY(song.has_id());
     QCOMPARE(raw_row(QStringLiteral("SELECT click_order FROM song")).value(0).toString(), QStringLiteral("[2, 1, 0]"));
@@ -235,8 +232,8 @@ void TestSchema::save_adds_a_missing_column_on_insert()
     // Two columns missing: the first is added, the retry fails loudly on the second.
     store_exec(QStringLiteral("ALTER TABLE song DROP COLUMN click_order"));
     store_exec(QStringLiteral("ALTER TABLE song DROP COLUMN division"));
-    Record second = models::Song().create({{"name", "Other"}, {"tempo_normal", 100}, {"tempo_concert", 104},
-                                            {"division", 8}});
+    Record second = models::Song().create(
+        {{"name", "Other"}, {"tempo_normal", 100}, {"tempo_concert", 104}, {"division", 8}});
     OutputCapture err(2);
     QVERIFY_THROWS_EXCEPTION(StoreError, second.save());
     QVERIFY(err.text().contains(QStringLiteral("has no column named")));
@@ -279,15 +276,22 @@ void TestSchema::stored_forms_data()
 {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("microseconds kept") << "2024-05-06 07:08:09.000123" << "2024-05-06 07:08:09.000123";
-    QTest::newRow("zero fraction dropped") << "2024-05-06 07:08:09.000000" << "2024-05-06 07:08:09";
-    QTest::newRow("short fraction padded") << "2024-05-06 07:08:09.5" << "2024-05-06 07:08:09.500000";
-    QTest::newRow("date alone") << "2024-05-06" << "2024-05-06 00:00:00";
-    QTest::newRow("no date-time kept as it stands") << "yesterday" << "yesterday";
-    QTest::newRow("impossible date kept") << "2024-02-30" << "2024-02-30";
-    QTest::newRow("last day of a month") << "2024-01-31 23:59:59.000000" << "2024-01-31 23:59:59";
-    QTest::newRow("impossible date-time in the stored shape kept")
-        << "2024-02-30 24:61:00.000000" << "2024-02-30 24:61:00.000000";
+    QTest::newRow("microseconds kept") << "2024-05-06 07:08:09.000123"
+                                       << "2024-05-06 07:08:09.000123";
+    QTest::newRow("zero fraction dropped") << "2024-05-06 07:08:09.000000"
+                                           << "2024-05-06 07:08:09";
+    QTest::newRow("short fraction padded") << "2024-05-06 07:08:09.5"
+                                           << "2024-05-06 07:08:09.500000";
+    QTest::newRow("date alone") << "2024-05-06"
+                                << "2024-05-06 00:00:00";
+    QTest::newRow("no date-time kept as it stands") << "yesterday"
+                                                    << "yesterday";
+    QTest::newRow("impossible date kept") << "2024-02-30"
+                                          << "2024-02-30";
+    QTest::newRow("last day of a month") << "2024-01-31 23:59:59.000000"
+                                         << "2024-01-31 23:59:59";
+    QTest::newRow("impossible date-time in the stored shape kept") << "2024-02-30 24:61:00.000000"
+                                                                   << "2024-02-30 24:61:00.000000";
 }
 
 void TestSchema::stored_forms()
@@ -310,8 +314,7 @@ void TestSchema::json_texts_match_the_earlier_program()
     QCOMPARE(dump_json(QVariantMap{{"b", true}, {"a", QVariant()}, {"c", 0.5}}),
              QStringLiteral("{\"a\": null, \"b\": true, \"c\": 0.5}"));
     QCOMPARE(dump_json(QStringLiteral("Zażółć \"x\"\n")), QStringLiteral("\"Za\\u017c\\u00f3\\u0142\\u0107 \\\"x\\\"\\n\""));
-    QCOMPARE(store_values::load_json(QStringLiteral("{\"a\": [1, 2.5, \"x\"]}")),
-             (ordered_json{{"a", {1, 2.5, "x"}}}));
+    QCOMPARE(store_values::load_json(QStringLiteral("{\"a\": [1, 2.5, \"x\"]}")), (ordered_json{{"a", {1, 2.5, "x"}}}));
     QCOMPARE(store_values::load_json(QStringLiteral("{broken")), ordered_json("{broken"));
 }
 
@@ -361,13 +364,15 @@ void TestSchema::deeply_nested_setting_counts_as_damaged_data()
     QTest::newRow("footswitch mapping at the limit is kept")
         << "footswitch_settings" << limit << QString() << QString::fromStdString(nested_mapping(limit));
     QTest::newRow("footswitch mapping past the limit")
-        << "footswitch_settings" << limit + 1 << "fixing damaged 'footswitch_settings' field" << "{}";
+        << "footswitch_settings" << limit + 1 << "fixing damaged 'footswitch_settings' field"
+        << "{}";
     QTest::newRow("footswitch mapping 30,000 levels deep")
-        << "footswitch_settings" << 30000 << "fixing damaged 'footswitch_settings' field" << "{}";
-    QTest::newRow("preferences 30,000 levels deep")
-        << "preferences" << 30000 << "fixing damaged 'preferences' field" << "{}";
-    QTest::newRow("sound settings 30,000 levels deep")
-        << "sound_settings" << 30000 << "fixing default click sound" << "{\"sample_name\": \"default\"}";
+        << "footswitch_settings" << 30000 << "fixing damaged 'footswitch_settings' field"
+        << "{}";
+    QTest::newRow("preferences 30,000 levels deep") << "preferences" << 30000 << "fixing damaged 'preferences' field"
+                                                    << "{}";
+    QTest::newRow("sound settings 30,000 levels deep") << "sound_settings" << 30000 << "fixing default click sound"
+                                                       << "{\"sample_name\": \"default\"}";
 }
 
 void TestSchema::deeply_nested_setting_counts_as_damaged()
@@ -398,8 +403,8 @@ void TestSchema::device_uuid_is_version_one_without_hardware_address()
     QCOMPARE(first.variant(), QUuid::DCE);
     QVERIFY(first != second);
     const QByteArray a = first.toRfc4122(), b = second.toRfc4122();
-    QVERIFY(a.mid(10) != b.mid(10));        // a fresh random node each time, not a network card's
-    QVERIFY(quint8(a[10]) & 0x01);           // marked as not an IEEE address
+    QVERIFY(a.mid(10) != b.mid(10));  // a fresh random node each time, not a network card's
+    QVERIFY(quint8(a[10]) & 0x01);    // marked as not an IEEE address
 }
 
 void TestSchema::first_start_on_a_full_disk_leaves_a_whole_library_or_none_data()

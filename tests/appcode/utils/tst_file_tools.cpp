@@ -38,7 +38,8 @@ public:
         process_.setProcessEnvironment(env);
         process_.start(QCoreApplication::applicationFilePath(), {hold_temp_dir_switch});
         if (process_.waitForStarted(30000)) {
-            while (!process_.canReadLine() && process_.waitForReadyRead(30000)) {}
+            while (!process_.canReadLine() && process_.waitForReadyRead(30000)) {
+            }
             folder_ = QString::fromUtf8(process_.readLine()).trimmed();
         }
     }
@@ -237,11 +238,21 @@ void TestFileTools::image_lands_inside_the_folder_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("extension");
     QTest::addColumn<QString>("file");
-    QTest::newRow("plain") << "x" << "png" << "x.png";
-    QTest::newRow("slash in name") << "../a" << "png" << ".._a.png";
-    QTest::newRow("backslash in name") << "..\\..\\a" << "png" << ".._.._a.png";
-    QTest::newRow("separators in extension") << "logo" << "/../../evil" << "logo._.._.._evil";
-    QTest::newRow("absolute name") << "/etc/passwd" << "x" << "_etc_passwd.x";
+    QTest::newRow("plain") << "x"
+                           << "png"
+                           << "x.png";
+    QTest::newRow("slash in name") << "../a"
+                                   << "png"
+                                   << ".._a.png";
+    QTest::newRow("backslash in name") << "..\\..\\a"
+                                       << "png"
+                                       << ".._.._a.png";
+    QTest::newRow("separators in extension") << "logo"
+                                             << "/../../evil"
+                                             << "logo._.._.._evil";
+    QTest::newRow("absolute name") << "/etc/passwd"
+                                   << "x"
+                                   << "_etc_passwd.x";
 }
 
 void TestFileTools::image_lands_inside_the_folder()
@@ -266,8 +277,7 @@ void TestFileTools::nul_in_a_name_writes_no_file()
 {
     QTemporaryDir dir;
     const QString nul(QChar(0));
-    QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
-                             base64_image_to_temp_file("x.svg" + nul, "Zmlyc3Q=", "png", dir.path()));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, base64_image_to_temp_file("x.svg" + nul, "Zmlyc3Q=", "png", dir.path()));
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
                              base64_image_to_temp_file("x", "Zmlyc3Q=", "png" + nul + "x", dir.path()));
     QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
@@ -276,8 +286,8 @@ void TestFileTools::nul_in_a_name_writes_no_file()
 void TestFileTools::existing_image_is_kept()
 {
     QTemporaryDir dir;
-    const QString first = base64_image_to_temp_file("p", "Zmlyc3Q=", "png", dir.path());      // "first"
-    const QString again = base64_image_to_temp_file("p", "c2Vjb25k", "png", dir.path());      // "second"
+    const QString first = base64_image_to_temp_file("p", "Zmlyc3Q=", "png", dir.path());  // "first"
+    const QString again = base64_image_to_temp_file("p", "c2Vjb25k", "png", dir.path());  // "second"
     const QString broken = base64_image_to_temp_file("p", QString::fromUtf8("§§§"), "png", dir.path());
     QCOMPARE(again, first);
     QCOMPARE(broken, first);
@@ -295,7 +305,8 @@ void TestFileTools::existing_image_is_kept()
 void TestFileTools::bad_image_text_creates_nothing_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::newRow("outside ASCII") << QString::fromUtf8("Zmly\xC3\xA9" "c3Q=");
+    QTest::newRow("outside ASCII") << QString::fromUtf8("Zmly\xC3\xA9"
+                                                        "c3Q=");
     QTest::newRow("incomplete last group") << "Zmlyc3";
 }
 
@@ -305,8 +316,7 @@ void TestFileTools::bad_image_text_creates_nothing()
     QTemporaryDir dir;
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, base64_image_to_temp_file("p", text, "png", dir.path()));
     QVERIFY(QDir(dir.path()).isEmpty());
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                             base64_image_to_temp_file("p", "Zmlyc3Q=", "png", dir.filePath("missing")));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, base64_image_to_temp_file("p", "Zmlyc3Q=", "png", dir.filePath("missing")));
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, base64_image_to_temp_file("p", "Zmlyc3Q=", "png", QString()));
 }
 
@@ -353,8 +363,8 @@ void TestFileTools::compressed_form_is_plain_zlib()
     const QByteArray input = text.toUtf8();
     uLongf size = compressBound(uLong(input.size()));
     QByteArray expected(qsizetype(size), '\0');
-    QCOMPARE(compress2(reinterpret_cast<Bytef *>(expected.data()), &size,
-                       reinterpret_cast<const Bytef *>(input.constData()), uLong(input.size()), Z_DEFAULT_COMPRESSION),
+    QCOMPARE(compress2(reinterpret_cast<Bytef *>(expected.data()), &size, reinterpret_cast<const Bytef *>(input.constData()),
+                       uLong(input.size()), Z_DEFAULT_COMPRESSION),
              Z_OK);
     expected.resize(qsizetype(size));
     QCOMPARE(stored, expected);

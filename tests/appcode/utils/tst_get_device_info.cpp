@@ -58,19 +58,59 @@ void TestDeviceInfo::desktop_language_from_the_locale_data()
     QTest::addColumn<QString>("lc_all");
     QTest::addColumn<QString>("lc_messages");
     QTest::addColumn<QString>("lang");
-    QTest::addColumn<QString>("read");      // the code as read from the locale
+    QTest::addColumn<QString>("read");  // the code as read from the locale
     QTest::addColumn<QString>("expected");
-    QTest::addColumn<bool>("fallback");     // the fixed notice on standard output
-    QTest::newRow("pl_PL") << "" << "" << "pl_PL.UTF-8" << "pl" << "PL" << false;
-    QTest::newRow("de_DE@euro") << "" << "" << "de_DE@euro" << "de" << "DE" << false;
-    QTest::newRow("bare de") << "" << "" << "de" << "de" << "DE" << false;
-    QTest::newRow("fr_FR falls back") << "" << "" << "fr_FR.UTF-8" << "fr" << "EN" << true;
-    QTest::newRow("C has no language") << "" << "" << "C" << "en" << "EN" << false;
-    QTest::newRow("POSIX has no language") << "" << "" << "POSIX" << "en" << "EN" << false;
-    QTest::newRow("C.UTF-8 has no language") << "" << "" << "C.UTF-8" << "en" << "EN" << false;
-    QTest::newRow("nothing set") << "" << "" << "" << "en" << "EN" << false;
-    QTest::newRow("LC_ALL wins") << "de_AT" << "pl_PL" << "fr_FR" << "de" << "DE" << false;
-    QTest::newRow("LC_MESSAGES over LANG") << "" << "pl_PL" << "de_DE" << "pl" << "PL" << false;
+    QTest::addColumn<bool>("fallback");  // the fixed notice on standard output
+    QTest::newRow("pl_PL") << ""
+                           << ""
+                           << "pl_PL.UTF-8"
+                           << "pl"
+                           << "PL" << false;
+    QTest::newRow("de_DE@euro") << ""
+                                << ""
+                                << "de_DE@euro"
+                                << "de"
+                                << "DE" << false;
+    QTest::newRow("bare de") << ""
+                             << ""
+                             << "de"
+                             << "de"
+                             << "DE" << false;
+    QTest::newRow("fr_FR falls back") << ""
+                                      << ""
+                                      << "fr_FR.UTF-8"
+                                      << "fr"
+                                      << "EN" << true;
+    QTest::newRow("C has no language") << ""
+                                       << ""
+                                       << "C"
+                                       << "en"
+                                       << "EN" << false;
+    QTest::newRow("POSIX has no language") << ""
+                                           << ""
+                                           << "POSIX"
+                                           << "en"
+                                           << "EN" << false;
+    QTest::newRow("C.UTF-8 has no language") << ""
+                                             << ""
+                                             << "C.UTF-8"
+                                             << "en"
+                                             << "EN" << false;
+    QTest::newRow("nothing set") << ""
+                                 << ""
+                                 << ""
+                                 << "en"
+                                 << "EN" << false;
+    QTest::newRow("LC_ALL wins") << "de_AT"
+                                 << "pl_PL"
+                                 << "fr_FR"
+                                 << "de"
+                                 << "DE" << false;
+    QTest::newRow("LC_MESSAGES over LANG") << ""
+                                           << "pl_PL"
+                                           << "de_DE"
+                                           << "pl"
+                                           << "PL" << false;
 }
 
 void TestDeviceInfo::desktop_language_from_the_locale()
@@ -103,9 +143,12 @@ void TestDeviceInfo::android_language_data()
 {
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("de") << "de" << "DE";
-    QTest::newRow("en") << "en" << "EN";
-    QTest::newRow("unsupported") << "fr" << "EN";
+    QTest::newRow("de") << "de"
+                        << "DE";
+    QTest::newRow("en") << "en"
+                        << "EN";
+    QTest::newRow("unsupported") << "fr"
+                                 << "EN";
 }
 
 void TestDeviceInfo::android_language()

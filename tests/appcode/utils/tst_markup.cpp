@@ -54,37 +54,54 @@ void TestMarkup::converts_markup_data()
 {
     QTest::addColumn<QString>("markup");
     QTest::addColumn<QString>("html");
-    QTest::newRow("plain") << "Delete?" << "Delete?";
-    QTest::newRow("html in plain text is escaped") << "<b>x</b> & \"y\"" << "&lt;b&gt;x&lt;/b&gt; &amp; &quot;y&quot;";
-    QTest::newRow("bold italic underline")
-        << "[b]a[/b][i]b[/i][u]c[/u]" << "<b>a</b><i>b</i><u>c</u>";
-    QTest::newRow("colour, lower-cased") << "[color=#CCCCCC]x[/color]" << "<span style=\"color:#cccccc\">x</span>";
-    QTest::newRow("size in pixels") << "[size=18]x[/size]" << "<span style=\"font-size:18px\">x</span>";
-    QTest::newRow("size in dp") << "[size=20dp]x[/size]" << "<span style=\"font-size:20px\">x</span>";
-    QTest::newRow("icon font")
-        << "[font=res/vevadod.otf]\uf04b[/font]" << "<span style=\"font-family:'vevadod'\">\uf04b</span>";
-    QTest::newRow("reference")
-        << "[ref=url][u]Buy me a coffe[/u][/ref]"
-        << "<a href=\"url\" style=\"text-decoration:none\"><u>Buy me a coffe</u></a>";
-    QTest::newRow("reference name is escaped")
-        << "[ref=a\"b]x[/ref]" << "<a href=\"a&quot;b\" style=\"text-decoration:none\">x</a>";
-    QTest::newRow("nested") << "[b][color=#FF6666]x[/color][/b]" << "<b><span style=\"color:#ff6666\">x</span></b>";
-    QTest::newRow("entities for brackets") << "&bl;b&br; &amp;amp;" << "[b] &amp;amp;";
-    QTest::newRow("unclosed tag is text") << "[b]x" << "[b]x";
-    QTest::newRow("stray closing tag is text") << "x[/b]" << "x[/b]";
-    QTest::newRow("crossed tags: the outer pair is text")
-        << "[b][i]x[/b][/i]" << "[b]<i>x[/b]</i>";
-    QTest::newRow("unknown tag is text") << "[blink]x[/blink]" << "[blink]x[/blink]";
-    QTest::newRow("tag names are case-sensitive") << "[B]x[/B]" << "[B]x[/B]";
-    QTest::newRow("colour other than #RRGGBB") << "[color=red]x[/color]" << "[color=red]x[/color]";
-    QTest::newRow("size that is no number") << "[size=big]x[/size]" << "[size=big]x[/size]";
-    QTest::newRow("font other than the icon font") << "[font=/etc/x.ttf]x[/font]" << "[font=/etc/x.ttf]x[/font]";
-    QTest::newRow("empty reference") << "[ref=]x[/ref]" << "[ref=]x[/ref]";
-    QTest::newRow("html as a tag value")
-        << "[color=<img src=x>]x[/color]" << "[color=&lt;img src=x&gt;]x[/color]";
-    QTest::newRow("a tag right after a lone bracket") << "[[b]x[/b]" << "[<b>x</b>";
-    QTest::newRow("bracket without end") << "a [b" << "a [b";
-    QTest::newRow("nothing") << "" << "";
+    QTest::newRow("plain") << "Delete?"
+                           << "Delete?";
+    QTest::newRow("html in plain text is escaped") << "<b>x</b> & \"y\""
+                                                   << "&lt;b&gt;x&lt;/b&gt; &amp; &quot;y&quot;";
+    QTest::newRow("bold italic underline") << "[b]a[/b][i]b[/i][u]c[/u]"
+                                           << "<b>a</b><i>b</i><u>c</u>";
+    QTest::newRow("colour, lower-cased") << "[color=#CCCCCC]x[/color]"
+                                         << "<span style=\"color:#cccccc\">x</span>";
+    QTest::newRow("size in pixels") << "[size=18]x[/size]"
+                                    << "<span style=\"font-size:18px\">x</span>";
+    QTest::newRow("size in dp") << "[size=20dp]x[/size]"
+                                << "<span style=\"font-size:20px\">x</span>";
+    QTest::newRow("icon font") << "[font=res/vevadod.otf]\uf04b[/font]"
+                               << "<span style=\"font-family:'vevadod'\">\uf04b</span>";
+    QTest::newRow("reference") << "[ref=url][u]Buy me a coffe[/u][/ref]"
+                               << "<a href=\"url\" style=\"text-decoration:none\"><u>Buy me a coffe</u></a>";
+    QTest::newRow("reference name is escaped") << "[ref=a\"b]x[/ref]"
+                                               << "<a href=\"a&quot;b\" style=\"text-decoration:none\">x</a>";
+    QTest::newRow("nested") << "[b][color=#FF6666]x[/color][/b]"
+                            << "<b><span style=\"color:#ff6666\">x</span></b>";
+    QTest::newRow("entities for brackets") << "&bl;b&br; &amp;amp;"
+                                           << "[b] &amp;amp;";
+    QTest::newRow("unclosed tag is text") << "[b]x"
+                                          << "[b]x";
+    QTest::newRow("stray closing tag is text") << "x[/b]"
+                                               << "x[/b]";
+    QTest::newRow("crossed tags: the outer pair is text") << "[b][i]x[/b][/i]"
+                                                          << "[b]<i>x[/b]</i>";
+    QTest::newRow("unknown tag is text") << "[blink]x[/blink]"
+                                         << "[blink]x[/blink]";
+    QTest::newRow("tag names are case-sensitive") << "[B]x[/B]"
+                                                  << "[B]x[/B]";
+    QTest::newRow("colour other than #RRGGBB") << "[color=red]x[/color]"
+                                               << "[color=red]x[/color]";
+    QTest::newRow("size that is no number") << "[size=big]x[/size]"
+                                            << "[size=big]x[/size]";
+    QTest::newRow("font other than the icon font") << "[font=/etc/x.ttf]x[/font]"
+                                                   << "[font=/etc/x.ttf]x[/font]";
+    QTest::newRow("empty reference") << "[ref=]x[/ref]"
+                                     << "[ref=]x[/ref]";
+    QTest::newRow("html as a tag value") << "[color=<img src=x>]x[/color]"
+                                         << "[color=&lt;img src=x&gt;]x[/color]";
+    QTest::newRow("a tag right after a lone bracket") << "[[b]x[/b]"
+                                                      << "[<b>x</b>";
+    QTest::newRow("bracket without end") << "a [b"
+                                         << "a [b";
+    QTest::newRow("nothing") << ""
+                             << "";
 }
 
 void TestMarkup::converts_markup()

@@ -12,8 +12,8 @@ namespace {
 class PaletteApp : public MainApp
 {
 public:
-    using MainApp::MainApp;
     using MainApp::_init_colors;
+    using MainApp::MainApp;
 };
 }  // namespace
 
@@ -84,8 +84,9 @@ void TestMisc::lines_never_wait_for_a_stalled_output()
     QCOMPARE(got.takeLast(), QByteArray());
     QCOMPARE(got.takeLast(), QByteArray("after"));
     const QByteArray note = got.takeLast();
-    const QRegularExpressionMatch dropped = QRegularExpression(QStringLiteral(
-        "^\\((\\d+) lines not written: standard output was too slow\\)$")).match(QString::fromUtf8(note));
+    const QRegularExpressionMatch dropped =
+        QRegularExpression(QStringLiteral("^\\((\\d+) lines not written: standard output was too slow\\)$"))
+            .match(QString::fromUtf8(note));
     QVERIFY2(dropped.hasMatch(), note.constData());
     QVERIFY(!got.isEmpty());
     for (qsizetype i = 0; i < got.size(); ++i)
@@ -103,8 +104,7 @@ void TestMisc::get_preference_prefers_the_stored_value_data()
     QTest::newRow("stored false wins") << QVariantMap{{"show_labels_on_icons", false}} << "show_labels_on_icons"
                                        << QVariant(false);
     QTest::newRow("unknown name") << QVariantMap{} << "no_such_preference" << QVariant();
-    QTest::newRow("unknown name stored") << QVariantMap{{"no_such_preference", 7}} << "no_such_preference"
-                                         << QVariant(7);
+    QTest::newRow("unknown name stored") << QVariantMap{{"no_such_preference", 7}} << "no_such_preference" << QVariant(7);
 }
 
 void TestMisc::get_preference_prefers_the_stored_value()
@@ -153,14 +153,16 @@ void TestMisc::truncate_text_data()
     QTest::newRow("exactly 60") << sixty << 0 << sixty;
     QTest::newRow("limit 3") << "abcdef" << 3 << "abc...";
     QTest::newRow("short") << "abc" << 3 << "abc";
-    QTest::newRow("emoji counts once") << QString::fromUtf8("ab\xF0\x9F\x8E\xB5" "cd") << 3
-                                       << QString::fromUtf8("ab\xF0\x9F\x8E\xB5...");
+    QTest::newRow("emoji counts once") << QString::fromUtf8("ab\xF0\x9F\x8E\xB5"
+                                                            "cd")
+                                       << 3 << QString::fromUtf8("ab\xF0\x9F\x8E\xB5...");
     // A negative limit cuts that many characters off the end, and never reads past the text.
     QTest::newRow("negative drops from the end") << "abcdef" << -2 << "abcd...";
     QTest::newRow("negative as long as the text") << "ab" << -2 << "...";
     QTest::newRow("negative beyond the text") << "abc" << -7 << "...";
-    QTest::newRow("negative keeps an emoji whole") << QString::fromUtf8("ab\xF0\x9F\x8E\xB5" "cd") << -2
-                                                   << QString::fromUtf8("ab\xF0\x9F\x8E\xB5...");
+    QTest::newRow("negative keeps an emoji whole") << QString::fromUtf8("ab\xF0\x9F\x8E\xB5"
+                                                                        "cd")
+                                                   << -2 << QString::fromUtf8("ab\xF0\x9F\x8E\xB5...");
     QTest::newRow("negative on empty text") << "" << -1 << "...";
 }
 
@@ -181,7 +183,8 @@ void TestMisc::platform_icon_data()
     QTest::newRow("ios") << "ios" << QString(QChar(0xF179));
     QTest::newRow("windows") << "windows" << QString(QChar(0xF17A));
     QTest::newRow("raspberry") << "raspberry" << QString(QChar(0x0F01));
-    QTest::newRow("macos has none") << "macos" << "x";
+    QTest::newRow("macos has none") << "macos"
+                                    << "x";
 }
 
 void TestMisc::platform_icon()

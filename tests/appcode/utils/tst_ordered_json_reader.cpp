@@ -17,8 +17,8 @@ std::string many_members(int count, bool repeat)
         for (int i = 0; i < count; ++i) {
             if (text.size() > 1)
                 text += ", ";
-            text += "\"k" + std::to_string(i * 7919 % count) + "\": [" + std::to_string(round) + ", {\"x\": " +
-                    std::to_string(i) + "}]";
+            text += "\"k" + std::to_string(i * 7919 % count) + "\": [" + std::to_string(round)
+                    + ", {\"x\": " + std::to_string(i) + "}]";
         }
     return text + "}";
 }
@@ -36,10 +36,10 @@ private slots:
 void TestOrderedJsonReader::reads_as_the_plain_parser_does_data()
 {
     QTest::addColumn<QByteArray>("text");
-    QTest::newRow("scalars") << QByteArray("[null, true, false, -5, 18446744073709551615, 1.5e3, \"\\u00e9\\ud83c\\udfb5\"]");
+    QTest::newRow("scalars") << QByteArray(
+        "[null, true, false, -5, 18446744073709551615, 1.5e3, \"\\u00e9\\ud83c\\udfb5\"]");
     QTest::newRow("order kept, not sorted") << QByteArray(R"({"zeta": 1, "alpha": {"b": 2, "a": [3, {}]}, "mid": []})");
-    QTest::newRow("a name given twice: first place, last value")
-        << QByteArray(R"({"b": 1, "a": 2, "b": {"c": 3}, "a": 4})");
+    QTest::newRow("a name given twice: first place, last value") << QByteArray(R"({"b": 1, "a": 2, "b": {"c": 3}, "a": 4})");
     QTest::newRow("a name given again just as the object grows large")
         << QByteArray(R"({"a": 0, "b": 1, "c": 2, "d": 3, "e": 4, "f": 5, "g": 6, "h": 7, "i": 8, "j": 9,)"
                       R"( "k": 10, "l": 11, "m": 12, "n": 13, "o": 14, "p": 15, "a": 16, "q": 17, "p": 18})");

@@ -32,7 +32,7 @@ QByteArray chunk(const char *id, const QByteArray &body, qint64 declared = -1)
 QByteArray fmtBody(quint16 tag = 3, quint16 channels = 1, quint16 bits = 32, int extra = 0)
 {
     QByteArray body = le16(tag) + le16(channels) + le32(48000) + le32(48000 * channels * bits / 8)
-                    + le16(quint16(channels * bits / 8)) + le16(bits);
+                      + le16(quint16(channels * bits / 8)) + le16(bits);
     if (extra > 0)
         body += le16(quint16(extra - 2)) + QByteArray(extra - 2, '\x11');
     return body;
@@ -110,13 +110,11 @@ void TestWavReader::reads_good_files_data()
         << QList<float>{1, -1, 0.5f, -0.5f};
     QTest::newRow("64-bit float read as 32-bit values") << wave(chunk("fmt ", fmtBody(3, 1, 64)) + data) << two;
     QTest::newRow("data declared longer than the file") << wave(fmt + chunk("data", twoSamples, 4096)) << two;
-    QTest::newRow("data declared 4 GiB holds what is there")
-        << wave(fmt + chunk("data", twoSamples, 0xfffffffc)) << two;
+    QTest::newRow("data declared 4 GiB holds what is there") << wave(fmt + chunk("data", twoSamples, 0xfffffffc)) << two;
     QTest::newRow("fmt declared shorter than its fields reads to the end")
         << wave(data + chunk("fmt ", fmtBody(), 8) + chunk("data", floats({7.0f}))) << two;
-    QTest::newRow("values kept exactly")
-        << wave(fmt + chunk("data", floats({1e-45f, -0.0f, 3.4028235e38f})))
-        << QList<float>{1e-45f, -0.0f, 3.4028235e38f};
+    QTest::newRow("values kept exactly") << wave(fmt + chunk("data", floats({1e-45f, -0.0f, 3.4028235e38f})))
+                                         << QList<float>{1e-45f, -0.0f, 3.4028235e38f};
 }
 
 void TestWavReader::reads_good_files()
@@ -141,19 +139,15 @@ void TestWavReader::refuses_broken_files_data()
     QTest::newRow("three bytes") << QByteArray("RIF") << true << "To nie jest plik WAV!";
     QTest::newRow("big-endian RIFX") << ("RIFX" + wave(fmt + data).mid(4)) << true << "To nie jest plik WAV!";
     QTest::newRow("AVI form") << ("RIFF" + le32(4) + "AVI " + fmt + data) << true << "Plik nie jest w formacie WAVE!";
-    QTest::newRow("header cut before the form") << ("RIFF" + le32(4) + "WA") << true
-                                                << "Plik nie jest w formacie WAVE!";
+    QTest::newRow("header cut before the form") << ("RIFF" + le32(4) + "WA") << true << "Plik nie jest w formacie WAVE!";
     QTest::newRow("integer PCM") << wave(chunk("fmt ", fmtBody(1, 1, 16)) + data) << true << "File is not float32!";
-    QTest::newRow("integer PCM without data") << wave(chunk("fmt ", fmtBody(1, 1, 16))) << true
-                                              << "File is not float32!";
-    QTest::newRow("extensible") << wave(chunk("fmt ", fmtBody(0xfffe, 1, 32, 24)) + data) << true
-                                << "File is not float32!";
-    QTest::newRow("integer fmt after a good one") << wave(fmt + data + chunk("fmt ", fmtBody(1))) << true
-                                                  << "File is not float32!";
+    QTest::newRow("integer PCM without data") << wave(chunk("fmt ", fmtBody(1, 1, 16))) << true << "File is not float32!";
+    QTest::newRow("extensible") << wave(chunk("fmt ", fmtBody(0xfffe, 1, 32, 24)) + data) << true << "File is not float32!";
+    QTest::newRow("integer fmt after a good one")
+        << wave(fmt + data + chunk("fmt ", fmtBody(1))) << true << "File is not float32!";
     QTest::newRow("no data") << wave(fmt) << true << "Broken wave file";
     QTest::newRow("no fmt") << wave(data) << true << "Broken wave file";
-    QTest::newRow("fmt in other letter case") << wave(chunk("FMT ", fmtBody()) + data) << true
-                                              << "Broken wave file";
+    QTest::newRow("fmt in other letter case") << wave(chunk("FMT ", fmtBody()) + data) << true << "Broken wave file";
     QTest::newRow("header only") << wave({}) << true << "Broken wave file";
     QTest::newRow("identifier cut short") << wave(fmt + data + "LI") << false << "";
     QTest::newRow("size field cut short") << wave(fmt + data + "LIST" + "\x04\x00") << false << "";

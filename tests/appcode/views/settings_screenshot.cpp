@@ -2,11 +2,11 @@
 // and small-unit sizes in each language; built and run by hand:
 //   settings_screenshot OUTPUT_FOLDER
 
-#include "support/main_window.h"
 #include "appcode/forms/form_mixins.h"
 #include "appcode/views/helpers.h"
 #include "appcode/views/settings.h"
 #include "main_app.h"
+#include "support/main_window.h"
 
 #include <QDir>
 #include <QGuiApplication>

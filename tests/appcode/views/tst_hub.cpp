@@ -1,12 +1,12 @@
 // The hub's tab-switch protocol, first with fake tabs (no display), then in the real window.
 
-#include "support/main_window.h"
+#include "appcode/utils/markup.h"
 #include "appcode/views/hub.h"
+#include "appcode/views/hub_menu_button.h"
 #include "appcode/views/hub_playing_tab.h"
 #include "appcode/views/hub_tab.h"
-#include "appcode/utils/markup.h"
-#include "appcode/views/hub_menu_button.h"
 #include "main_app.h"
+#include "support/main_window.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -35,10 +35,7 @@ public:
     void init() override { *log_ << name_ + ".init"; }
     bool can_play() const override { return playable_; }
     bool play() const override { return false; }
-    void play_pause(bool force_stop) override
-    {
-        *log_ << name_ + (force_stop ? ".play_pause(force_stop)" : ".play_pause");
-    }
+    void play_pause(bool force_stop) override { *log_ << name_ + (force_stop ? ".play_pause(force_stop)" : ".play_pause"); }
     bool has_close_all_popups() const override { return popups_; }
     void _close_all_popups() override { *log_ << name_ + "._close_all_popups"; }
     void reset_label() override { *log_ << name_ + ".reset_label"; }
@@ -204,8 +201,9 @@ void TestHub::window_starts_on_metronome_tab()
     // The other tabs are made when first shown; their headers read the same from the start.
     QVERIFY(!window->findChild<QObject *>("tab_concert"));
     QVERIFY(!window->findChild<QObject *>("tab_settings"));
-    for (auto [name, text] : {std::pair{"caption_header_tab_metronome", "Metronome"}, std::pair{"caption_header_tab_concert", "Concert"},
-                              std::pair{"caption_header_tab_settings", "Settings"}}) {
+    for (auto [name, text] :
+         {std::pair{"caption_header_tab_metronome", "Metronome"}, std::pair{"caption_header_tab_concert", "Concert"},
+          std::pair{"caption_header_tab_settings", "Settings"}}) {
         auto *caption = window->findChild<QObject *>(name);
         QVERIFY2(caption, name);
         QCOMPARE(drawn_caption(caption), QString(text));
@@ -213,7 +211,8 @@ void TestHub::window_starts_on_metronome_tab()
         auto *header = window->findChild<QQuickItem *>(QByteArray(name).mid(8));
         auto *tab = header ? header->property("tab").value<HubMenuButton *>() : nullptr;
         QVERIFY2(tab, name);
-        QVERIFY(tab->text().endsWith(QStringLiteral("    [size=12][color=#CCCCCC]") + text + QStringLiteral("[/color][/size]")));
+        QVERIFY(
+            tab->text().endsWith(QStringLiteral("    [size=12][color=#CCCCCC]") + text + QStringLiteral("[/color][/size]")));
         QCOMPARE(caption->property("text").toString(), markup_to_html(tab->text()));
     }
 }
@@ -226,7 +225,8 @@ void TestHub::tabs_are_made_when_first_shown_and_kept()
         return;
     auto *window_hub = window->findChild<HubScreen *>("hub");
     QVERIFY(window_hub);
-    struct Row {
+    struct Row
+    {
         int index;
         const char *name;
         QChar icon;

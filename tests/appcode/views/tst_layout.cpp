@@ -2,12 +2,12 @@
 // sizes, reached by taps from the hub: each control has a size and lies in the window, no label of
 // ours is cut short or broken inside a word, every list shows at least one whole row.
 
-#include "support/layout_check.h"
-#include "support/main_window.h"
-#include "appcode/views/helpers.h"
 #include "appcode/models/connection.h"
 #include "appcode/queries/queries.h"
+#include "appcode/views/helpers.h"
 #include "main_app.h"
+#include "support/layout_check.h"
+#include "support/main_window.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -76,7 +76,9 @@ const QList<Screen> &screens()
         {"not logged in", SETTINGS "tile_account", "login_required_message"},
         {"login form", SETTINGS "tile_account login_button", "popup_online_account_login_form_layout"},
         {"online account", SETTINGS "tile_account", "account_line",
-         [](MainApp &app) { app.user_data = {{"username", "Anna Maria Katharina"}, {"token", "t0k3n"}}; }},
+         [](MainApp &app) {
+             app.user_data = {{"username", "Anna Maria Katharina"}, {"token", "t0k3n"}};
+         }},
         // No control of the window opens it: the navigator's key is the way in.
         {"platform", "", "screen_platform", [](MainApp &) { ScreenHelper::instance()->open("screen_platform"); }},
         // Errors from background work come from code, never from a tap.
@@ -124,7 +126,8 @@ void scene_state(QQuickItem *item, QList<qreal> &state)
 {
     if (item->width() > 2 && (layout_check::is_control(item) || item->inherits("QQuickText"))) {
         const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-        state << box.x() << box.y() << box.width() << box.height() << (item->isVisible() ? layout_check::shown_opacity(item) : 0);
+        state << box.x() << box.y() << box.width() << box.height()
+              << (item->isVisible() ? layout_check::shown_opacity(item) : 0);
     }
     for (QQuickItem *child : item->childItems())
         scene_state(child, state);
@@ -150,7 +153,8 @@ bool settled(QQuickWindow *window)
 bool in_view(const QQuickItem *target, QPointF point)
 {
     for (const QQuickItem *up = target; up; up = up->parentItem())
-        if ((up->clip() || !up->parentItem()) && !up->mapRectToScene(QRectF(0, 0, up->width(), up->height())).contains(point))
+        if ((up->clip() || !up->parentItem())
+            && !up->mapRectToScene(QRectF(0, 0, up->width(), up->height())).contains(point))
             return false;
     return true;
 }
@@ -207,12 +211,13 @@ void TestLayout::initTestCase()
     SongQueries songs;
     QVariantList order;
     for (const char *name : {"Bohemian Rhapsody (extended live version with the piano intro)", "Hey Jude", "Wonderwall"}) {
-        const QVariantMap data{{"name", name}, {"tempo_normal", 72}, {"tempo_concert", 76}, {"count_to", 4},
-                               {"division", 4}, {"is_cover", true}, {"favorite", false},
-                               {"click_order", QVariantList{2, 1, 1, 1}}};
+        const QVariantMap data{
+            {"name", name},  {"tempo_normal", 72}, {"tempo_concert", 76}, {"count_to", 4},
+            {"division", 4}, {"is_cover", true},   {"favorite", false},   {"click_order", QVariantList{2, 1, 1, 1}}};
         order << songs.create_song(data).id();
     }
-    PlaylistQueries().create_playlist({{"name", "Saturday night at the harbour festival main stage"}, {"song_order", order}});
+    PlaylistQueries().create_playlist(
+        {{"name", "Saturday night at the harbour festival main stage"}, {"song_order", order}});
 }
 
 void TestLayout::cleanup()
@@ -274,17 +279,16 @@ void TestLayout::every_screen_fits()
                               qPrintable(QStringLiteral("%1 did not open").arg(wanted.name)), patience);
     // A picture of every case, for a look by eye: ZELTAMAR_LAYOUT_SHOTS=folder.
     if (const QString shots = qEnvironmentVariable("ZELTAMAR_LAYOUT_SHOTS"); !shots.isEmpty())
-        window->grabWindow().save(shots + QLatin1Char('/')
-                                  + QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^A-Za-z0-9x]+"), "_")
-                                  + QStringLiteral(".png"));
+        window->grabWindow().save(
+            shots + QLatin1Char('/')
+            + QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^A-Za-z0-9x]+"), "_")
+            + QStringLiteral(".png"));
 
     const QStringList faults = layout_check::find_faults(window, rules);
 
-    QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1, %2, %3x%4:\n  ")
-                                              .arg(wanted.name, language)
-                                              .arg(size.width())
-                                              .arg(size.height())
-                                          + faults.join(QStringLiteral("\n  "))));
+    QVERIFY2(faults.isEmpty(),
+             qPrintable(QStringLiteral("%1, %2, %3x%4:\n  ").arg(wanted.name, language).arg(size.width()).arg(size.height())
+                        + faults.join(QStringLiteral("\n  "))));
 }
 
 QTEST_MAIN(TestLayout)

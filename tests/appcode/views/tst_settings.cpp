@@ -2,38 +2,38 @@
 // grid's column rule, the preferences, the click-sound and language popups, the about and
 // platform screens.
 
-#include "support/main_window.h"
 #include "appcode/const.h"
 #include "appcode/forms/form_rows.h"
 #include "appcode/forms/popups/choice_popups.h"
-#include "appcode/views/helpers.h"
 #include "appcode/models/stored_values.h"
+#include "appcode/playing/click_engine.h"
 #include "appcode/queries/setting.h"
 #include "appcode/queries/user.h"
-#include "appcode/utils/links.h"
-#include "appcode/playing/click_engine.h"
 #include "appcode/utils/clickers/legacy_clicker.h"
 #include "appcode/utils/clickers/sound_player.h"
+#include "appcode/utils/links.h"
+#include "appcode/utils/markup.h"
 #include "appcode/utils/misc.h"
+#include "appcode/views/helpers.h"
+#include "appcode/views/hub_menu_button.h"
 #include "appcode/views/screens/screen_about.h"
 #include "appcode/views/screens/screen_preferences.h"
-#include "kivy_translate/kvtranslate.h"
 #include "appcode/views/settings.h"
 #include "appcode/widgets/buttons.h"
-#include "appcode/views/hub_menu_button.h"
 #include "appcode/widgets/not_logged_in_box.h"
 #include "appcode/widgets/prompt_box.h"
-#include "appcode/utils/markup.h"
+#include "kivy_translate/kvtranslate.h"
 #include "main_app.h"
+#include "support/main_window.h"
 
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QStyleHints>
 #include <QQmlApplicationEngine>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
@@ -45,9 +45,9 @@ namespace {
 class SettingsApp : public MainApp
 {
 public:
-    using MainApp::MainApp;
     using MainApp::_init_disabled_features;
     using MainApp::_init_preferences;
+    using MainApp::MainApp;
 };
 
 int not_double_click()
@@ -111,9 +111,15 @@ private slots:
 
 private:
     template <typename T = QQuickItem>
-    T *find(const QString &name) const { return window->findChild<T *>(name); }
+    T *find(const QString &name) const
+    {
+        return window->findChild<T *>(name);
+    }
     template <typename T = QQuickItem>
-    T *item(const QString &name) const { return scene_item<T>(window->contentItem(), name); }
+    T *item(const QString &name) const
+    {
+        return scene_item<T>(window->contentItem(), name);
+    }
     SettingsTabbedPanelItem *tab() const { return window->findChild<SettingsTabbedPanelItem *>(); }
     void click(QQuickItem *item);
     void show_settings_tab();
@@ -254,18 +260,38 @@ void TestSettings::grid_follows_the_window_width()
 void TestSettings::tiles_open_their_screens_data()
 {
     QTest::addColumn<QString>("tile");
-    QTest::addColumn<QString>("key");  // a screen's key, or a popup's objectName
+    QTest::addColumn<QString>("key");    // a screen's key, or a popup's objectName
     QTest::addColumn<QString>("title");  // a popup's title
-    QTest::newRow("account") << "tile_account" << "popup_online_account" << "Online account";
-    QTest::newRow("preferences") << "tile_preferences" << "screen_preferences" << "";
-    QTest::newRow("songs") << "tile_songs" << "screen_song_list" << "";
-    QTest::newRow("playlists") << "tile_playlists" << "screen_playlist_list" << "";
-    QTest::newRow("sounds") << "tile_sounds" << "popup_select_click_sound" << "Click sound";
-    QTest::newRow("language") << "tile_language" << "popup_select_language" << "Set language";
-    QTest::newRow("footswitch") << "tile_footswitch" << "screen_footswitch_configuration" << "";
-    QTest::newRow("backups") << "tile_backups" << "screen_backups" << "";
-    QTest::newRow("partners") << "tile_partners" << "screen_partners" << "";
-    QTest::newRow("about") << "tile_help" << "screen_about" << "";
+    QTest::newRow("account") << "tile_account"
+                             << "popup_online_account"
+                             << "Online account";
+    QTest::newRow("preferences") << "tile_preferences"
+                                 << "screen_preferences"
+                                 << "";
+    QTest::newRow("songs") << "tile_songs"
+                           << "screen_song_list"
+                           << "";
+    QTest::newRow("playlists") << "tile_playlists"
+                               << "screen_playlist_list"
+                               << "";
+    QTest::newRow("sounds") << "tile_sounds"
+                            << "popup_select_click_sound"
+                            << "Click sound";
+    QTest::newRow("language") << "tile_language"
+                              << "popup_select_language"
+                              << "Set language";
+    QTest::newRow("footswitch") << "tile_footswitch"
+                                << "screen_footswitch_configuration"
+                                << "";
+    QTest::newRow("backups") << "tile_backups"
+                             << "screen_backups"
+                             << "";
+    QTest::newRow("partners") << "tile_partners"
+                              << "screen_partners"
+                              << "";
+    QTest::newRow("about") << "tile_help"
+                           << "screen_about"
+                           << "";
 }
 
 void TestSettings::tiles_open_their_screens()
@@ -294,8 +320,10 @@ void TestSettings::guarded_tiles_need_a_login_data()
 {
     QTest::addColumn<QString>("tile");
     QTest::addColumn<QString>("key");  // the screen or popup a logged-in user reaches
-    QTest::newRow("account") << "tile_account" << "popup_online_account";
-    QTest::newRow("backups") << "tile_backups" << "screen_backups";
+    QTest::newRow("account") << "tile_account"
+                             << "popup_online_account";
+    QTest::newRow("backups") << "tile_backups"
+                             << "screen_backups";
 }
 
 void TestSettings::guarded_tiles_need_a_login()
@@ -410,8 +438,7 @@ void TestSettings::preference_is_saved_and_read_back()
 void TestSettings::preferences_keep_the_order_they_were_first_stored_in()
 {
     // As an earlier start left them: not in alphabetical order.
-    SettingQueries().update_settings(
-        {{"preferences", {{"show_labels_on_icons", true}, {"enable_tempo_dial", true}}}});
+    SettingQueries().update_settings({{"preferences", {{"show_labels_on_icons", true}, {"enable_tempo_dial", true}}}});
     app->_init_preferences();
     window->resize(800, 1000);  // every row on screen at once
     show_settings_tab();
@@ -717,8 +744,7 @@ void TestSettings::platform_screen_shows_the_version()
     QCOMPARE(opened_screen()->objectName(), QString("screen_platform"));
     QCOMPARE(item<QQuickItem>("value")->property("text").toString(), app->version());
     QCOMPARE(item<QQuickItem>("row_name")->property("text").toString(), QString("Version"));
-    QCOMPARE(item<QQuickItem>("label_title")->property("text").toString(),
-             QString("Platform info"));
+    QCOMPARE(item<QQuickItem>("label_title")->property("text").toString(), QString("Platform info"));
     app->_init_translations(QStringLiteral("DE"));
     QCOMPARE(item<QQuickItem>("value")->property("text").toString(), app->version());
     QCOMPARE(item<QQuickItem>("row_name")->property("text").toString(), Trans::_("Version"));

@@ -1,15 +1,15 @@
 // The shell in the real window: navigation between the hub and the secondary screens, the
 // full-window error overlay, the screen lock and the quit keys.
 
-#include "support/main_window.h"
-#include "support/fake_click_engine.h"
-#include "appcode/views/helpers.h"
 #include "appcode/playing/click_engine.h"
+#include "appcode/views/helpers.h"
 #include "appcode/views/hub_playing_tab.h"
 #include "appcode/views/mixins.h"
 #include "appcode/views/screens/list_screens.h"
 #include "appcode/widgets/prompt_box.h"
 #include "main_app.h"
+#include "support/fake_click_engine.h"
+#include "support/main_window.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -50,7 +50,10 @@ private slots:
 
 private:
     template <typename T = QQuickItem>
-    T *find(const char *name) const { return window->findChild<T *>(name); }
+    T *find(const char *name) const
+    {
+        return window->findChild<T *>(name);
+    }
     void click(QQuickItem *item);
     QList<ErrorsBoxMainScreen *> overlays() const;
 

@@ -2,8 +2,8 @@
 // switch, the two toggles, the palette buttons and the sound preview button.
 
 #include "appcode/utils/clickers/sound_player.h"
-#include "appcode/widgets/buttons.h"
 #include "appcode/views/hub_menu_button.h"
+#include "appcode/widgets/buttons.h"
 #include "widget_scene.h"
 
 #include <QFile>
@@ -76,12 +76,14 @@ void TestButtons::caption_text_data()
     QTest::addColumn<QString>("label");
     QTest::addColumn<bool>("show");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("captions on")
-        << "Metronome" << true
-        << "[font=res/vevadod.otf]" + play_icon + "[/font][size=18]\n[/size][size=11][color=#CCCCCC]Metronome[/color][/size]";
+    QTest::newRow("captions on") << "Metronome" << true
+                                 << "[font=res/vevadod.otf]" + play_icon
+                                        + "[/font][size=18]\n[/size][size=11][color=#CCCCCC]Metronome[/color][/size]";
     QTest::newRow("captions on, empty caption: the gap and the grey span stay")
-        << "" << true << "[font=res/vevadod.otf]" + play_icon + "[/font][size=18]\n[/size][size=11][color=#CCCCCC][/color][/size]";
-    QTest::newRow("captions off: the icon alone") << "Metronome" << false << "[font=res/vevadod.otf]" + play_icon + "[/font]";
+        << "" << true
+        << "[font=res/vevadod.otf]" + play_icon + "[/font][size=18]\n[/size][size=11][color=#CCCCCC][/color][/size]";
+    QTest::newRow("captions off: the icon alone")
+        << "Metronome" << false << "[font=res/vevadod.otf]" + play_icon + "[/font]";
     QTest::newRow("markup in a caption goes in as it is")
         << "[b]x[/b]" << true
         << "[font=res/vevadod.otf]" + play_icon + "[/font][size=18]\n[/size][size=11][color=#CCCCCC][b]x[/b][/color][/size]";
@@ -210,7 +212,8 @@ void TestButtons::multi_toggle_cycles_its_states()
     QStringList values;
     for (int i = 0; i < pairs; ++i)
         values << QStringLiteral("[\"%1\", [1, %2, 0, 1]]").arg(icons.at(i)).arg(i * 0.5);
-    WidgetScene scene("SymbolLabelMultiToggleButton { objectName: \"multi\"; values: [" + values.join(", ").toUtf8() + "] }");
+    WidgetScene scene("SymbolLabelMultiToggleButton { objectName: \"multi\"; values: [" + values.join(", ").toUtf8()
+                      + "] }");
     auto *multi = scene.find<SymbolLabelMultiToggleButton>("multi");
     QVERIFY2(multi, qPrintable(scene.errors()));
     QCOMPARE(multi->max_values(), max_values);

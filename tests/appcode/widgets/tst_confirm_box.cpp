@@ -152,9 +152,8 @@ void TestConfirmBox::layout_action_receives_its_arguments()
     QFETCH(QByteArray, args);
     QFETCH(QVariantList, expected);
     QByteArray qml = form_with_box;
-    qml.replace("text: \"Delete?\"",
-                "text: \"Overwrite?\"; confirm_args: " + args
-                    + "; confirm_action: function() { parent.received = Array.from(arguments) }");
+    qml.replace("text: \"Delete?\"", "text: \"Overwrite?\"; confirm_args: " + args
+                                         + "; confirm_action: function() { parent.received = Array.from(arguments) }");
     load(qml);
     if (QTest::currentTestFailed())
         return;

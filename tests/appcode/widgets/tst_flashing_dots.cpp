@@ -2,8 +2,8 @@
 // the router and the pump. Row and concert dot are the real tabs' in the main window.
 
 #include "appcode/playing/beat_pump.h"
-#include "appcode/utils/clickers/clicker_test_support.h"
 #include "appcode/playing/visual_clicker.h"
+#include "appcode/utils/clickers/clicker_test_support.h"
 #include "appcode/utils/misc.h"
 #include "appcode/views/concert.h"
 #include "appcode/views/metronome/metronome.h"
@@ -165,7 +165,7 @@ void TestFlashingDots::row_follows_the_pattern_and_lights_one_dot()
     }
 
     dots[2]->lit();
-    dots[0]->lit();  // posted after the first: runs after it
+    dots[0]->lit();                   // posted after the first: runs after it
     QVERIFY(!dots[0]->lighted_up());  // nothing happens before the GUI thread gets to it
     QTRY_VERIFY(dots[0]->lighted_up());
     QCOMPARE(state->current_beat(), 1);
@@ -245,7 +245,7 @@ void TestFlashingDots::router_lights_metronome_row_and_flashes_concert_dot()
     router->update(3, 1);
     QVERIFY(dots[2]->lighted_up());
     QCOMPARE(dots[2]->color(), dot(1, true));  // its own strength, not the event's
-    router->update(5, 1);  // no such dot: the last one stays lit
+    router->update(5, 1);                      // no such dot: the last one stays lit
     QVERIFY(dots[2]->lighted_up());
     router->update(1, 2);
     router->update(2, 1);  // two within a frame: the later wins

@@ -129,18 +129,27 @@ void TestLists::rows_update_in_place_data()
     QTest::addColumn<QList<int>>("removed");
     QTest::addColumn<QList<int>>("inserted");
     QTest::addColumn<QList<int>>("changed");
-    QTest::newRow("same rows: nothing reported") << "1:a 2:b 3:c" << "1:a 2:b 3:c" << QList<int>{} << QList<int>{} << QList<int>{};
-    QTest::newRow("renamed in its place") << "1:a 2:b 3:c" << "1:a 2:bb 3:c" << QList<int>{} << QList<int>{} << QList<int>{2};
-    QTest::newRow("renamed to the top") << "1:a 2:b 3:c 4:d" << "4:_ 1:a 2:b 3:c" << QList<int>{4} << QList<int>{4} << QList<int>{};
-    QTest::newRow("renamed to the end") << "1:a 2:b 3:c 4:d" << "2:b 3:c 4:d 1:z" << QList<int>{1} << QList<int>{1} << QList<int>{};
-    QTest::newRow("added in the middle") << "1:a 2:c" << "1:a 5:b 2:c" << QList<int>{} << QList<int>{5} << QList<int>{};
-    QTest::newRow("added at both ends") << "1:b" << "5:a 6:aa 1:b 7:c" << QList<int>{} << QList<int>{5, 6, 7} << QList<int>{};
-    QTest::newRow("deleted") << "1:a 2:b 3:c 4:d" << "1:a 4:d" << QList<int>{2, 3} << QList<int>{} << QList<int>{};
-    QTest::newRow("everything at once") << "1:a 2:b 3:c 4:d 5:e" << "3:c 4:dd 9:da 5:e 1:z"
-                                        << QList<int>{1, 2} << QList<int>{9, 1} << QList<int>{4};
-    QTest::newRow("reversed: all but one leave and come back") << "1:a 2:b 3:c" << "3:c 2:b 1:a"
-                                                               << QList<int>{1, 2} << QList<int>{2, 1} << QList<int>{};
-    QTest::newRow("every row new") << "1:a 2:b" << "3:c 4:d" << QList<int>{1, 2} << QList<int>{3, 4} << QList<int>{};
+    QTest::newRow("same rows: nothing reported") << "1:a 2:b 3:c"
+                                                 << "1:a 2:b 3:c" << QList<int>{} << QList<int>{} << QList<int>{};
+    QTest::newRow("renamed in its place") << "1:a 2:b 3:c"
+                                          << "1:a 2:bb 3:c" << QList<int>{} << QList<int>{} << QList<int>{2};
+    QTest::newRow("renamed to the top") << "1:a 2:b 3:c 4:d"
+                                        << "4:_ 1:a 2:b 3:c" << QList<int>{4} << QList<int>{4} << QList<int>{};
+    QTest::newRow("renamed to the end") << "1:a 2:b 3:c 4:d"
+                                        << "2:b 3:c 4:d 1:z" << QList<int>{1} << QList<int>{1} << QList<int>{};
+    QTest::newRow("added in the middle") << "1:a 2:c"
+                                         << "1:a 5:b 2:c" << QList<int>{} << QList<int>{5} << QList<int>{};
+    QTest::newRow("added at both ends") << "1:b"
+                                        << "5:a 6:aa 1:b 7:c" << QList<int>{} << QList<int>{5, 6, 7} << QList<int>{};
+    QTest::newRow("deleted") << "1:a 2:b 3:c 4:d"
+                             << "1:a 4:d" << QList<int>{2, 3} << QList<int>{} << QList<int>{};
+    QTest::newRow("everything at once") << "1:a 2:b 3:c 4:d 5:e"
+                                        << "3:c 4:dd 9:da 5:e 1:z" << QList<int>{1, 2} << QList<int>{9, 1} << QList<int>{4};
+    QTest::newRow("reversed: all but one leave and come back")
+        << "1:a 2:b 3:c"
+        << "3:c 2:b 1:a" << QList<int>{1, 2} << QList<int>{2, 1} << QList<int>{};
+    QTest::newRow("every row new") << "1:a 2:b"
+                                   << "3:c 4:d" << QList<int>{1, 2} << QList<int>{3, 4} << QList<int>{};
 }
 
 void TestLists::rows_update_in_place()
@@ -197,24 +206,24 @@ void TestLists::touches_select_data()
     QTest::addColumn<QList<int>>("touches");
     QTest::addColumn<QVariantList>("selected");
     QTest::addColumn<QList<bool>>("lit");
-    QTest::newRow("no touch: nothing selected") << false << QList<int>{} << QVariantList{}
-                                                 << QList<bool>{false, false, false, false, false, false};
-    QTest::newRow("many: in the order touched") << false << QList<int>{2, 5, 1} << ids({102, 105, 101})
-                                                << QList<bool>{false, true, true, false, false, true};
-    QTest::newRow("many: a second touch takes a row out") << false << QList<int>{2, 5, 1, 5} << ids({102, 101})
-                                                          << QList<bool>{false, true, true, false, false, false};
-    QTest::newRow("many: a third puts it back at the end") << false << QList<int>{2, 5, 1, 5, 5} << ids({102, 101, 105})
-                                                           << QList<bool>{false, true, true, false, false, true};
-    QTest::newRow("many: an unselectable row ignores touches") << false << QList<int>{4, 0} << ids({100})
-                                                               << QList<bool>{true, false, false, false, false, false};
-    QTest::newRow("radio: the last row touched") << true << QList<int>{1, 3} << ids({103})
-                                                 << QList<bool>{false, false, false, true, false, false};
-    QTest::newRow("radio: the selected row again changes nothing") << true << QList<int>{1, 3, 3} << ids({103})
-                                                                   << QList<bool>{false, false, false, true, false, false};
-    QTest::newRow("radio: back to the first") << true << QList<int>{1, 3, 3, 1} << ids({101})
-                                              << QList<bool>{false, true, false, false, false, false};
-    QTest::newRow("radio: nothing touched") << true << QList<int>{} << QVariantList{}
-                                            << QList<bool>{false, false, false, false, false, false};
+    QTest::newRow("no touch: nothing selected")
+        << false << QList<int>{} << QVariantList{} << QList<bool>{false, false, false, false, false, false};
+    QTest::newRow("many: in the order touched")
+        << false << QList<int>{2, 5, 1} << ids({102, 105, 101}) << QList<bool>{false, true, true, false, false, true};
+    QTest::newRow("many: a second touch takes a row out")
+        << false << QList<int>{2, 5, 1, 5} << ids({102, 101}) << QList<bool>{false, true, true, false, false, false};
+    QTest::newRow("many: a third puts it back at the end")
+        << false << QList<int>{2, 5, 1, 5, 5} << ids({102, 101, 105}) << QList<bool>{false, true, true, false, false, true};
+    QTest::newRow("many: an unselectable row ignores touches")
+        << false << QList<int>{4, 0} << ids({100}) << QList<bool>{true, false, false, false, false, false};
+    QTest::newRow("radio: the last row touched")
+        << true << QList<int>{1, 3} << ids({103}) << QList<bool>{false, false, false, true, false, false};
+    QTest::newRow("radio: the selected row again changes nothing")
+        << true << QList<int>{1, 3, 3} << ids({103}) << QList<bool>{false, false, false, true, false, false};
+    QTest::newRow("radio: back to the first")
+        << true << QList<int>{1, 3, 3, 1} << ids({101}) << QList<bool>{false, true, false, false, false, false};
+    QTest::newRow("radio: nothing touched")
+        << true << QList<int>{} << QVariantList{} << QList<bool>{false, false, false, false, false, false};
 }
 
 void TestLists::touches_select()
@@ -289,9 +298,7 @@ void TestLists::tapped_rows_follow_the_selection()
     QVERIFY2(songs_list && radio, qPrintable(scene.errors()));
     songs_list->set_rows(songs(5));
     radio->set_rows(songs(5));
-    auto row = [](QQuickItem *list, int index) {
-        return items_named(list, QStringLiteral("row_%1").arg(index)).value(0);
-    };
+    auto row = [](QQuickItem *list, int index) { return items_named(list, QStringLiteral("row_%1").arg(index)).value(0); };
     QTRY_VERIFY(row(songs_list, 4) && row(radio, 4));
     QCOMPARE(row(songs_list, 0)->height(), 56.0);
 

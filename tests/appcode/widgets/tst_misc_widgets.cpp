@@ -17,7 +17,8 @@ Q_IMPORT_QML_PLUGIN(ZeltamarPlugin)
 
 namespace {
 
-struct PedalLog {
+struct PedalLog
+{
     QStringList calls;
     bool device_present = false;
     bool attempt_hangs = false;
@@ -141,7 +142,8 @@ void TestMiscWidgets::if_block_takes_children_out_and_back_data()
     QTest::newRow("built hidden, shown: the former order") << false << QStringList{"show"} << abc << abc;
     QTest::newRow("shown over a child added while hidden: nothing restored")
         << true << QStringList{"hide", "add d", "show"} << QStringList{"d"} << abc;
-    QTest::newRow("hidden twice: the saved list is not overwritten") << true << QStringList{"hide", "hide"} << QStringList{} << abc;
+    QTest::newRow("hidden twice: the saved list is not overwritten")
+        << true << QStringList{"hide", "hide"} << QStringList{} << abc;
     QTest::newRow("hidden again: a fresh copy of what is there")
         << true << QStringList{"hide", "show", "add d", "hide"} << QStringList{} << QStringList{"a", "b", "c", "d"};
 }
@@ -163,7 +165,9 @@ void TestMiscWidgets::if_block_takes_children_out_and_back()
                 Rectangle { objectName: "c"; implicitWidth: 40; implicitHeight: 30; color: "blue" }
             }
             Rectangle { objectName: "below"; implicitWidth: 40; implicitHeight: 30 }
-        })").arg(built_showing ? "true" : "false").toUtf8());
+        })")
+                          .arg(built_showing ? "true" : "false")
+                          .toUtf8());
     auto *block = scene.find<IfBlock>("block");
     QVERIFY2(block && block->container(), qPrintable(scene.errors()));
     QHash<QString, QQuickItem *> originals;
@@ -261,10 +265,11 @@ void TestMiscWidgets::indicator_press_in_each_state_data()
         << "linux" << QVariantMap{} << true << false << translucent << 1 << QStringList{} << QVariant() << translucent;
     QTest::newRow("stored device: white, a press connects")
         << "linux" << stored_device << true << false << white << 1 << QStringList{"start"} << QVariant(true) << red;
-    QTest::newRow("connected: red, a press disconnects")
-        << "linux" << stored_device << true << false << white << 2 << QStringList{"start", "disconnect"} << QVariant(false) << white;
+    QTest::newRow("connected: red, a press disconnects") << "linux" << stored_device << true << false << white << 2
+                                                         << QStringList{"start", "disconnect"} << QVariant(false) << white;
     QTest::newRow("a failed open ends not connected, so the next press tries again")
-        << "linux" << stored_device << false << false << white << 2 << QStringList{"start", "start"} << QVariant(false) << white;
+        << "linux" << stored_device << false << false << white << 2 << QStringList{"start", "start"} << QVariant(false)
+        << white;
     QTest::newRow("an attempt under way ignores presses")
         << "linux" << stored_device << true << true << white << 2 << QStringList{"start"} << QVariant() << translucent;
     QTest::newRow("disabled on the platform: translucent, presses do nothing")
@@ -336,8 +341,8 @@ void TestMiscWidgets::link_label_reference_press_data()
     QTest::newRow("action: the action runs") << "[ref=action][u]Create account[/u][/ref]" << site << 6 << QStringList{} << 1;
     QTest::newRow("any other reference: nothing") << "[ref=mail][u]Write to us[/u][/ref]" << site << 6 << QStringList{} << 0;
     QTest::newRow("beside the reference: nothing") << "[ref=url][u]x[/u][/ref]" << site << 300 << QStringList{} << 0;
-    QTest::newRow("not an http address: nothing") << "[ref=url][u]Become partner[/u][/ref]" << "javascript:alert(1)" << 6
-                                                  << QStringList{} << 0;
+    QTest::newRow("not an http address: nothing") << "[ref=url][u]Become partner[/u][/ref]"
+                                                  << "javascript:alert(1)" << 6 << QStringList{} << 0;
 }
 
 void TestMiscWidgets::link_label_reference_press()
@@ -354,7 +359,9 @@ void TestMiscWidgets::link_label_reference_press()
             objectName: "link"; width: 320; height: 40
             text: "%1"; url: "%2"
             custom_action: function() { scene_root.actions += 1 }
-        })").arg(text, url).toUtf8());
+        })")
+                          .arg(text, url)
+                          .toUtf8());
     auto *link = scene.find<HyperlinkLabel>("link");
     QVERIFY2(link, qPrintable(scene.errors()));
     QTest::mouseClick(scene.window(), Qt::LeftButton, {}, link->mapToScene({qreal(x), link->height() / 2}).toPoint());
@@ -417,8 +424,8 @@ void TestMiscWidgets::fitted_size_is_the_one_text_fit_picks()
     app = std::make_unique<WidgetsApp>();
     WidgetScene scene("Text { objectName: 'fitted'; textFormat: Text.PlainText; fontSizeMode: Text.Fit; text: '"
                       + text.toUtf8() + "'; width: " + QByteArray::number(box.width())
-                      + "; height: " + QByteArray::number(box.height()) + "; minimumPixelSize: "
-                      + QByteArray::number(min_px) + "; font.pixelSize: " + QByteArray::number(max_px) + " }");
+                      + "; height: " + QByteArray::number(box.height()) + "; minimumPixelSize: " + QByteArray::number(min_px)
+                      + "; font.pixelSize: " + QByteArray::number(max_px) + " }");
     QVERIFY2(scene.window(), qPrintable(scene.errors()));
     auto *fitted = scene.find("fitted");
     QVERIFY(fitted);

@@ -3,9 +3,9 @@
 #include "appcode/widgets/prompt_box.h"
 #include "main_app.h"
 
-#include <QQuickItem>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QtTest>
 
 #include <memory>

@@ -5,8 +5,8 @@
 #include "support/pulse_null_sink.h"
 #include "widget_scene.h"
 
-#include <QMediaDevices>
 #include <QAudioDevice>
+#include <QMediaDevices>
 #include <QQmlEngineExtensionPlugin>
 #include <QTemporaryDir>
 #include <QtTest>

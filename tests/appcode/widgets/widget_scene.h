@@ -51,8 +51,9 @@ public:
         engine_.addImportPath(QStringLiteral("qrc:/"));
         QQmlComponent component(&engine_);
         component.setData("import QtQuick\nimport QtQuick.Controls\nimport QtQuick.Layouts\nimport Zeltamar\n"
-                          "Window { id: scene_root; color: \"#111214\"; visible: true; width: " + QByteArray::number(size.width())
-                              + "; height: " + QByteArray::number(size.height()) + "\n" + items + "\n}",
+                          "Window { id: scene_root; color: \"#111214\"; visible: true; width: "
+                              + QByteArray::number(size.width()) + "; height: " + QByteArray::number(size.height()) + "\n"
+                              + items + "\n}",
                           QUrl(QStringLiteral("qrc:/widget_scene.qml")));
         root_.reset(component.create());
         window_ = qobject_cast<QQuickWindow *>(root_.get());

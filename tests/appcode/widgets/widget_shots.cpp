@@ -47,7 +47,8 @@ const char *const song_rows = R"qml(
      { id: 7, name: "Paranoid", details: "163 BPM · 4/4" }]
 )qml";
 
-struct Scene {
+struct Scene
+{
     const char *name;
     QByteArray body;
 };
@@ -71,7 +72,8 @@ QList<Scene> scenes()
                     id: list
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    Component.onCompleted: populate_table()qml" + QByteArray(song_rows) + R"qml()
+                    Component.onCompleted: populate_table()qml"
+                                 + QByteArray(song_rows) + R"qml()
                 }
             })qml")},
         {"song_selector", QByteArray(R"qml(
@@ -84,7 +86,8 @@ QList<Scene> scenes()
                     id: list
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    Component.onCompleted: { rows = )qml" + QByteArray(song_rows) + R"qml(; touch_row(1); touch_row(3) }
+                    Component.onCompleted: { rows = )qml"
+                                     + QByteArray(song_rows) + R"qml(; touch_row(1); touch_row(3) }
                 }
                 RowLayout {
                     Layout.fillWidth: true
@@ -178,8 +181,9 @@ int main(int argc, char *argv[])
                 engine.addImportPath(QStringLiteral("qrc:/"));
                 QQmlComponent component(&engine);
                 component.setData("import QtQuick\nimport QtQuick.Controls\nimport QtQuick.Layouts\nimport Zeltamar\n"
-                                  "Window { color: \"#111214\"; visible: true; width: " + QByteArray::number(size.width())
-                                      + "; height: " + QByteArray::number(size.height()) + "\n" + scene.body + "\n}",
+                                  "Window { color: \"#111214\"; visible: true; width: "
+                                      + QByteArray::number(size.width()) + "; height: " + QByteArray::number(size.height())
+                                      + "\n" + scene.body + "\n}",
                                   QUrl(QStringLiteral("qrc:/widget_shots.qml")));
                 std::unique_ptr<QObject> root(component.create());
                 auto *window = qobject_cast<QQuickWindow *>(root.get());

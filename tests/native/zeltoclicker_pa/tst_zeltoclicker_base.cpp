@@ -61,8 +61,8 @@ void setPattern(ZeltoclickerBase &engine, const QList<int> &pattern)
 }
 
 // Renders `frames` frames in calls of `perCall`, recording beats and the output.
-std::vector<float> renderFrames(ZeltoclickerBase &engine, Recorder &recorder, std::int64_t &done,
-                                std::int64_t frames, unsigned long perCall)
+std::vector<float> renderFrames(ZeltoclickerBase &engine, Recorder &recorder, std::int64_t &done, std::int64_t frames,
+                                unsigned long perCall)
 {
     std::vector<float> out(static_cast<std::size_t>(frames));
     std::int64_t offset = 0;
@@ -263,16 +263,23 @@ void TestZeltoclickerBase::clicks_follow_exact_grid()
     for (std::size_t i = 0; i < onsets.size(); ++i) {
         if (onsets[i] != soundingGrid[i] || onsetStrengths[i] != soundingStrengths[i])
             QFAIL(qPrintable(QStringLiteral("click %1 starts at frame %2 with strength %3, grid says %4 with %5")
-                                 .arg(i).arg(onsets[i]).arg(onsetStrengths[i]).arg(soundingGrid[i])
+                                 .arg(i)
+                                 .arg(onsets[i])
+                                 .arg(onsetStrengths[i])
+                                 .arg(soundingGrid[i])
                                  .arg(soundingStrengths[i])));
     }
     QCOMPARE(recorder.beats.size(), expectedBeats.size());
     for (std::size_t i = 0; i < expectedBeats.size(); ++i) {
         if (!(recorder.beats[i] == expectedBeats[i]))
             QFAIL(qPrintable(QStringLiteral("beat event %1 is (%2, %3) in the call from %4, expected (%5, %6) from %7")
-                                 .arg(i).arg(recorder.beats[i].beat).arg(recorder.beats[i].strength)
-                                 .arg(recorder.beats[i].callStart).arg(expectedBeats[i].beat)
-                                 .arg(expectedBeats[i].strength).arg(expectedBeats[i].callStart)));
+                                 .arg(i)
+                                 .arg(recorder.beats[i].beat)
+                                 .arg(recorder.beats[i].strength)
+                                 .arg(recorder.beats[i].callStart)
+                                 .arg(expectedBeats[i].beat)
+                                 .arg(expectedBeats[i].strength)
+                                 .arg(expectedBeats[i].callStart)));
     }
 }
 
@@ -296,9 +303,9 @@ void TestZeltoclickerBase::accent_pattern_with_sounds()
     assignMarkedSounds(engine);
     std::int64_t done = 0;
     const auto out = renderFrames(engine, recorder, done, 100'000, 128);
-    QCOMPARE(out[0], 3.0f);       // accent
-    QCOMPARE(out[24000], 2.0f);   // normal
-    QCOMPARE(out[96000], 3.0f);   // accent again
+    QCOMPARE(out[0], 3.0f);      // accent
+    QCOMPARE(out[24000], 2.0f);  // normal
+    QCOMPARE(out[96000], 3.0f);  // accent again
     QCOMPARE(onsetsIn(out), (std::vector<std::int64_t>{0, 24000, 48000, 72000, 96000}));
     const std::vector<Beat> expected{{1, 2, 0}, {2, 1, 23936}, {3, 1, 48000}, {4, 1, 71936}, {1, 2, 96000}};
     QCOMPARE(recorder.beats, expected);
@@ -331,8 +338,8 @@ void TestZeltoclickerBase::shortened_period_below_position_clicks_next_frame()
     Recorder recorder;
     assignMarkedSounds(engine);
     std::int64_t done = 0;
-    renderFrames(engine, recorder, done, 10'001, 127);   // 10001 frames into a 24000-frame period
-    engine.setBPM(300);                                  // period 9600: already passed
+    renderFrames(engine, recorder, done, 10'001, 127);  // 10001 frames into a 24000-frame period
+    engine.setBPM(300);                                 // period 9600: already passed
     const auto out = renderFrames(engine, recorder, done, 30'000, 127);
     QCOMPARE(onsetsIn(out, 10'001), (std::vector<std::int64_t>{10'001, 19'601, 29'201, 38'801}));
 }
@@ -342,7 +349,7 @@ void TestZeltoclickerBase::pattern_rules_data()
     QTest::addColumn<QList<int>>("first");
     QTest::addColumn<int>("clicksBefore");
     QTest::addColumn<QList<int>>("second");
-    QTest::addColumn<QList<int>>("expectedBeats");      // beat numbers of the clicks after the change
+    QTest::addColumn<QList<int>>("expectedBeats");  // beat numbers of the clicks after the change
     QTest::addColumn<QList<int>>("expectedStrengths");
 
     QTest::newRow("three replacing four while beat 4 is next")
@@ -447,10 +454,12 @@ void TestZeltoclickerBase::throwing_callback_keeps_clicks_even()
     ZeltoclickerBase engine;
     assignMarkedSounds(engine);
     int calls = 0;
-    engine.setCallback([](void *count, int, int) {
-        ++*static_cast<int *>(count);
-        throw std::runtime_error("the program failed");
-    }, &calls);
+    engine.setCallback(
+        [](void *count, int, int) {
+            ++*static_cast<int *>(count);
+            throw std::runtime_error("the program failed");
+        },
+        &calls);
     Recorder recorder;
     std::int64_t done = 0;
     const auto out = renderFrames(engine, recorder, done, 5 * 24000, 128);
@@ -504,7 +513,7 @@ void TestZeltoclickerBase::tempo_or_division_zero_clicks_nothing()
         engine.setCallback(&Recorder::record, &recorder);
         assignMarkedSounds(engine);
         std::int64_t done = 0;
-        renderFrames(engine, recorder, done, 30000, 128);   // clicks at 0 and 24000
+        renderFrames(engine, recorder, done, 30000, 128);  // clicks at 0 and 24000
         if (zeroTempo)
             engine.setBPM(0);
         else

@@ -508,7 +508,7 @@ void TestZeltoclickerPa::stream_on_jack_dummy_backend()
     const int afterDestroy = log.size();
     QTest::qWait(300);
     QCOMPARE(log.size(), afterDestroy);
-    api_->stopMetronome(engine);   // after destroy: nothing, and no use of the closed stream
+    api_->stopMetronome(engine);  // after destroy: nothing, and no use of the closed stream
     api_->startMetronome(engine);
     api_->release(guard.take());
     QCOMPARE(log.size(), afterDestroy);
@@ -553,15 +553,17 @@ void TestZeltoclickerPa::user_routing_survives_pause_and_play()
     // A client sees the graph's connections a cycle or so after they change: the user's routing is
     // repeated, as a patchbay would, until it is what the graph holds.
     const QList<QByteArray> routed{probe.input_name()};
-    QVERIFY(QTest::qWaitFor([&] {
-        const QList<QByteArray> now = connections();
-        for (const QByteArray &other : now)
-            if (other != probe.input_name())
-                jack_disconnect(client, port.constData(), other.constData());
-        if (!now.contains(probe.input_name()))
-            jack_connect(client, port.constData(), probe.input_name().constData());
-        return now == routed;
-    }, 5000));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const QList<QByteArray> now = connections();
+            for (const QByteArray &other : now)
+                if (other != probe.input_name())
+                    jack_disconnect(client, port.constData(), other.constData());
+            if (!now.contains(probe.input_name()))
+                jack_connect(client, port.constData(), probe.input_name().constData());
+            return now == routed;
+        },
+        5000));
     QTest::qWait(100);
     QCOMPARE(connections(), routed);
 

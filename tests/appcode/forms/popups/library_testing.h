@@ -4,9 +4,9 @@
 // their keys, and items are found by objectName wherever they are shown.
 
 #include "appcode/forms/form_inputs.h"
-#include "appcode/views/helpers.h"
 #include "appcode/models/connection.h"
 #include "appcode/queries/queries.h"
+#include "appcode/views/helpers.h"
 #include "main_app.h"
 #include "support/main_window.h"
 #include "tests/appcode/forms/form_testing.h"
@@ -49,9 +49,12 @@ public:
 
     qint64 add_song(const QString &name, int tempo = 120, bool is_cover = false, bool favorite = false)
     {
-        QVariantMap data{{QStringLiteral("name"), name},      {QStringLiteral("tempo_normal"), tempo},
-                         {QStringLiteral("tempo_concert"), tempo + 10}, {QStringLiteral("count_to"), 4},
-                         {QStringLiteral("division"), 4},     {QStringLiteral("is_cover"), is_cover},
+        QVariantMap data{{QStringLiteral("name"), name},
+                         {QStringLiteral("tempo_normal"), tempo},
+                         {QStringLiteral("tempo_concert"), tempo + 10},
+                         {QStringLiteral("count_to"), 4},
+                         {QStringLiteral("division"), 4},
+                         {QStringLiteral("is_cover"), is_cover},
                          {QStringLiteral("favorite"), favorite},
                          {QStringLiteral("click_order"), QVariantList{2, 1, 1, 1}}};
         return SongQueries().create_song(data).id();

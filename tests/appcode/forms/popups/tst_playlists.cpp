@@ -188,7 +188,8 @@ void TestPlaylists::songs_added_through_the_selector_in_the_order_chosen()
     auto *add = library.item<QQuickItem>(QStringLiteral("song_selector_add"));
     QTRY_COMPARE(add->height(), 48.0);
     QCOMPARE(list->height(), box->height() - 2 * 12 - 24 - 48);
-    choose(library, {QStringLiteral("Z"), QStringLiteral("A & <b>"), QStringLiteral("B"), QStringLiteral("B")});  // B off again
+    choose(library,
+           {QStringLiteral("Z"), QStringLiteral("A & <b>"), QStringLiteral("B"), QStringLiteral("B")});  // B off again
     press(library, QStringLiteral("song_selector_add"));
     QCOMPARE(names_in(form->rv()), QStringList({QStringLiteral("Z"), QStringLiteral("A & <b>")}));
     QTRY_VERIFY(!library.only<SongsSelectorBox>());

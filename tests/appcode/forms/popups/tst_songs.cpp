@@ -1,8 +1,8 @@
 // The song form in the real window over a library in a temporary folder: what is typed reaches
 // the store, validation and refusals keep the form open with its values, and a delete asks first.
 
-#include "tests/appcode/forms/popups/library_testing.h"
 #include "support/small_disk.h"
+#include "tests/appcode/forms/popups/library_testing.h"
 
 #include "appcode/forms/form_drop_down.h"
 #include "appcode/forms/popups/songs.h"
@@ -13,8 +13,8 @@
 #include "appcode/widgets/prompt_box.h"
 
 #include <QGuiApplication>
-#include <QSignalSpy>
 #include <QQmlEngineExtensionPlugin>
+#include <QSignalSpy>
 
 Q_IMPORT_QML_PLUGIN(ZeltamarPlugin)
 
@@ -124,11 +124,18 @@ void TestSongs::errors_show_in_the_order_of_the_inputs_data()
     QTest::addColumn<QString>("normal");
     QTest::addColumn<QString>("concert");
     QTest::addColumn<QString>("message");
-    QTest::newRow("all empty") << "" << "" << ""
+    QTest::newRow("all empty") << ""
+                               << ""
+                               << ""
                                << "name - required\ntempo_normal - required\ntempo_concert - required\n";
-    QTest::newRow("below and above") << "x" << "29" << "301"
+    QTest::newRow("below and above") << "x"
+                                     << "29"
+                                     << "301"
                                      << "tempo_normal - invalid_value\ntempo_concert - invalid_value\n";
-    QTest::newRow("name alone") << "" << "30" << "300" << "name - required\n";
+    QTest::newRow("name alone") << ""
+                                << "30"
+                                << "300"
+                                << "name - required\n";
 }
 
 void TestSongs::errors_show_in_the_order_of_the_inputs()
@@ -162,7 +169,8 @@ void TestSongs::count_change_fits_the_pattern_and_dots_cycle()
 {
     LibraryWindow library;
     const qint64 id = library.add_song(QStringLiteral("Pattern"));
-    SongQueries().update_song(id, {{QStringLiteral("click_order"), QVariantList{2, 1, 3, 0}}, {QStringLiteral("count_to"), 12}});
+    SongQueries().update_song(id,
+                              {{QStringLiteral("click_order"), QVariantList{2, 1, 3, 0}}, {QStringLiteral("count_to"), 12}});
     auto *screen = library.open_screen<ListScreenSongs>(QStringLiteral("screen_song_list"));
     PopupSongForm *form = open_form(library, screen, id);
     QVERIFY(form);
@@ -196,8 +204,10 @@ void TestSongs::long_drop_down_shows_its_bar_and_turns_by_wheel_data()
     QTest::addColumn<QString>("trigger_name");
     QTest::addColumn<QString>("last_label");
     QTest::addColumn<int>("last_value");
-    QTest::newRow("count to: up to twelve") << "count_to_selector_input" << "12" << 12;
-    QTest::newRow("division: down to sixteenths") << "division_selector_input" << "16" << 16;
+    QTest::newRow("count to: up to twelve") << "count_to_selector_input"
+                                            << "12" << 12;
+    QTest::newRow("division: down to sixteenths") << "division_selector_input"
+                                                  << "16" << 16;
 }
 
 void TestSongs::long_drop_down_shows_its_bar_and_turns_by_wheel()
@@ -230,7 +240,8 @@ void TestSongs::long_drop_down_shows_its_bar_and_turns_by_wheel()
     auto last = [&] { return LibraryWindow::item_in(list, "option_" + last_label); };
     QVERIFY2(!shown_whole(last()), "the list fits its box: nothing to scroll");
     auto *bar = LibraryWindow::item_in(list, QStringLiteral("dropdown_scroll_bar"));
-    QVERIFY2(bar && bar->isVisible() && bar->width() > 0 && bar->property("size").toReal() < 1.0, "no sign that the list scrolls");
+    QVERIFY2(bar && bar->isVisible() && bar->width() > 0 && bar->property("size").toReal() < 1.0,
+             "no sign that the list scrolls");
 
     const QPointF centre = box.center();
     for (int notch = 0; notch < 30 && !shown_whole(last()); ++notch) {
@@ -475,8 +486,9 @@ void TestSongs::quick_edit_announces_the_song_once()
     component.setData("import Zeltamar\nPopupSongQuickEditForm {}", QUrl(QStringLiteral("qrc:/quick_edit.qml")));
     QQuickItem opener;
     opener.setParentItem(library.window()->contentItem());
-    auto *form = qobject_cast<PopupSongForm *>(component.createWithInitialProperties(
-        {{QStringLiteral("form_data"), SongQueries().get_by_id(id).as_dict()}, {QStringLiteral("title"), QStringLiteral("adjust")}}));
+    auto *form = qobject_cast<PopupSongForm *>(
+        component.createWithInitialProperties({{QStringLiteral("form_data"), SongQueries().get_by_id(id).as_dict()},
+                                               {QStringLiteral("title"), QStringLiteral("adjust")}}));
     QVERIFY2(form, qPrintable(component.errorString()));
     form->setParentItem(&opener);
     form->set_w_root(&opener);

@@ -1,9 +1,9 @@
 // The stage unit's on-screen keyboard over the song form in the real 480 x 320 window: a tap on a
 // field brings it up above the form, the field stays above it, and its keys type into the field.
 
-#include "appcode/views/helpers.h"
 #include "appcode/models/connection.h"
 #include "appcode/queries/queries.h"
+#include "appcode/views/helpers.h"
 #include "main_app.h"
 #include "support/main_window.h"
 
@@ -93,9 +93,12 @@ void TestStageKeyboard::field_typed_by_the_keyboard_above_the_form_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("key");
     QTest::addColumn<bool>("digits");  // the digit layout, without letters
-    QTest::newRow("song name: letters") << "form_input__songs__name" << "w" << false;
-    QTest::newRow("normal tempo: digits") << "form_input__songs__tempo_normal" << "7" << true;
-    QTest::newRow("concert tempo, the lowest field: digits") << "form_input__songs__tempo_concert" << "7" << true;
+    QTest::newRow("song name: letters") << "form_input__songs__name"
+                                        << "w" << false;
+    QTest::newRow("normal tempo: digits") << "form_input__songs__tempo_normal"
+                                          << "7" << true;
+    QTest::newRow("concert tempo, the lowest field: digits") << "form_input__songs__tempo_concert"
+                                                             << "7" << true;
 }
 
 void TestStageKeyboard::field_typed_by_the_keyboard_above_the_form()
@@ -114,7 +117,8 @@ void TestStageKeyboard::field_typed_by_the_keyboard_above_the_form()
 
     ScreenHelper::instance()->open(QStringLiteral("screen_song_list"));
     QQuickItem *add = nullptr;
-    QTRY_VERIFY((add = find("button_add")) && add->isVisible() && !window->findChild<QQuickItem *>("sm")->property("busy").toBool());
+    QTRY_VERIFY((add = find("button_add")) && add->isVisible()
+                && !window->findChild<QQuickItem *>("sm")->property("busy").toBool());
     tap(add);
     QQuickItem *input = nullptr, *editor = nullptr;
     QTRY_VERIFY((input = find(field)) && input->isVisible() && input->width() > 0);
@@ -126,12 +130,13 @@ void TestStageKeyboard::field_typed_by_the_keyboard_above_the_form()
     QVERIFY(panel);
     QTRY_VERIFY(panel->property("active").toBool());
     QTRY_COMPARE(panel->mapToScene({0, panel->height()}).y(), 320.0);  // risen to the bottom edge
-    QTest::qWait(200);  // the form follows the keyboard's final place
+    QTest::qWait(200);                                                 // the form follows the keyboard's final place
     QVERIFY2(paints_over(panel, input), "the keyboard lies under the form");
     const QRectF box = input->mapRectToScene(input->boundingRect());
     const qreal keyboard_top = panel->mapToScene({0, 0}).y();
-    QVERIFY2(box.top() >= 0 && box.bottom() <= keyboard_top,
-             qPrintable(QString("field from %1 to %2, keyboard from %3").arg(box.top()).arg(box.bottom()).arg(keyboard_top)));
+    QVERIFY2(
+        box.top() >= 0 && box.bottom() <= keyboard_top,
+        qPrintable(QString("field from %1 to %2, keyboard from %3").arg(box.top()).arg(box.bottom()).arg(keyboard_top)));
 
     QCOMPARE(shown_key(panel, QStringLiteral("q")) == nullptr, digits);
     QQuickItem *pressed = shown_key(panel, key);

@@ -1,5 +1,5 @@
-#include "appcode/utils/clickers/base.h"
 #include "appcode/playing/beat_pump.h"
+#include "appcode/utils/clickers/base.h"
 #include "appcode/widgets/flashing_dots.h"
 #include "clicker_test_support.h"
 #include "support/jack_server.h"

@@ -17,8 +17,14 @@ struct Engine
 {
     int id;
 };
-ZeltoclickerPaEngine *as_handle(Engine *e) { return reinterpret_cast<ZeltoclickerPaEngine *>(e); }
-int id(ZeltoclickerPaEngine *e) { return reinterpret_cast<Engine *>(e)->id; }
+ZeltoclickerPaEngine *as_handle(Engine *e)
+{
+    return reinterpret_cast<ZeltoclickerPaEngine *>(e);
+}
+int id(ZeltoclickerPaEngine *e)
+{
+    return reinterpret_cast<Engine *>(e)->id;
+}
 
 ZeltoclickerPaEngine *create()
 {
@@ -84,15 +90,32 @@ int stopMetronome(ZeltoclickerPaEngine *)
     calls << "stopMetronome";
     return ZELTOCLICKER_OK;
 }
-FILE *no_stream() { return nullptr; }
+FILE *no_stream()
+{
+    return nullptr;
+}
 int isRunning(ZeltoclickerPaEngine *)
 {
     return 1;
 }
 
-const ZeltoclickerPaApi table{ZELTOCLICKER_PA_API_VERSION, sizeof(ZeltoclickerPaApi), 2048, create, release, setBPM,
-                              setClicks, setDivision, assignFloatAudio, setCallback, initializeAudio, destroyAudio,
-                              startMetronome, stopMetronome, no_stream, no_stream, isRunning};
+const ZeltoclickerPaApi table{ZELTOCLICKER_PA_API_VERSION,
+                              sizeof(ZeltoclickerPaApi),
+                              2048,
+                              create,
+                              release,
+                              setBPM,
+                              setClicks,
+                              setDivision,
+                              assignFloatAudio,
+                              setCallback,
+                              initializeAudio,
+                              destroyAudio,
+                              startMetronome,
+                              stopMetronome,
+                              no_stream,
+                              no_stream,
+                              isRunning};
 bool module_present = true;
 }  // namespace fake
 
@@ -198,8 +221,8 @@ void TestClickerWrapper::start_sets_pattern_then_tempo_then_division()
     engine->start(120, {2, 1, 1, 1}, 4);
     engine->set_division(8);
     engine->stop();
-    QCOMPARE(fake::calls,
-             (QStringList{"setClicks 2 1 1 1", "setBPM 120", "setDivision 4", "startMetronome", "setDivision 8", "stopMetronome"}));
+    QCOMPARE(fake::calls, (QStringList{"setClicks 2 1 1 1", "setBPM 120", "setDivision 4", "startMetronome", "setDivision 8",
+                                       "stopMetronome"}));
     engine->destroy();
 }
 
@@ -217,8 +240,8 @@ void TestClickerWrapper::output_left_for_later_opens_once_data()
         << false << QStringList{"start", "open", "stop", "destroy"}
         << QStringList{"initializeAudio %1 debug 0"} + started + QStringList{"stopMetronome"} + released;
     QTest::newRow("closed before it ever opened") << false << QStringList{"destroy", "open", "start"} << released;
-    QTest::newRow("debug lines asked for at creation") << true << QStringList{"open"}
-                                                       << QStringList{"initializeAudio %1 debug 1"};
+    QTest::newRow("debug lines asked for at creation")
+        << true << QStringList{"open"} << QStringList{"initializeAudio %1 debug 1"};
 }
 
 void TestClickerWrapper::output_left_for_later_opens_once()
@@ -263,7 +286,7 @@ void TestClickerWrapper::one_live_object_set_up_again()
     second->destroy();
     second.reset();
     const std::weak_ptr<FakeClicker> old = first;
-    first.reset();  // nothing holds it any more
+    first.reset();           // nothing holds it any more
     QVERIFY(old.expired());  // the class keeps no hold of its own
     const int made_before = fake::engines_made;
     auto third = FakeClicker::create();
@@ -373,9 +396,15 @@ void TestClickerWrapper::missing_module_falls_back_with_notice_data()
     QTest::addColumn<QString>("device");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("notice");
-    QTest::newRow("desktop") << "linux" << "PortAudio Zeltoclicker" << "============ no zeltoclicker_pa module ============";
-    QTest::newRow("android") << "android" << "AAUDIO Zeltoclicker" << "============ no zeltoclicker_aaudio module ============";
-    QTest::newRow("ios") << "ios" << "IOS Zeltoclicker" << "=========== no zeltoclicker_apple module ===========";
+    QTest::newRow("desktop") << "linux"
+                             << "PortAudio Zeltoclicker"
+                             << "============ no zeltoclicker_pa module ============";
+    QTest::newRow("android") << "android"
+                             << "AAUDIO Zeltoclicker"
+                             << "============ no zeltoclicker_aaudio module ============";
+    QTest::newRow("ios") << "ios"
+                         << "IOS Zeltoclicker"
+                         << "=========== no zeltoclicker_apple module ===========";
 }
 
 void TestClickerWrapper::missing_module_falls_back_with_notice()

@@ -174,7 +174,7 @@ void TestLegacyClicker::schedule_keeps_the_grid_data()
     QTest::addColumn<int>("bpm");
     QTest::addColumn<int>("division");
     QTest::addColumn<int>("run_ms");
-    QTest::newRow("130 in quarters") << 130 << 4 << 2500;    // a period of no whole microseconds
+    QTest::newRow("130 in quarters") << 130 << 4 << 2500;  // a period of no whole microseconds
     QTest::newRow("300 in sixteenths") << 300 << 16 << 1500;
     QTest::newRow("30 in triplet halves") << 30 << 3 << 6000;  // the slowest: longer than a wake-up
 }

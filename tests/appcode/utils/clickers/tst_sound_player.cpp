@@ -42,12 +42,28 @@ bool write_tone(const QString &path, float amplitude, int count)
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
-    auto u32 = [&](quint32 v) { v = qToLittleEndian(v); f.write(reinterpret_cast<const char *>(&v), 4); };
-    auto u16 = [&](quint16 v) { v = qToLittleEndian(v); f.write(reinterpret_cast<const char *>(&v), 2); };
+    auto u32 = [&](quint32 v) {
+        v = qToLittleEndian(v);
+        f.write(reinterpret_cast<const char *>(&v), 4);
+    };
+    auto u16 = [&](quint16 v) {
+        v = qToLittleEndian(v);
+        f.write(reinterpret_cast<const char *>(&v), 2);
+    };
     const quint32 data_bytes = quint32(count) * 4;
-    f.write("RIFF"); u32(4 + 24 + 8 + data_bytes); f.write("WAVE");
-    f.write("fmt "); u32(16); u16(3); u16(1); u32(48000); u32(48000 * 4); u16(4); u16(32);
-    f.write("data"); u32(data_bytes);
+    f.write("RIFF");
+    u32(4 + 24 + 8 + data_bytes);
+    f.write("WAVE");
+    f.write("fmt ");
+    u32(16);
+    u16(3);
+    u16(1);
+    u32(48000);
+    u32(48000 * 4);
+    u16(4);
+    u16(32);
+    f.write("data");
+    u32(data_bytes);
     for (int i = 0; i < count; ++i) {
         // Starts at its peak, so the first frame of the sound is its onset.
         const float s = amplitude * float(std::cos(2.0 * std::numbers::pi * 1000.0 * i / 48000.0));
@@ -144,8 +160,8 @@ void TestSoundPlayer::output_format_choice_data()
     QTest::addColumn<QAudioFormat>("preferred");
     QTest::addColumn<QAudioFormat>("expected");
     const F preferred = format_of(44100, 2, F::Int16);
-    QTest::newRow("our own format") << QList<F>{format_of(48000, 1, F::Float), format_of(48000, 2, F::Int16)}
-                                    << preferred << format_of(48000, 1, F::Float);
+    QTest::newRow("our own format") << QList<F>{format_of(48000, 1, F::Float), format_of(48000, 2, F::Int16)} << preferred
+                                    << format_of(48000, 1, F::Float);
     QTest::newRow("narrowed to 16 bits") << QList<F>{format_of(48000, 1, F::Int16), format_of(48000, 2, F::Float)}
                                          << preferred << format_of(48000, 1, F::Int16);
     QTest::newRow("stereo only") << QList<F>{format_of(48000, 2, F::Int16)} << preferred << format_of(48000, 2, F::Int16);
@@ -158,7 +174,8 @@ void TestSoundPlayer::output_format_choice()
     QFETCH(QList<QAudioFormat>, supported);
     QFETCH(QAudioFormat, preferred);
     QFETCH(QAudioFormat, expected);
-    const QAudioFormat chosen = choose_output_format([&](const QAudioFormat &f) { return supported.contains(f); }, preferred);
+    const QAudioFormat chosen = choose_output_format([&](const QAudioFormat &f) { return supported.contains(f); },
+                                                     preferred);
     QCOMPARE(chosen, expected);
 }
 
@@ -174,8 +191,8 @@ void TestSoundPlayer::frames_in_device_format_data()
                                    << bytes_of<float>({1.0f, -1.0f});
     QTest::newRow("16 bits, rounded and clipped") << format_of(48000, 1, F::Int16) << QList<float>{0.5f, -0.25f, 1.2f, -7.0f}
                                                   << bytes_of<qint16>({16384, -8192, 32767, -32767});
-    QTest::newRow("16 bits, every channel") << format_of(48000, 2, F::Int16) << QList<float>{1.0f, 0.0f}
-                                            << bytes_of<qint16>({32767, 32767, 0, 0});
+    QTest::newRow("16 bits, every channel")
+        << format_of(48000, 2, F::Int16) << QList<float>{1.0f, 0.0f} << bytes_of<qint16>({32767, 32767, 0, 0});
     QTest::newRow("32 bits") << format_of(48000, 1, F::Int32) << QList<float>{0.5f, -1.0f}
                              << bytes_of<qint32>({1073741824, -2147483647});
     QTest::newRow("8 bits, offset") << format_of(48000, 1, F::UInt8) << QList<float>{0.0f, 1.0f, -1.0f}
@@ -251,7 +268,8 @@ void TestSoundPlayer::clicks_reach_a_null_sink_at_the_set_tempo()
         QVERIFY2(std::abs(gap - 24000) <= 6000, qPrintable(gap_text));
     // Each beat with its own sound: the accent of every bar is the loud one.
     for (std::size_t i = 0; i < onsets.size(); ++i)
-        QVERIFY2((onsets[i].peak > 16000) == (i % 4 == 0), qPrintable(QStringLiteral("onset %1 peaks at %2").arg(i).arg(onsets[i].peak)));
+        QVERIFY2((onsets[i].peak > 16000) == (i % 4 == 0),
+                 qPrintable(QStringLiteral("onset %1 peaks at %2").arg(i).arg(onsets[i].peak)));
     // Stopped, the engine holds no output.
     QTRY_COMPARE_WITH_TIMEOUT(pulse.sink_inputs(), 0, 3000);
 }
@@ -289,7 +307,8 @@ void TestSoundPlayer::an_output_that_starts_late_starts_the_beats()
     for (std::size_t i = 0; i < onsets.size(); ++i) {
         const bool accent = i % 4 == 0;
         const int expected = accent ? 26214 : 9830;
-        QVERIFY2(std::abs(onsets[i].peak - expected) < expected / 8, qPrintable(QStringLiteral("onset %1: %2").arg(i).arg(found)));
+        QVERIFY2(std::abs(onsets[i].peak - expected) < expected / 8,
+                 qPrintable(QStringLiteral("onset %1: %2").arg(i).arg(found)));
         if (i > 0)
             QVERIFY2(std::abs(onsets[i].frame - onsets[i - 1].frame - 24000) <= 6000, qPrintable(found));
     }
@@ -305,7 +324,7 @@ void TestSoundPlayer::a_file_plays_once_and_the_output_closes()
     player.play_file(QStringLiteral("res/snd/test/click_accent.wav"));
     QTest::qWait(500);
     QCOMPARE(pulse.sink_inputs(), 0);  // closed once the sound is over
-    player.play_once(1);  // a loaded strength: none was loaded, so nothing
+    player.play_once(1);               // a loaded strength: none was loaded, so nothing
     QTest::qWait(300);
     const std::vector<Onset> onsets = onsets_in(pulse.stop_recording());
     QCOMPARE(onsets.size(), std::size_t(1));

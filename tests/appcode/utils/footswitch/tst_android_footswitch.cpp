@@ -1,8 +1,8 @@
 // The Android back-end through a fake of our MIDI bridge interface: discovery, opening by name,
 // messages and notices from the bridge's own thread, capture, closing and deregistering.
 
-#include "appcode/utils/footswitch/android_footswitch.h"
 #include "appcode/log/log.h"
+#include "appcode/utils/footswitch/android_footswitch.h"
 #include "footswitch_testing.h"
 #include "support/stdout_capture.h"
 
@@ -12,8 +12,8 @@
 #include <thread>
 
 using footswitch_android::FootswitchMidiUSB;
-using footswitch_android::MidiBridgeReceiver;
 using footswitch_android::MIDIBridge;
+using footswitch_android::MidiBridgeReceiver;
 
 namespace {
 
@@ -100,8 +100,8 @@ void TestAndroidFootswitch::init()
     bridge = FakeBridge{};
     env = RecordingEnvironment{};
     env.tab = &tab;
-    env.settings = {{"label", "Pedal (1, 0)"}, {"connection", "MIDI"}, {"address", "Pedal"},
-                    {"midi_mapping", {{"f_play", 60}}}};
+    env.settings = {
+        {"label", "Pedal (1, 0)"}, {"connection", "MIDI"}, {"address", "Pedal"}, {"midi_mapping", {{"f_play", 60}}}};
     tab.calls.clear();
     instance_flags.clear();
     footswitch_android::set_bridge_instance([this](bool flag) {

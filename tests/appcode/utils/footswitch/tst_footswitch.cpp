@@ -2,10 +2,10 @@
 // mapping, the dispatch to the tab on show, capture for the mapping popup, the hand-off from another
 // thread, the back-end choice and the contract's connect and disconnect on the dummy back-end.
 
+#include "appcode/log/log.h"
 #include "appcode/utils/footswitch/android_footswitch.h"
 #include "appcode/utils/footswitch/init_footswitch.h"
 #include "appcode/utils/footswitch/rtmidi_footswitch.h"
-#include "appcode/log/log.h"
 #include "footswitch_testing.h"
 #include "support/stdout_capture.h"
 
@@ -19,11 +19,13 @@ namespace {
 
 std::optional<ZeltoMidiMessage> decode(const QByteArray &bytes)
 {
-    return process_midi_bytes_to_message(reinterpret_cast<const std::uint8_t *>(bytes.constData()), std::size_t(bytes.size()));
+    return process_midi_bytes_to_message(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
+                                         std::size_t(bytes.size()));
 }
 
 // Debug lines are written only while an application runs in debug mode.
-struct DebugMode {
+struct DebugMode
+{
     explicit DebugMode(bool on = true)
     {
         app_log::set_running(true);
@@ -80,7 +82,8 @@ void TestFootswitch::decoding_data()
     QTest::newRow("note on, channel 16") << QByteArray("\x9f\x3c\x64", 3) << M(midi(MidiKind::note_on, 60, 100, 15)) << "";
     QTest::newRow("note on with velocity 0 stays a note on")
         << QByteArray("\x90\x3c\x00", 3) << M(midi(MidiKind::note_on, 60, 0)) << "";
-    QTest::newRow("note off with release velocity") << QByteArray("\x80\x3c\x40", 3) << M(midi(MidiKind::note_off, 60, 64)) << "";
+    QTest::newRow("note off with release velocity")
+        << QByteArray("\x80\x3c\x40", 3) << M(midi(MidiKind::note_off, 60, 64)) << "";
     QTest::newRow("control change") << QByteArray("\xb3\x40\x7f", 3) << M(midi(MidiKind::control_change, 64, 127, 3)) << "";
     QTest::newRow("two bytes: value 0") << QByteArray("\xb0\x40", 2) << M(midi(MidiKind::control_change, 64, 0)) << "";
     QTest::newRow("longer message: third byte is the value")
@@ -95,8 +98,8 @@ void TestFootswitch::decoding_data()
     QTest::newRow("system exclusive") << QByteArray("\xf0\x7e\x7f\xf7", 4) << M()
                                       << "Unhandled MIDI Message: ['0xf0', '0x7e', '0x7f', '0xf7']\n";
     QTest::newRow("note on without its note byte") << QByteArray("\x90", 1) << M() << "Unhandled MIDI Message: ['0x90']\n";
-    QTest::newRow("control change without its controller") << QByteArray("\xb0", 1) << M()
-                                                           << "Unhandled MIDI Message: ['0xb0']\n";
+    QTest::newRow("control change without its controller")
+        << QByteArray("\xb0", 1) << M() << "Unhandled MIDI Message: ['0xb0']\n";
     QTest::newRow("a status byte where the note belongs")
         << QByteArray("\x90\x90\x40", 3) << M() << "Unhandled MIDI Message: ['0x90', '0x90', '0x40']\n";
     QTest::newRow("a status byte where the velocity belongs")
@@ -134,7 +137,10 @@ void TestFootswitch::every_channel_runs_the_same_function()
             QCOMPARE(decoded->channel, channel);
             backend.hand_off(*decoded, {});
         }
-        expected << "f_play:start" << "f_play:stop" << "f_plus:start" << "f_plus:stop";
+        expected << "f_play:start"
+                 << "f_play:stop"
+                 << "f_plus:start"
+                 << "f_plus:stop";
     }
     QCOMPARE(tab.calls, expected);
 }
@@ -186,37 +192,58 @@ void TestFootswitch::translation_through_mapping_data()
     QTest::addColumn<QString>("function_id");
     QTest::addColumn<QString>("state");
     const nlohmann::ordered_json play60{{"f_play", 60}};
-    QTest::newRow("press") << play60 << midi(MidiKind::note_on, 60, 100) << "f_play" << "start";
-    QTest::newRow("note on with velocity 0 releases") << play60 << midi(MidiKind::note_on, 60, 0) << "f_play" << "stop";
-    QTest::newRow("note off with velocity releases") << play60 << midi(MidiKind::note_off, 60, 64) << "f_play" << "stop";
-    QTest::newRow("any channel") << play60 << midi(MidiKind::note_on, 60, 1, 9) << "f_play" << "start";
-    QTest::newRow("unmapped note keeps its state") << play60 << midi(MidiKind::note_off, 61, 0) << "" << "stop";
+    QTest::newRow("press") << play60 << midi(MidiKind::note_on, 60, 100) << "f_play"
+                           << "start";
+    QTest::newRow("note on with velocity 0 releases") << play60 << midi(MidiKind::note_on, 60, 0) << "f_play"
+                                                      << "stop";
+    QTest::newRow("note off with velocity releases") << play60 << midi(MidiKind::note_off, 60, 64) << "f_play"
+                                                     << "stop";
+    QTest::newRow("any channel") << play60 << midi(MidiKind::note_on, 60, 1, 9) << "f_play"
+                                 << "start";
+    QTest::newRow("unmapped note keeps its state") << play60 << midi(MidiKind::note_off, 61, 0) << ""
+                                                   << "stop";
     const nlohmann::ordered_json plus191{{"f_plus", 191}};
-    QTest::newRow("controller 64 pressed is a tap") << plus191 << midi(MidiKind::control_change, 64, 127) << "f_plus" << "tap";
-    QTest::newRow("controller 64 released is a tap too") << plus191 << midi(MidiKind::control_change, 64, 0) << "f_plus" << "tap";
-    QTest::newRow("note 64 is not controller 64") << plus191 << midi(MidiKind::note_on, 64, 100) << "" << "start";
+    QTest::newRow("controller 64 pressed is a tap") << plus191 << midi(MidiKind::control_change, 64, 127) << "f_plus"
+                                                    << "tap";
+    QTest::newRow("controller 64 released is a tap too") << plus191 << midi(MidiKind::control_change, 64, 0) << "f_plus"
+                                                         << "tap";
+    QTest::newRow("note 64 is not controller 64") << plus191 << midi(MidiKind::note_on, 64, 100) << ""
+                                                  << "start";
     const nlohmann::ordered_json minus127{{"f_minus", 127}};
-    QTest::newRow("code 127 answers note 127") << minus127 << midi(MidiKind::note_on, 127, 90) << "f_minus" << "start";
-    QTest::newRow("code 127 answers controller 0") << minus127 << midi(MidiKind::control_change, 0, 5) << "f_minus" << "tap";
-    QTest::newRow("controller past the grid") << nlohmann::ordered_json{{"f_tap_tempo", 207}} << midi(MidiKind::control_change, 80, 1)
-                                              << "f_tap_tempo" << "tap";
+    QTest::newRow("code 127 answers note 127") << minus127 << midi(MidiKind::note_on, 127, 90) << "f_minus"
+                                               << "start";
+    QTest::newRow("code 127 answers controller 0") << minus127 << midi(MidiKind::control_change, 0, 5) << "f_minus"
+                                                   << "tap";
+    QTest::newRow("controller past the grid")
+        << nlohmann::ordered_json{{"f_tap_tempo", 207}} << midi(MidiKind::control_change, 80, 1) << "f_tap_tempo"
+        << "tap";
     QTest::newRow("later function wins a shared code")
-        << nlohmann::ordered_json{{"f_play", 60}, {"f_plus", 60}} << midi(MidiKind::note_on, 60, 100) << "f_plus" << "start";
+        << nlohmann::ordered_json{{"f_play", 60}, {"f_plus", 60}} << midi(MidiKind::note_on, 60, 100) << "f_plus"
+        << "start";
     QTest::newRow("minus, then plus on one code: plus")
-        << nlohmann::ordered_json{{"f_minus", 62}, {"f_plus", 62}} << midi(MidiKind::note_on, 62, 100) << "f_plus" << "start";
+        << nlohmann::ordered_json{{"f_minus", 62}, {"f_plus", 62}} << midi(MidiKind::note_on, 62, 100) << "f_plus"
+        << "start";
     QTest::newRow("plus, then minus on one code: minus")
-        << nlohmann::ordered_json{{"f_plus", 40}, {"f_minus", 40}} << midi(MidiKind::note_on, 40, 100) << "f_minus" << "start";
+        << nlohmann::ordered_json{{"f_plus", 40}, {"f_minus", 40}} << midi(MidiKind::note_on, 40, 100) << "f_minus"
+        << "start";
     QTest::newRow("tap, then play on one controller: play")
-        << nlohmann::ordered_json{{"f_tap_tempo", 191}, {"f_play", 191}} << midi(MidiKind::control_change, 64, 0) << "f_play" << "tap";
-    QTest::newRow("cleared function") << nlohmann::ordered_json{{"f_play", nullptr}} << midi(MidiKind::note_on, 60, 100) << "" << "start";
+        << nlohmann::ordered_json{{"f_tap_tempo", 191}, {"f_play", 191}} << midi(MidiKind::control_change, 64, 0) << "f_play"
+        << "tap";
+    QTest::newRow("cleared function") << nlohmann::ordered_json{{"f_play", nullptr}} << midi(MidiKind::note_on, 60, 100)
+                                      << ""
+                                      << "start";
     QTest::newRow("code stored as text maps nothing")
-        << nlohmann::ordered_json{{"f_play", "60"}} << midi(MidiKind::note_on, 60, 100) << "" << "start";
+        << nlohmann::ordered_json{{"f_play", "60"}} << midi(MidiKind::note_on, 60, 100) << ""
+        << "start";
     QTest::newRow("truth value is not note 1")
-        << nlohmann::ordered_json{{"f_play", true}} << midi(MidiKind::note_on, 1, 100) << "" << "start";
+        << nlohmann::ordered_json{{"f_play", true}} << midi(MidiKind::note_on, 1, 100) << ""
+        << "start";
     QTest::newRow("unknown function id is ignored")
-        << nlohmann::ordered_json{{"f_other", 60}, {"f_play", 61}} << midi(MidiKind::note_on, 60, 100) << "" << "start";
+        << nlohmann::ordered_json{{"f_other", 60}, {"f_play", 61}} << midi(MidiKind::note_on, 60, 100) << ""
+        << "start";
     QTest::newRow("unknown id cannot win a shared code")
-        << nlohmann::ordered_json{{"f_play", 60}, {"f_zzz", 60}} << midi(MidiKind::note_on, 60, 100) << "f_play" << "start";
+        << nlohmann::ordered_json{{"f_play", 60}, {"f_zzz", 60}} << midi(MidiKind::note_on, 60, 100) << "f_play"
+        << "start";
 }
 
 void TestFootswitch::translation_through_mapping()
@@ -235,8 +262,9 @@ void TestFootswitch::no_mapping_translates_nothing()
 {
     DebugMode debug;
     const ZeltoMidiMessage press = midi(MidiKind::note_on, 60, 100);
-    for (const nlohmann::ordered_json &settings : {nlohmann::ordered_json::object(), mapping_settings(nlohmann::ordered_json::object()),
-                                                   nlohmann::ordered_json{{"midi_mapping", "not a mapping"}}}) {
+    for (const nlohmann::ordered_json &settings :
+         {nlohmann::ordered_json::object(), mapping_settings(nlohmann::ordered_json::object()),
+          nlohmann::ordered_json{{"midi_mapping", "not a mapping"}}}) {
         StdoutCapture capture;
         QVERIFY(!parse_midi_to_command(press, PedalMapping(settings)));
         QCOMPARE(capture.finish(), QString("no midi mapping set\n"));
@@ -266,8 +294,8 @@ void TestFootswitch::mapping_is_decoded_once_per_change()
     QCOMPARE(env.decoded.decodings(), 2);
     env.settings.erase("midi_mapping");
     press(61);
-    QCOMPARE(tab.calls, (QStringList{"f_play:start", "f_play:start", "f_play:start", "f_plus:start", "f_play:start",
-                                     "f_play:start"}));
+    QCOMPARE(tab.calls,
+             (QStringList{"f_play:start", "f_play:start", "f_play:start", "f_plus:start", "f_play:start", "f_play:start"}));
 }
 
 void TestFootswitch::pedal_runs_tab_actions_data()
@@ -469,8 +497,10 @@ void TestFootswitch::backend_choice_by_platform_data()
 {
     QTest::addColumn<QString>("device");
     QTest::addColumn<QString>("name");
-    QTest::newRow("android") << "android" << "BASE";
-    QTest::newRow("ios") << "ios" << "DUMMY";
+    QTest::newRow("android") << "android"
+                             << "BASE";
+    QTest::newRow("ios") << "ios"
+                         << "DUMMY";
     for (const char *desktop : {"linux", "macos", "windows", "raspberry"})
         QTest::newRow(desktop) << desktop << "RTMIDI";
 }

@@ -2,15 +2,15 @@
 // back-end: this test's own output port plays the pedal. There is no ALSA sequencer, so the
 // library's default interface fails and the back-end falls back to JACK.
 
+#include "appcode/log/log.h"
+#include "appcode/queries/store_testing.h"
 #include "appcode/services/footswitch_host.h"
 #include "appcode/services/settings_service.h"
 #include "appcode/utils/footswitch/rtmidi_footswitch.h"
-#include "appcode/log/log.h"
 #include "appcode/views/metronome/metronome.h"
-#include "appcode/queries/store_testing.h"
+#include "footswitch_testing.h"
 #include "main_app.h"
 #include "support/fake_click_engine.h"
-#include "footswitch_testing.h"
 #include "support/jack_server.h"
 #include "support/stdout_capture.h"
 
@@ -151,7 +151,9 @@ void TestRtmidiFootswitch::init()
     host = std::make_unique<FootswitchHost>(*settings);
     host->set_current_tab(&tab);
     host->set_error_reporter([this](const QString &message) { errors << message; });
-    host->footswitch_settings = {{"label", "Pedal"}, {"connection", "MIDI"}, {"address", pedal_port.toStdString()},
+    host->footswitch_settings = {{"label", "Pedal"},
+                                 {"connection", "MIDI"},
+                                 {"address", pedal_port.toStdString()},
                                  {"midi_mapping", {{"f_play", 60}, {"f_minus", 62}, {"f_plus", 191}}}};
     tab.calls.clear();
     tab.off_gui_thread = 0;
@@ -191,9 +193,8 @@ void TestRtmidiFootswitch::without_server_nothing_is_listed_and_open_fails()
 
 void TestRtmidiFootswitch::refused_discovery_lists_nothing()
 {
-    footswitch_rtmidi::set_midi_input_maker([]() -> std::unique_ptr<RtMidiIn> {
-        throw RtMidiError("no MIDI system here", RtMidiError::DRIVER_ERROR);
-    });
+    footswitch_rtmidi::set_midi_input_maker(
+        []() -> std::unique_ptr<RtMidiIn> { throw RtMidiError("no MIDI system here", RtMidiError::DRIVER_ERROR); });
     FootswitchMidiUSB backend;
     app_log::set_running(true);
     app_log::set_debug(true);
@@ -231,7 +232,7 @@ void TestRtmidiFootswitch::pedal_presses_reach_the_tab_on_gui_thread()
         FootswitchBackend *backend = connect_host();
         QVERIFY(backend->connected);
         QCOMPARE(host->indicator(), QVariant(true));
-        QTest::qWait(100);  // JACK joins the ports at its next cycle
+        QTest::qWait(100);              // JACK joins the ports at its next cycle
         send(*pedal, {0x90, 62, 100});  // the first one after the open: dropped
         QTest::qWait(50);
         // Press and release in the same instant: both arrive.
@@ -259,7 +260,7 @@ void TestRtmidiFootswitch::pedal_presses_drive_the_metronome_tab()
     host->set_current_tab(&metronome);
     FootswitchBackend *backend = connect_host();
     QVERIFY(backend->connected);
-    QTest::qWait(100);  // JACK joins the ports at its next cycle
+    QTest::qWait(100);              // JACK joins the ports at its next cycle
     send(*pedal, {0x90, 62, 100});  // the first one after the open: dropped
     QTest::qWait(50);
     const int tempo = metronome.state()->current_tempo();
@@ -282,7 +283,8 @@ void TestRtmidiFootswitch::messages_without_time_between_still_arrive()
     QVERIFY(backend->connected);
     // As the library calls it when a release comes in the same instant as its press.
     std::thread library([backend] {
-        for (std::vector<unsigned char> message : {std::vector<unsigned char>{0x90, 62, 100}, {0x90, 60, 100}, {0x90, 60, 0}})
+        for (std::vector<unsigned char> message :
+             {std::vector<unsigned char>{0x90, 62, 100}, {0x90, 60, 100}, {0x90, 60, 0}})
             FootswitchMidiUSB::_process_midi(0.0, &message, backend);
     });
     library.join();
@@ -295,7 +297,7 @@ void TestRtmidiFootswitch::a_saved_mapping_applies_to_the_next_press()
         QSKIP("jackd could not be started here");
     FootswitchBackend *backend = connect_host();
     QVERIFY(backend->connected);
-    QTest::qWait(100);  // JACK joins the ports at its next cycle
+    QTest::qWait(100);           // JACK joins the ports at its next cycle
     send(*pedal, {0x90, 1, 1});  // the first one after the open: dropped
     QTest::qWait(50);
     send(*pedal, {0x90, 60, 100});

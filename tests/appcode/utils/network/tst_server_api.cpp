@@ -1,8 +1,8 @@
 // The web-service client against a local HTTPS stand-in: requests as sent, answers as handled,
 // every failure ending the wait with its message and leaving the store as it was.
 
-#include "appcode/queries/store_testing.h"
 #include "appcode/log/log.h"
+#include "appcode/queries/store_testing.h"
 #include "appcode/utils/network/backup_document.h"
 #include "appcode/utils/network/server_api.h"
 #include "appcode/widgets/waiting_popup.h"
@@ -185,8 +185,7 @@ void TestServerApi::later_requests_carry_the_account_headers_until_logout()
     QCOMPARE(logged_in.header("token"), token_a.toString(QUuid::WithoutBraces).toLatin1());
     QCOMPARE(logged_in.header("username"), QByteArray("Anna"));
     const HttpsStub::Received &logged_out = stub->received[1];
-    QVERIFY(!logged_out.has_header("token") && !logged_out.has_header("device-uuid")
-            && !logged_out.has_header("username"));
+    QVERIFY(!logged_out.has_header("token") && !logged_out.has_header("device-uuid") && !logged_out.has_header("username"));
     QCOMPARE(logged_out.header("Content-type"), QByteArray("application/json"));
 }
 
@@ -198,18 +197,22 @@ void TestServerApi::failures_end_the_wait_and_store_nothing_data()
     QTest::addColumn<QString>("shown");
     const QByteArray json = "application/json";
     const QByteArray good = login_answer("Anna", "0f3c2a1e-5b7d-4c9a-8e21-3d4f5a6b7c8d");
-    QTest::newRow("wrong password: the service's own words") << 403 << json << QByteArray("{\"msg\": \"Wrong <b>password</b>\"}") << "Wrong <b>password</b>";
+    QTest::newRow("wrong password: the service's own words")
+        << 403 << json << QByteArray("{\"msg\": \"Wrong <b>password</b>\"}") << "Wrong <b>password</b>";
     QTest::newRow("403 without msg") << 403 << json << QByteArray("{}") << "UNKNOWN";
     QTest::newRow("403 with a msg that is no text") << 403 << json << QByteArray("{\"msg\": [1]}") << "UNKNOWN";
     QTest::newRow("401") << 401 << json << good << "UNKNOWN";
     QTest::newRow("404") << 404 << json << good << "UNKNOWN";
     QTest::newRow("500") << 500 << json << good << "NO RESPONSE FROM SERVER";
-    QTest::newRow("503 as text") << 503 << QByteArray("text/html") << QByteArray("<h1>down</h1>") << "NO RESPONSE FROM SERVER";
+    QTest::newRow("503 as text") << 503 << QByteArray("text/html") << QByteArray("<h1>down</h1>")
+                                 << "NO RESPONSE FROM SERVER";
     QTest::newRow("599") << 599 << json << good << "NO RESPONSE FROM SERVER";
     QTest::newRow("malformed JSON") << 200 << json << QByteArray("{\"device\": {") << "UNKNOWN";
     QTest::newRow("JSON sent as text") << 200 << QByteArray("text/plain") << good << "UNKNOWN";
     QTest::newRow("no device") << 200 << json << QByteArray("{\"owner\": \"Anna\"}") << "UNKNOWN";
-    QTest::newRow("owner is a number") << 200 << json << QByteArray("{\"device\": {\"owner\": 7, \"token\": \"0f3c2a1e-5b7d-4c9a-8e21-3d4f5a6b7c8d\"}}") << "UNKNOWN";
+    QTest::newRow("owner is a number")
+        << 200 << json << QByteArray("{\"device\": {\"owner\": 7, \"token\": \"0f3c2a1e-5b7d-4c9a-8e21-3d4f5a6b7c8d\"}}")
+        << "UNKNOWN";
     QTest::newRow("token is no UUID") << 200 << json << login_answer("Anna", "not-a-uuid") << "UNKNOWN";
     QTest::newRow("answer is a list") << 200 << json << QByteArray("[1, 2]") << "UNKNOWN";
     QTest::newRow("redirect") << 302 << json << good << "UNKNOWN";
@@ -344,8 +347,10 @@ void TestServerApi::abort_while_a_large_answer_is_decoded_runs_no_handler()
     watch(api);
     int shown = 0;
     // The user presses Abort as soon as the window gets its turn after the answer came.
-    connect(&api, &ServerApi::answer_read, this,
-            [this] { QMetaObject::invokeMethod(this, [this] { current.cancel(); }, Qt::QueuedConnection); });
+    connect(&api, &ServerApi::answer_read, this, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { current.cancel(); }, Qt::QueuedConnection);
+    });
     api.send_list_backups(this, [&](const QVariantList &) { ++shown; });
     QVERIFY(wait_done(api, 60000));
     QCOMPARE(shown, 0);
@@ -436,13 +441,21 @@ void TestServerApi::upload_then_restore_into_an_empty_store_gives_the_same_libra
 {
     SongQueries songs;
     PlaylistQueries playlists;
-    const Record first = songs.create_song({{"name", "Zażółć \U0001F3B5"}, {"tempo_normal", 120}, {"tempo_concert", 124},
-                                            {"count_to", 4}, {"division", 4}, {"click_order", QVariantList{3, 1, 1, 1}}});
-    const Record second = songs.create_song({{"name", "Second"}, {"tempo_normal", 90}, {"tempo_concert", 92},
-                                             {"count_to", 3}, {"division", 8}, {"click_order", QVariantList{3, 1, 1}}});
+    const Record first = songs.create_song({{"name", "Zażółć \U0001F3B5"},
+                                            {"tempo_normal", 120},
+                                            {"tempo_concert", 124},
+                                            {"count_to", 4},
+                                            {"division", 4},
+                                            {"click_order", QVariantList{3, 1, 1, 1}}});
+    const Record second = songs.create_song({{"name", "Second"},
+                                             {"tempo_normal", 90},
+                                             {"tempo_concert", 92},
+                                             {"count_to", 3},
+                                             {"division", 8},
+                                             {"click_order", QVariantList{3, 1, 1}}});
     QVERIFY(first.has_id() && second.has_id());
-    Record list = playlists.create_playlist({{"name", "Set"}, {"description", "Friday"},
-                                             {"song_order", QVariantList{second.id(), first.id()}}});
+    Record list = playlists.create_playlist(
+        {{"name", "Set"}, {"description", "Friday"}, {"song_order", QVariantList{second.id(), first.id()}}});
     QVERIFY(list.has_id());
     // An image with every kind of byte, as only a restore can set it.
     QByteArray image;
@@ -483,8 +496,12 @@ void TestServerApi::upload_then_restore_into_an_empty_store_gives_the_same_libra
 
 void TestServerApi::hostile_backup_leaves_the_library_unchanged()
 {
-    SongQueries().create_song({{"name", "Keep"}, {"tempo_normal", 100}, {"tempo_concert", 100}, {"count_to", 4},
-                               {"division", 4}, {"click_order", QVariantList{3, 1, 1, 1}}});
+    SongQueries().create_song({{"name", "Keep"},
+                               {"tempo_normal", 100},
+                               {"tempo_concert", 100},
+                               {"count_to", 4},
+                               {"division", 4},
+                               {"click_order", QVariantList{3, 1, 1, 1}}});
     const ordered_json before = backup_document::build();
     stub->respond([](const HttpsStub::Received &) {
         return HttpsStub::Answer(200, "{\"backup\": {\"songs\": [{\"id\": 1, \"name\": \"A\", \"tempo_normal\": 100,"
@@ -559,7 +576,8 @@ void TestServerApi::password_and_token_never_reach_the_output()
 {
     const QString password = QStringLiteral("Secret-Pass-93");
     const QString token = QStringLiteral("0f3c2a1e-5b7d-4c9a-8e21-3d4f5a6b7c8d");
-    stub->respond([&](const HttpsStub::Received &) { return HttpsStub::Answer(200, login_answer("anna", token.toLatin1())); });
+    stub->respond(
+        [&](const HttpsStub::Received &) { return HttpsStub::Answer(200, login_answer("anna", token.toLatin1())); });
     debug = true;
     app_log::set_debug(true);
     app_log::set_running(true);

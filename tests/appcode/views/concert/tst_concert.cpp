@@ -73,7 +73,10 @@ struct ConcertFixture
             ids << id;
         return PlaylistQueries().create_playlist({{"name", name}, {"song_order", ids}}).id();
     }
-    void load(qint64 playlist_id) const { tab->load_playlist(PlaylistRow::from_record(PlaylistQueries().get_by_id(playlist_id))); }
+    void load(qint64 playlist_id) const
+    {
+        tab->load_playlist(PlaylistRow::from_record(PlaylistQueries().get_by_id(playlist_id)));
+    }
     QStringList names() const
     {
         QStringList out;
@@ -193,11 +196,16 @@ void TestConcertTab::steps_without_wrapping_data()
     QTest::addColumn<QString>("presses");  // "+" next, "-" previous
     QTest::addColumn<QString>("counter");
     QTest::addColumn<QStringList>("last_calls");
-    QTest::newRow("previous at the first song") << "-" << "1/3" << QStringList{};
-    QTest::newRow("next, same tempo: no set_bpm") << "+" << "2/3" << retune(0, "[2, 1, 1]", 8);
-    QTest::newRow("next twice, new tempo") << "++" << "3/3" << retune(180, "[3, 1, 1, 1, 1, 1]", 12);
-    QTest::newRow("next at the last song") << "+++" << "3/3" << QStringList{};
-    QTest::newRow("back again") << "++-" << "2/3" << retune(140, "[2, 1, 1]", 8);
+    QTest::newRow("previous at the first song") << "-"
+                                                << "1/3" << QStringList{};
+    QTest::newRow("next, same tempo: no set_bpm") << "+"
+                                                  << "2/3" << retune(0, "[2, 1, 1]", 8);
+    QTest::newRow("next twice, new tempo") << "++"
+                                           << "3/3" << retune(180, "[3, 1, 1, 1, 1, 1]", 12);
+    QTest::newRow("next at the last song") << "+++"
+                                           << "3/3" << QStringList{};
+    QTest::newRow("back again") << "++-"
+                                << "2/3" << retune(140, "[2, 1, 1]", 8);
 }
 
 void TestConcertTab::steps_without_wrapping()
@@ -270,10 +278,10 @@ void TestConcertTab::song_values_are_clamped_and_repaired_data()
     QTest::addColumn<QVariantList>("click_order");
     QTest::addColumn<QStringList>("expected");  // tempo label, division label, count, pattern
     QTest::addColumn<QString>("debug_line");
-    QTest::newRow("tempo below the range") << 20 << QVariant(4) << QVariant(4) << QVariantList{2, 1}
-                                           << QStringList{"30", "4", "4", "[2, 1]"} << "";
-    QTest::newRow("tempo above the range") << 320 << QVariant(13) << QVariant(3) << QVariantList{1}
-                                           << QStringList{"300", "2t", "12", "[1]"} << "";
+    QTest::newRow("tempo below the range")
+        << 20 << QVariant(4) << QVariant(4) << QVariantList{2, 1} << QStringList{"30", "4", "4", "[2, 1]"} << "";
+    QTest::newRow("tempo above the range")
+        << 320 << QVariant(13) << QVariant(3) << QVariantList{1} << QStringList{"300", "2t", "12", "[1]"} << "";
     QTest::newRow("division outside the set") << 100 << QVariant(4) << QVariant(5) << QVariantList{2, 1, 1, 1}
                                               << QStringList{"100", "4", "4", "[2, 1, 1, 1]"} << "song division not allowed";
     QTest::newRow("no beats count") << 100 << QVariant() << QVariant(8) << QVariantList{2, 1, 1}
@@ -389,8 +397,12 @@ void TestConcertTab::quick_edit_saves_into_the_song_it_was_opened_for()
         press == '+' ? fx->tab->button_plus() : fx->tab->button_minus();
     fx->engine->take();
     // What the form saves: the cleaned record, without an id.
-    LibraryService::instance().update_song(one, {{"name", "one (live)"}, {"is_cover", false}, {"tempo_normal", 133},
-                                                 {"tempo_concert", 140}, {"count_to", 3}, {"division", 8},
+    LibraryService::instance().update_song(one, {{"name", "one (live)"},
+                                                 {"is_cover", false},
+                                                 {"tempo_normal", 133},
+                                                 {"tempo_concert", 140},
+                                                 {"count_to", 3},
+                                                 {"division", 8},
                                                  {"click_order", QVariantList{3, 1, 1}}});
     QCOMPARE(fx->engine->take(), calls_on_save);
     QVERIFY(fx->tab->play());
@@ -407,8 +419,8 @@ void TestConcertTab::quick_edit_saves_into_the_song_it_was_opened_for()
 
 void TestConcertTab::deleted_song_leaves_the_loaded_list_data()
 {
-    QTest::addColumn<int>("shown_at");   // index of the song on show
-    QTest::addColumn<int>("deleted_at"); // index of the song deleted
+    QTest::addColumn<int>("shown_at");    // index of the song on show
+    QTest::addColumn<int>("deleted_at");  // index of the song deleted
     QTest::addColumn<QStringList>("shown_after");
     QTest::addColumn<bool>("playing_after");
     QTest::newRow("the song on show: its follower") << 1 << 1 << QStringList{"2/2", "100", "4", "three"} << true;
@@ -538,14 +550,30 @@ void TestConcertTab::pedal_table_acts_at_the_next_turn_data()
     QTest::addColumn<QString>("state");  // as the dispatcher runs it: "start", "stop" or "tap"
     QTest::addColumn<QString>("counter");
     QTest::addColumn<bool>("playing");
-    QTest::newRow("play pedal pressed") << "f_play" << "start" << "2/3" << true;
-    QTest::newRow("play pedal released") << "f_play" << "stop" << "2/3" << false;
-    QTest::newRow("plus pedal pressed") << "f_plus" << "start" << "3/3" << false;
-    QTest::newRow("plus control change") << "f_plus" << "tap" << "3/3" << false;
-    QTest::newRow("plus pedal released") << "f_plus" << "stop" << "2/3" << false;
-    QTest::newRow("minus pedal pressed") << "f_minus" << "start" << "1/3" << false;
-    QTest::newRow("minus pedal released") << "f_minus" << "stop" << "2/3" << false;
-    QTest::newRow("tap tempo has no entry") << "f_tap_tempo" << "start" << "2/3" << false;
+    QTest::newRow("play pedal pressed") << "f_play"
+                                        << "start"
+                                        << "2/3" << true;
+    QTest::newRow("play pedal released") << "f_play"
+                                         << "stop"
+                                         << "2/3" << false;
+    QTest::newRow("plus pedal pressed") << "f_plus"
+                                        << "start"
+                                        << "3/3" << false;
+    QTest::newRow("plus control change") << "f_plus"
+                                         << "tap"
+                                         << "3/3" << false;
+    QTest::newRow("plus pedal released") << "f_plus"
+                                         << "stop"
+                                         << "2/3" << false;
+    QTest::newRow("minus pedal pressed") << "f_minus"
+                                         << "start"
+                                         << "1/3" << false;
+    QTest::newRow("minus pedal released") << "f_minus"
+                                          << "stop"
+                                          << "2/3" << false;
+    QTest::newRow("tap tempo has no entry") << "f_tap_tempo"
+                                            << "start"
+                                            << "2/3" << false;
 }
 
 void TestConcertTab::pedal_table_acts_at_the_next_turn()
@@ -554,7 +582,8 @@ void TestConcertTab::pedal_table_acts_at_the_next_turn()
     QFETCH(QString, state);
     QFETCH(QString, counter);
     QFETCH(bool, playing);
-    fx->load(fx->add_playlist("list", {fx->add({"one", 100, 100}), fx->add({"two", 110, 110}), fx->add({"three", 120, 120})}));
+    fx->load(
+        fx->add_playlist("list", {fx->add({"one", 100, 100}), fx->add({"two", 110, 110}), fx->add({"three", 120, 120})}));
     fx->tab->button_plus();
     const std::optional<PedalFunction> function = pedal_function_from_name(function_id);
     QVERIFY(function && fx->tab->has_command_mapping());
@@ -635,10 +664,10 @@ void TestConcertView::layout_starts_empty_and_follows_the_song()
     auto *tab = load();
     QVERIFY(tab);
     auto text = [this](const char *id) { return library->item<QQuickItem>(id)->property("text").toString(); };
-    for (const char *id : {"layout_concert_mainlayout", "layout_concert_header", "layout_concert_flashing_point",
-                           "layout_concert_body", "layout_concert_footer", "button_concert_lock",
-                           "button_concert_load_playlist", "button_concert_toggle_tempo_type", "button_concert_quick_edit",
-                           "button_concert_play_pause"})
+    for (const char *id :
+         {"layout_concert_mainlayout", "layout_concert_header", "layout_concert_flashing_point", "layout_concert_body",
+          "layout_concert_footer", "button_concert_lock", "button_concert_load_playlist", "button_concert_toggle_tempo_type",
+          "button_concert_quick_edit", "button_concert_play_pause"})
         QVERIFY2(library->item<QQuickItem>(id), id);
     QCOMPARE(text("label_concert_song_counter"), QString("0/0"));
     QCOMPARE(text("label_concert_current_tempo"), QString());
@@ -764,7 +793,8 @@ void TestConcertView::screens_fit_while_playing()
     QList<qint64> ids;
     for (int i = 0; i < 11; ++i)
         ids << library->add_song(i == 6 ? QStringLiteral("Straßenbahn (Extended Live Version)")
-                                        : QStringLiteral("Song %1").arg(i + 1), 100 + i * 17);
+                                        : QStringLiteral("Song %1").arg(i + 1),
+                                 100 + i * 17);
     library->add_playlist(QStringLiteral("Saturday night at the harbour"), ids);
     library->add_playlist(QStringLiteral("Encores"), ids.mid(0, 3));
     tab->load_dynamic_playlist(ids);
@@ -804,8 +834,10 @@ void TestConcertView::screens_fit_while_playing()
         QCoreApplication::processEvents();
         const QImage picture = library->window()->grabWindow();
         QVERIFY(picture.save(QStringLiteral("%1/concert_%2x%3_%4%5.png")
-                                 .arg(QString::fromLocal8Bit(folder)).arg(size.width()).arg(size.height()).arg(language,
-                                      selector ? QStringLiteral("_selector") : QString())));
+                                 .arg(QString::fromLocal8Bit(folder))
+                                 .arg(size.width())
+                                 .arg(size.height())
+                                 .arg(language, selector ? QStringLiteral("_selector") : QString())));
     }
 }
 

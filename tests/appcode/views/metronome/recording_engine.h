@@ -18,7 +18,10 @@ public:
     void stop() override { *sink_ << QStringLiteral("stop"); }
     void destroy() override { *sink_ << QStringLiteral("destroy"); }
     void set_bpm(int value) override { *sink_ << QStringLiteral("set_bpm %1").arg(value); }
-    void set_clicks(const QList<int> &clicks_params) override { *sink_ << QStringLiteral("set_clicks ") + text(clicks_params); }
+    void set_clicks(const QList<int> &clicks_params) override
+    {
+        *sink_ << QStringLiteral("set_clicks ") + text(clicks_params);
+    }
     void set_division(int division) override { *sink_ << QStringLiteral("set_division %1").arg(division); }
 
     QStringList take()

@@ -23,8 +23,11 @@ std::optional<SongRow> favourite_named(const QString &name)
 
 QVariantMap favourite(int tempo)
 {
-    return {{"name", QStringLiteral("%1\n[2, 1, 1, 1]").arg(tempo)}, {"tempo_normal", tempo}, {"tempo_concert", tempo},
-            {"count_to", 4}, {"click_order", QVariantList{2, 1, 1, 1}}};
+    return {{"name", QStringLiteral("%1\n[2, 1, 1, 1]").arg(tempo)},
+            {"tempo_normal", tempo},
+            {"tempo_concert", tempo},
+            {"count_to", 4},
+            {"click_order", QVariantList{2, 1, 1, 1}}};
 }
 }  // namespace
 

@@ -1,10 +1,10 @@
 #pragma once
 // The metronome tab's test classes; tst_metronome.cpp runs them all.
 
-#include "support/fake_ui_clock.h"
-#include "recording_engine.h"
 #include "appcode/views/metronome/metronome.h"
 #include "main_app.h"
+#include "recording_engine.h"
+#include "support/fake_ui_clock.h"
 
 #include <QObject>
 #include <QQmlApplicationEngine>

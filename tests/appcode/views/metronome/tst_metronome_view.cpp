@@ -242,7 +242,8 @@ void TestMetronomeView::dial_drag_turns_the_tempo()
     auto on_circle = [&](double degrees) {
         const double rad = degrees * std::numbers::pi / 180;
         // Polar angle counter-clockwise, as on paper; the screen's y runs down.
-        return tempo->mapToScene({tempo->width() / 2 + r * std::cos(rad), tempo->height() / 2 - r * std::sin(rad)}).toPoint();
+        return tempo->mapToScene({tempo->width() / 2 + r * std::cos(rad), tempo->height() / 2 - r * std::sin(rad)})
+            .toPoint();
     };
     const QList<QRectF> segment_before = tempo->edge_pieces();
     QTest::mousePress(window, Qt::LeftButton, {}, on_circle(90));
@@ -363,7 +364,8 @@ void TestMetronomeView::screens_fit_while_playing()
         if (!screen.adjusted(-0.5, -0.5, 0.5, 0.5).contains(shown))
             cut << QStringLiteral("%1 %2 outside").arg(item->metaObject()->className(), item->objectName());
         if (item->property("truncated").toBool())
-            cut << QStringLiteral("%1 '%2' truncated").arg(item->metaObject()->className(), item->property("text").toString());
+            cut << QStringLiteral("%1 '%2' truncated")
+                       .arg(item->metaObject()->className(), item->property("text").toString());
         const QVariant content_width = item->property("contentWidth");
         // A text may shrink itself to fit (the kit's captions scale down): what shows must fit.
         if (item->inherits("QQuickText") && content_width.toDouble() * item->scale() > item->width() + 1)
@@ -375,6 +377,9 @@ void TestMetronomeView::screens_fit_while_playing()
     if (!folder.isEmpty()) {
         const QImage picture = window->grabWindow();
         QVERIFY(picture.save(QStringLiteral("%1/metronome_%2x%3_%4.png")
-                                 .arg(QString::fromLocal8Bit(folder)).arg(size.width()).arg(size.height()).arg(language)));
+                                 .arg(QString::fromLocal8Bit(folder))
+                                 .arg(size.width())
+                                 .arg(size.height())
+                                 .arg(language)));
     }
 }

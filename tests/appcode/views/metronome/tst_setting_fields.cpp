@@ -81,22 +81,37 @@ void TestSettingFields::presses_select_a_field_data()
     QTest::addColumn<QString>("last_touch");
     QTest::addColumn<int>("lines");
 
-    QTest::newRow("single tap: a press selects at once") << false << QStringList{"beats"} << "beats" << "count_to" << "beats" << 1;
+    QTest::newRow("single tap: a press selects at once") << false << QStringList{"beats"} << "beats"
+                                                         << "count_to"
+                                                         << "beats" << 1;
     QTest::newRow("single tap: every press on another field") << false << QStringList{"beats", "division"} << "division"
-                                                              << "division" << "division" << 2;
+                                                              << "division"
+                                                              << "division" << 2;
     QTest::newRow("a press on the selected field is not even remembered") << false << QStringList{"tempo"} << "tempo"
-                                                                          << "tempo" << "" << 0;
-    QTest::newRow("double tap: the first press only marks") << true << QStringList{"beats"} << "tempo" << "tempo" << "beats" << 0;
-    QTest::newRow("double tap: the second press selects") << true << QStringList{"beats", "beats"} << "beats" << "count_to"
+                                                                          << "tempo"
+                                                                          << "" << 0;
+    QTest::newRow("double tap: the first press only marks") << true << QStringList{"beats"} << "tempo"
+                                                            << "tempo"
+                                                            << "beats" << 0;
+    QTest::newRow("double tap: the second press selects") << true << QStringList{"beats", "beats"} << "beats"
+                                                          << "count_to"
                                                           << "beats" << 0;
     QTest::newRow("double tap: a press between breaks the pair")
-        << true << QStringList{"beats", "division", "beats"} << "tempo" << "tempo" << "beats" << 0;
-    QTest::newRow("double tap: one press more selects") << true << QStringList{"beats", "division", "beats", "beats"}
-                                                        << "beats" << "count_to" << "beats" << 0;
+        << true << QStringList{"beats", "division", "beats"} << "tempo"
+        << "tempo"
+        << "beats" << 0;
+    QTest::newRow("double tap: one press more selects")
+        << true << QStringList{"beats", "division", "beats", "beats"} << "beats"
+        << "count_to"
+        << "beats" << 0;
     QTest::newRow("double tap: leaving the tab between breaks the pair")
-        << true << QStringList{"beats", "shown again", "beats"} << "tempo" << "tempo" << "beats" << 0;
+        << true << QStringList{"beats", "shown again", "beats"} << "tempo"
+        << "tempo"
+        << "beats" << 0;
     QTest::newRow("double tap: a press on the selected field does not break it")
-        << true << QStringList{"beats", "tempo", "beats"} << "beats" << "count_to" << "beats" << 0;
+        << true << QStringList{"beats", "tempo", "beats"} << "beats"
+        << "count_to"
+        << "beats" << 0;
 }
 
 void TestSettingFields::presses_select_a_field()

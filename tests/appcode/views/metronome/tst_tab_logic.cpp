@@ -3,8 +3,8 @@
 
 #include "tst_metronome.h"
 
-#include "appcode/queries/song.h"
 #include "appcode/playing/visual_clicker.h"
+#include "appcode/queries/song.h"
 #include "appcode/views/metronome/metronome.h"
 #include "support/stdout_capture.h"
 
@@ -13,8 +13,11 @@
 namespace {
 QVariantMap favourite(int tempo)
 {
-    return {{"name", QStringLiteral("%1\n[2, 1, 1, 1]").arg(tempo)}, {"tempo_normal", tempo}, {"tempo_concert", tempo},
-            {"count_to", 4}, {"click_order", QVariantList{2, 1, 1, 1}}};
+    return {{"name", QStringLiteral("%1\n[2, 1, 1, 1]").arg(tempo)},
+            {"tempo_normal", tempo},
+            {"tempo_concert", tempo},
+            {"count_to", 4},
+            {"click_order", QVariantList{2, 1, 1, 1}}};
 }
 }  // namespace
 
@@ -49,34 +52,35 @@ void TestMetronomeTab::minus_and_plus_step_each_mode_data()
     const QList<int> bar{2, 1, 1, 1};
     QTest::newRow("tempo plus by 1") << "tempo" << 120 << bar << 4 << false << true << 121 << bar << 4
                                      << QStringList{"set_bpm 121"};
-    QTest::newRow("tempo minus by 5 from 32 stops at 30") << "tempo" << 32 << bar << 4 << true << false << 30 << bar << 4
-                                                          << QStringList{"set_bpm 30"};
-    QTest::newRow("tempo plus by 5 from 298 stops at 300") << "tempo" << 298 << bar << 4 << true << true << 300 << bar << 4
-                                                           << QStringList{"set_bpm 300"};
-    QTest::newRow("tempo plus at 300 stays and sends nothing") << "tempo" << 300 << bar << 4 << true << true << 300 << bar
-                                                               << 4 << QStringList{};
-    QTest::newRow("tempo minus at 30 stays") << "tempo" << 30 << bar << 4 << false << false << 30 << bar << 4 << QStringList{};
-    QTest::newRow("beats plus appends a normal beat") << "count_to" << 120 << bar << 4 << false << true << 120
-                                                      << QList<int>{2, 1, 1, 1, 1} << 4
-                                                      << QStringList{"set_clicks [2, 1, 1, 1, 1]"};
+    QTest::newRow("tempo minus by 5 from 32 stops at 30")
+        << "tempo" << 32 << bar << 4 << true << false << 30 << bar << 4 << QStringList{"set_bpm 30"};
+    QTest::newRow("tempo plus by 5 from 298 stops at 300")
+        << "tempo" << 298 << bar << 4 << true << true << 300 << bar << 4 << QStringList{"set_bpm 300"};
+    QTest::newRow("tempo plus at 300 stays and sends nothing")
+        << "tempo" << 300 << bar << 4 << true << true << 300 << bar << 4 << QStringList{};
+    QTest::newRow("tempo minus at 30 stays")
+        << "tempo" << 30 << bar << 4 << false << false << 30 << bar << 4 << QStringList{};
+    QTest::newRow("beats plus appends a normal beat")
+        << "count_to" << 120 << bar << 4 << false << true << 120 << QList<int>{2, 1, 1, 1, 1} << 4
+        << QStringList{"set_clicks [2, 1, 1, 1, 1]"};
     QTest::newRow("beats minus drops the last beat whatever its strength")
         << "count_to" << 120 << QList<int>{2, 1, 3} << 4 << false << false << 120 << QList<int>{2, 1} << 4
         << QStringList{"set_clicks [2, 1]"};
-    QTest::newRow("beats minus at one beat does nothing") << "count_to" << 120 << QList<int>{2} << 4 << false << false << 120
-                                                          << QList<int>{2} << 4 << QStringList{};
-    QTest::newRow("beats plus at twelve does nothing") << "count_to" << 120 << QList<int>(12, 1) << 4 << false << true << 120
-                                                       << QList<int>(12, 1) << 4 << QStringList{};
-    QTest::newRow("division minus from 4 gives 3") << "division" << 120 << bar << 4 << false << false << 120 << bar << 3
-                                                   << QStringList{"set_division 3"};
-    QTest::newRow("division plus from 4 gives 6") << "division" << 120 << bar << 4 << false << true << 120 << bar << 6
-                                                  << QStringList{"set_division 6"};
-    QTest::newRow("division minus at 3 does nothing") << "division" << 120 << bar << 3 << false << false << 120 << bar << 3
-                                                      << QStringList{};
-    QTest::newRow("division plus at 16 does nothing") << "division" << 120 << bar << 16 << false << true << 120 << bar << 16
-                                                      << QStringList{};
-    QTest::newRow("the step of 5 leaves beats alone") << "count_to" << 120 << bar << 4 << true << true << 120
-                                                      << QList<int>{2, 1, 1, 1, 1} << 4
-                                                      << QStringList{"set_clicks [2, 1, 1, 1, 1]"};
+    QTest::newRow("beats minus at one beat does nothing")
+        << "count_to" << 120 << QList<int>{2} << 4 << false << false << 120 << QList<int>{2} << 4 << QStringList{};
+    QTest::newRow("beats plus at twelve does nothing")
+        << "count_to" << 120 << QList<int>(12, 1) << 4 << false << true << 120 << QList<int>(12, 1) << 4 << QStringList{};
+    QTest::newRow("division minus from 4 gives 3")
+        << "division" << 120 << bar << 4 << false << false << 120 << bar << 3 << QStringList{"set_division 3"};
+    QTest::newRow("division plus from 4 gives 6")
+        << "division" << 120 << bar << 4 << false << true << 120 << bar << 6 << QStringList{"set_division 6"};
+    QTest::newRow("division minus at 3 does nothing")
+        << "division" << 120 << bar << 3 << false << false << 120 << bar << 3 << QStringList{};
+    QTest::newRow("division plus at 16 does nothing")
+        << "division" << 120 << bar << 16 << false << true << 120 << bar << 16 << QStringList{};
+    QTest::newRow("the step of 5 leaves beats alone")
+        << "count_to" << 120 << bar << 4 << true << true << 120 << QList<int>{2, 1, 1, 1, 1} << 4
+        << QStringList{"set_clicks [2, 1, 1, 1, 1]"};
 }
 
 void TestMetronomeTab::minus_and_plus_step_each_mode()
@@ -310,21 +314,25 @@ void TestMetronomeTab::pedal_table_maps_ids_to_actions_data()
     QTest::addColumn<int>("expected_beats");
     QTest::addColumn<bool>("expected_play");
 
-    QTest::newRow("play: down starts, up leaves it playing") << "f_play" << "tempo" << 120 << QStringList{"start", "stop"}
-                                                             << 120 << 4 << true;
-    QTest::newRow("play: the next down stops") << "f_play" << "tempo" << 120
-                                               << QStringList{"start", "stop", "start", "stop"} << 120 << 4 << false;
-    QTest::newRow("plus held two seconds repeats from 0.5 s") << "f_plus" << "tempo" << 120
-                                                              << QStringList{"start", "wait 2.05", "stop", "wait 1"}
-                                                              << 136 << 4 << false;
+    QTest::newRow("play: down starts, up leaves it playing")
+        << "f_play"
+        << "tempo" << 120 << QStringList{"start", "stop"} << 120 << 4 << true;
+    QTest::newRow("play: the next down stops")
+        << "f_play"
+        << "tempo" << 120 << QStringList{"start", "stop", "start", "stop"} << 120 << 4 << false;
+    QTest::newRow("plus held two seconds repeats from 0.5 s")
+        << "f_plus"
+        << "tempo" << 120 << QStringList{"start", "wait 2.05", "stop", "wait 1"} << 136 << 4 << false;
     QTest::newRow("plus in beats mode: one beat a press, no repeat")
-        << "f_plus" << "count_to" << 120 << QStringList{"start", "wait 2", "stop", "start", "stop"} << 120 << 6 << false;
+        << "f_plus"
+        << "count_to" << 120 << QStringList{"start", "wait 2", "stop", "start", "stop"} << 120 << 6 << false;
     QTest::newRow("minus as a control change: one step a message")
-        << "f_minus" << "tempo" << 120 << QStringList{"start", "stop", "wait 1", "start", "stop", "wait 1"} << 118 << 4
-        << false;
+        << "f_minus"
+        << "tempo" << 120 << QStringList{"start", "stop", "wait 1", "start", "stop", "wait 1"} << 118 << 4 << false;
     QTest::newRow("tap tempo: four presses 0.5 s apart")
-        << "f_tap_tempo" << "tempo" << 90
-        << QStringList{"start", "stop", "wait 0.5", "start", "stop", "wait 0.5", "start", "stop", "wait 0.5", "start", "stop"}
+        << "f_tap_tempo"
+        << "tempo" << 90 << QStringList{"start", "stop", "wait 0.5", "start", "stop", "wait 0.5",
+                                        "start", "stop", "wait 0.5", "start", "stop"}
         << 120 << 4 << false;
 }
 

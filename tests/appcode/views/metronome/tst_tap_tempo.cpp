@@ -27,7 +27,8 @@ void TestTapTempo::tempo_from_stamped_taps_data()
     QTest::newRow("a third tap 0.6 s later: mean 0.55 s") << false << QList<double>{0.5, 0.6} << QList<int>{100, 120, 109};
     QTest::newRow("0, 0.5, 1.0, 1.6 s: every tap weighs the same")
         << false << QList<double>{0.5, 0.5, 0.6} << QList<int>{100, 120, 120, 112};
-    QTest::newRow("four-tap mode waits for the fourth") << true << QList<double>{0.5, 0.5, 0.6} << QList<int>{100, 100, 100, 112};
+    QTest::newRow("four-tap mode waits for the fourth")
+        << true << QList<double>{0.5, 0.5, 0.6} << QList<int>{100, 100, 100, 112};
     QTest::newRow("rounded down, never to the nearest") << false << QList<double>{0.51} << QList<int>{100, 117};
     QTest::newRow("faster than 300 is held at 300") << false << QList<double>{0.1} << QList<int>{100, 300};
     QTest::newRow("two taps with one stamp give 300") << false << QList<double>{0.0} << QList<int>{100, 300};

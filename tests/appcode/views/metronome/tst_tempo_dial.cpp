@@ -81,8 +81,10 @@ void TestTempoDial::turns_propose_half_steps_data()
     // Exact points: a difference of exactly 180 degrees is taken as it is, counter-clockwise.
     QTest::newRow("exactly 180 degrees is not wrapped")
         << 120 << QPointF(150, 100) << QList<QPointF>{QPointF(50, 100)} << 119.5 << 120 << 0.0;
-    QTest::newRow("at 300 a step up is dropped") << 300 << at_angle(90) << QList<QPointF>{at_angle(88.4)} << 300.0 << 300 << 0.1;
-    QTest::newRow("at 30 a step down is dropped") << 30 << at_angle(90) << QList<QPointF>{at_angle(91.6)} << 30.0 << 30 << 1.4;
+    QTest::newRow("at 300 a step up is dropped")
+        << 300 << at_angle(90) << QList<QPointF>{at_angle(88.4)} << 300.0 << 300 << 0.1;
+    QTest::newRow("at 30 a step down is dropped")
+        << 30 << at_angle(90) << QList<QPointF>{at_angle(91.6)} << 30.0 << 30 << 1.4;
     QTest::newRow("the bound itself is taken")
         << 299 << at_angle(90) << QList<QPointF>{at_angle(88.4), at_angle(86.9)} << 300.0 << 300 << 0.1;
     QTest::newRow("a touch that goes down outside starts no drag")
@@ -162,7 +164,8 @@ void TestTempoDial::segment_walks_the_border_data()
     QTest::addColumn<QList<double>>("points");
     const QSizeF square(200, 200);
     QTest::newRow("0: on the top edge") << square << 0.0 << QList<double>{60, 200, 160, 200};
-    QTest::newRow("45: round the top-right corner") << square << 45.0 << QList<double>{160, 200, 200, 200, 200, 200, 200, 140};
+    QTest::newRow("45: round the top-right corner")
+        << square << 45.0 << QList<double>{160, 200, 200, 200, 200, 200, 200, 140};
     QTest::newRow("90: down the right edge") << square << 90.0 << QList<double>{200, 140, 200, 40};
     QTest::newRow("135: round the bottom-right corner") << square << 135.0 << QList<double>{200, 40, 200, 0, 200, 0, 140, 0};
     QTest::newRow("180: along the bottom edge") << square << 180.0 << QList<double>{140, 0, 40, 0};
@@ -172,8 +175,8 @@ void TestTempoDial::segment_walks_the_border_data()
     QTest::newRow("342: past a full turn, on the top edge again") << square << 342.0 << QList<double>{20, 200, 120, 200};
     QTest::newRow("ending exactly at a corner is one piece") << square << 18.0 << QList<double>{100, 200, 200, 200};
     // A flat field: the turn past the top-right corner runs beyond the short right edge.
-    QTest::newRow("a continuation longer than the next edge") << QSizeF(200, 40) << 90.0
-                                                               << QList<double>{180, 40, 200, 40, 200, 40, 200, -40};
+    QTest::newRow("a continuation longer than the next edge")
+        << QSizeF(200, 40) << 90.0 << QList<double>{180, 40, 200, 40, 200, 40, 200, -40};
 }
 
 void TestTempoDial::segment_walks_the_border()

@@ -37,8 +37,9 @@ int main(int argc, char **argv)
         return 1;
     library.app()->_init_translations(lang);
     QList<qint64> ids;
-    const char *const names[] = {"Wind of Change", "Ballada o <Janku> & [b]sp[/b]", "Autumn Leaves", "Bohemian Rhapsody",
-                                 "Comfortably Numb", "Dancing Queen", "Englishman in New York", "Fly Me to the Moon"};
+    const char *const names[] = {
+        "Wind of Change", "Ballada o <Janku> & [b]sp[/b]", "Autumn Leaves",     "Bohemian Rhapsody", "Comfortably Numb",
+        "Dancing Queen",  "Englishman in New York",        "Fly Me to the Moon"};
     int tempo = 76;
     for (const char *name : names) {
         ids << library.add_song(QString::fromUtf8(name), tempo, tempo % 3 == 0);

@@ -19,8 +19,8 @@ public:
         engine_.addImportPath(QStringLiteral("qrc:/"));
         window_.resize(size);
         QQmlComponent component(&engine_);
-        component.setData("import QtQuick\nimport QtQuick.Controls\nimport Zeltamar\nItem {\n anchors.fill: parent\n"
-                              + body + "\n}\n",
+        component.setData("import QtQuick\nimport QtQuick.Controls\nimport Zeltamar\nItem {\n anchors.fill: parent\n" + body
+                              + "\n}\n",
                           QUrl());
         root_ = qobject_cast<QQuickItem *>(component.create());
         error_ = component.errorString();
@@ -46,8 +46,7 @@ public:
     void click(QQuickItem *item)
     {
         QVERIFY(item);
-        QTest::mouseClick(&window_, Qt::LeftButton, {},
-                          item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
+        QTest::mouseClick(&window_, Qt::LeftButton, {}, item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
     }
 
 private:

@@ -61,13 +61,21 @@ int main(int argc, char **argv)
     ShotApp app(false);
     app.colours();
     QTemporaryDir temp;
-    app.partners_cached = QVariantList{
-        QVariantMap{{"name", "Drum School"}, {"langs", QVariantList{"EN", "DE"}}, {"img", tile_image(QColor("#2a6f97"), "Drums")},
-                    {"ext", "png"}, {"link", "https://drums.example"}},
-        QVariantMap{{"name", "Stage Light"}, {"langs", QVariantList{"EN", "DE"}}, {"img", tile_image(QColor("#9c6644"), "Light")},
-                    {"ext", "png"}, {"link", "https://light.example"}},
-        QVariantMap{{"name", "Strings"}, {"langs", QVariantList{"EN", "DE"}}, {"img", tile_image(QColor("#3a5a40"), "Strings")},
-                    {"ext", "png"}, {"link", "https://strings.example"}}};
+    app.partners_cached = QVariantList{QVariantMap{{"name", "Drum School"},
+                                                   {"langs", QVariantList{"EN", "DE"}},
+                                                   {"img", tile_image(QColor("#2a6f97"), "Drums")},
+                                                   {"ext", "png"},
+                                                   {"link", "https://drums.example"}},
+                                       QVariantMap{{"name", "Stage Light"},
+                                                   {"langs", QVariantList{"EN", "DE"}},
+                                                   {"img", tile_image(QColor("#9c6644"), "Light")},
+                                                   {"ext", "png"},
+                                                   {"link", "https://light.example"}},
+                                       QVariantMap{{"name", "Strings"},
+                                                   {"langs", QVariantList{"EN", "DE"}},
+                                                   {"img", tile_image(QColor("#3a5a40"), "Strings")},
+                                                   {"ext", "png"},
+                                                   {"link", "https://strings.example"}}};
     for (const QString &lang : {QStringLiteral("EN"), QStringLiteral("DE")}) {
         app._init_translations(lang);
         for (const QSize size : {QSize(800, 360), QSize(480, 320)}) {

@@ -2,11 +2,11 @@
 // in a temporary folder, with a back-end whose devices the test sets.
 
 #include "appcode/forms/popups/footswitch.h"
-#include "appcode/views/helpers.h"
 #include "appcode/models/stored_values.h"
 #include "appcode/queries/setting.h"
 #include "appcode/utils/footswitch/base.h"
 #include "appcode/utils/footswitch/init_footswitch.h"
+#include "appcode/views/helpers.h"
 #include "appcode/views/screens/footswitch_configuration.h"
 #include "appcode/widgets/midi_mapper_buttons.h"
 #include "main_app.h"
@@ -23,7 +23,8 @@ Q_IMPORT_QML_PLUGIN(ZeltamarPlugin)
 
 namespace {
 
-struct BackendLog {
+struct BackendLog
+{
     QList<FootswitchDevice> devices;
     int made = 0;
     QStringList events;
@@ -238,8 +239,9 @@ void TestFootswitchScreens::nothing_stored_nothing_found_then_none()
     QVERIFY(item(screen, "select_button")->isEnabled());
     click(item(screen, "select_button"));
     QCOMPARE(record(), (QVariantMap{{"label", {}}, {"connection", {}}, {"address", {}}}));
-    QCOMPARE(stored_record(), QJsonValue(QJsonObject{{"label", QJsonValue::Null}, {"connection", QJsonValue::Null},
-                                                     {"address", QJsonValue::Null}}));
+    QCOMPARE(stored_record(),
+             QJsonValue(
+                 QJsonObject{{"label", QJsonValue::Null}, {"connection", QJsonValue::Null}, {"address", QJsonValue::Null}}));
     QCOMPARE(log.made, 1);  // nothing configured: the back-end stays
     QCOMPARE(indicator_text(app->footswitch_state()), QString("none"));
     QTRY_COMPARE(ScreenHelper::instance()->opened_screen(), nullptr);
@@ -482,7 +484,8 @@ void TestFootswitchScreens::controller_cell_and_clear()
     click(item(popup, "function_f_plus"));  // the one down stays down
     QVERIFY(item(popup, "function_f_plus")->property("checked").toBool());
     QQuickItem *grid = item(popup, "grid_area");
-    QMetaObject::invokeMethod(grid, [grid] { grid->setProperty("contentY", grid->property("contentHeight").toReal() - grid->height()); });
+    QMetaObject::invokeMethod(
+        grid, [grid] { grid->setProperty("contentY", grid->property("contentHeight").toReal() - grid->height()); });
     QTest::qWait(50);
     click(item(popup, "cell_191"));
     QCOMPARE(item(popup, "selected_note")->property("text").toString(), QString("CC 64 (191)"));
@@ -542,8 +545,10 @@ void TestFootswitchScreens::capture_data()
     QTest::addColumn<bool>("still_armed");
     QTest::addColumn<int>("marked_cell");  // -1: none
     QTest::newRow("note on 36") << QList<ZeltoMidiMessage>{{0, MidiKind::note_on, 36, 90}} << "C2 (36)" << false << 36;
-    QTest::newRow("only a note off: stays armed") << QList<ZeltoMidiMessage>{{0, MidiKind::note_off, 36, 0}} << "" << true << -1;
-    QTest::newRow("controller 0 is G9") << QList<ZeltoMidiMessage>{{3, MidiKind::control_change, 0, 0}} << "G9 (127)" << false << 127;
+    QTest::newRow("only a note off: stays armed")
+        << QList<ZeltoMidiMessage>{{0, MidiKind::note_off, 36, 0}} << "" << true << -1;
+    QTest::newRow("controller 0 is G9") << QList<ZeltoMidiMessage>{{3, MidiKind::control_change, 0, 0}} << "G9 (127)"
+                                        << false << 127;
     QTest::newRow("controller 80: no cell")
         << QList<ZeltoMidiMessage>{{0, MidiKind::control_change, 80, 127}} << "CC 80 (207)" << false << -1;
     QTest::newRow("a burst: the latest counts")

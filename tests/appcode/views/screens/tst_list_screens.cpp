@@ -80,7 +80,6 @@ void TestListScreens::songs_in_name_order_without_favourites()
             shown_plain = label->property("textFormat").toInt() == 0;  // Text.PlainText
     QVERIFY(shown_plain);
 
-
     library.click(library.item<QQuickItem>(QStringLiteral("button_back")));
     QTRY_VERIFY(!ScreenHelper::instance()->opened_screen());
 }
@@ -95,7 +94,8 @@ void TestListScreens::playlists_show_their_song_count()
     auto *list = library.item<RVDetailedList>(QStringLiteral("rv_songs"));
     QCOMPARE(column(list, "name"), QStringList({"A set", "b set"}));
     QCOMPARE(column(list, "details"), QStringList({"Songs: 0", "Songs: 3"}));
-    QCOMPARE(library.item<QQuickItem>(QStringLiteral("screen_title"))->property("text").toString(), QStringLiteral("Playlists"));
+    QCOMPARE(library.item<QQuickItem>(QStringLiteral("screen_title"))->property("text").toString(),
+             QStringLiteral("Playlists"));
 }
 
 void TestListScreens::add_opens_an_empty_form_and_close_changes_nothing_data()
@@ -117,7 +117,8 @@ void TestListScreens::add_opens_an_empty_form_and_close_changes_nothing()
     PopupFormMixin *form = nullptr;
     QTRY_VERIFY((form = library.only<PopupFormMixin>()) && form->opened());
     QVERIFY(!form->has_obj_idx());
-    const QString expected = key == QLatin1String("screen_song_list") ? QStringLiteral("Add song") : QStringLiteral("Add playlist");
+    const QString expected = key == QLatin1String("screen_song_list") ? QStringLiteral("Add song")
+                                                                      : QStringLiteral("Add playlist");
     QCOMPARE(form->property("title").toString(), expected);
     QTRY_VERIFY(library.item<QQuickItem>(QStringLiteral("close_button")));
     library.click(library.item<QQuickItem>(QStringLiteral("close_button")));
@@ -133,7 +134,8 @@ void TestListScreens::eye_opens_the_form_and_a_save_refreshes_the_row()
     QVERIFY(library.open_screen<ListScreenSongs>(QStringLiteral("screen_song_list")));
     auto *list = library.item<RVDetailedList>(QStringLiteral("rv_songs"));
     QQuickItem *eye = nullptr;
-    QTRY_VERIFY((eye = LibraryWindow::item_in(LibraryWindow::item_in(list, QStringLiteral("row_1")), QStringLiteral("view_button"))));
+    QTRY_VERIFY((
+        eye = LibraryWindow::item_in(LibraryWindow::item_in(list, QStringLiteral("row_1")), QStringLiteral("view_button"))));
     library.click(eye);
     PopupSongForm *form = nullptr;
     QTRY_VERIFY((form = library.only<PopupSongForm>()) && form->opened());
@@ -151,14 +153,17 @@ void TestListScreens::a_refresh_keeps_the_list_where_it_was_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QStringList>("in_sight");
-    QTest::newRow("renamed in its place") << "edit" << "Song 17 live"
-                                          << QStringList{"Song 15", "Song 16", "Song 17 live", "Song 18", "Song 19", "Song 20"};
-    QTest::newRow("renamed to the top, out of sight") << "edit" << "A first"
-                                                      << QStringList{"Song 15", "Song 16", "Song 18", "Song 19", "Song 20", "Song 21"};
-    QTest::newRow("a new song next to it") << "add" << "Song 17b"
-                                           << QStringList{"Song 15", "Song 16", "Song 17", "Song 17b", "Song 18", "Song 19"};
-    QTest::newRow("deleted") << "delete" << ""
-                             << QStringList{"Song 15", "Song 16", "Song 18", "Song 19", "Song 20", "Song 21"};
+    QTest::newRow("renamed in its place") << "edit"
+                                          << "Song 17 live" << QStringList{"Song 15", "Song 16", "Song 17 live",
+                                                                           "Song 18", "Song 19", "Song 20"};
+    QTest::newRow("renamed to the top, out of sight")
+        << "edit"
+        << "A first" << QStringList{"Song 15", "Song 16", "Song 18", "Song 19", "Song 20", "Song 21"};
+    QTest::newRow("a new song next to it")
+        << "add"
+        << "Song 17b" << QStringList{"Song 15", "Song 16", "Song 17", "Song 17b", "Song 18", "Song 19"};
+    QTest::newRow("deleted") << "delete"
+                             << "" << QStringList{"Song 15", "Song 16", "Song 18", "Song 19", "Song 20", "Song 21"};
 }
 
 void TestListScreens::a_refresh_keeps_the_list_where_it_was()

@@ -69,8 +69,10 @@ void TestOnlineViews::login_form_refuses_empty_fields_data()
     QTest::addColumn<QString>("username");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QStringList>("refused");
-    QTest::newRow("both empty") << "" << "" << QStringList{"username", "password"};
-    QTest::newRow("password empty") << "anna" << "" << QStringList{"password"};
+    QTest::newRow("both empty") << ""
+                                << "" << QStringList{"username", "password"};
+    QTest::newRow("password empty") << "anna"
+                                    << "" << QStringList{"password"};
 }
 
 void TestOnlineViews::login_form_refuses_empty_fields()
@@ -183,11 +185,13 @@ void TestOnlineViews::backups_rows_select_and_scroll()
 void TestOnlineViews::partners_follow_language_and_toggle()
 {
     QTemporaryDir temp;
-    app->partners_cached = QVariantList{partner("alpha", {"PL"}), partner("../beta", {"EN", "DE"}),
+    app->partners_cached = QVariantList{partner("alpha", {"PL"}),
+                                        partner("../beta", {"EN", "DE"}),
                                         partner("broken", {"PL"}, QStringLiteral("***")),
                                         QVariantMap{{"name", "bare"}, {"langs", QVariantList{"PL"}}},
                                         partner(QStringLiteral("evil") + QChar(0) + "x", {"PL"}),
-                                        partner("line\nbreak", {"PL"}), partner("gamma", {"PL"})};
+                                        partner("line\nbreak", {"PL"}),
+                                        partner("gamma", {"PL"})};
     OnlineScene scene("ScreenPartners { objectName: \"screen\"; anchors.fill: parent; lang: \"PL\"; temp_dir: \""
                       + temp.path().toUtf8() + "\" }");
     QVERIFY2(scene.ready(), qPrintable(scene.error()));
