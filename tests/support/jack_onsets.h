@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include "support/float_wave.h"
 #include "support/jack_server.h"
 
 #include <jack/jack.h>
@@ -67,35 +68,7 @@ inline int process(jack_nframes_t frames, void *arg)
 
 inline bool write_sound(const QString &path, float value)
 {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    auto u32 = [&](quint32 v) {
-        v = qToLittleEndian(v);
-        f.write(reinterpret_cast<const char *>(&v), 4);
-    };
-    auto u16 = [&](quint16 v) {
-        v = qToLittleEndian(v);
-        f.write(reinterpret_cast<const char *>(&v), 2);
-    };
-    const quint32 samples = 64, bytes = samples * 4;
-    f.write("RIFF");
-    u32(4 + 24 + 8 + bytes);
-    f.write("WAVE");
-    f.write("fmt ");
-    u32(16);
-    u16(3);
-    u16(1);
-    u32(48000);
-    u32(48000 * 4);
-    u16(4);
-    u16(32);
-    f.write("data");
-    u32(bytes);
-    for (quint32 i = 0; i < samples; ++i)
-        f.write(reinterpret_cast<const char *>(&value), 4);
-    return true;
+    return write_float_wave(path, value);
 }
 
 // Opens the probe's client on `server`, hearing nothing until it listens.

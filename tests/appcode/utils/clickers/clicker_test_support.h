@@ -6,6 +6,7 @@
 #include "appcode/playing/visual_clicker.h"
 #include "appcode/utils/clickers/legacy_clicker.h"
 #include "main_app.h"
+#include "support/float_wave.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -122,42 +123,6 @@ struct QmlScene
 
 #include <cstdio>
 #include <unistd.h>
-
-// A 32-bit float WAVE file whose samples all hold `value`.
-inline bool write_float_wave(const QString &path, float value, int samples = 64)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    auto u32 = [&](quint32 v) {
-        v = qToLittleEndian(v);
-        f.write(reinterpret_cast<const char *>(&v), 4);
-    };
-    auto u16 = [&](quint16 v) {
-        v = qToLittleEndian(v);
-        f.write(reinterpret_cast<const char *>(&v), 2);
-    };
-    const quint32 data_bytes = quint32(samples) * 4;
-    f.write("RIFF");
-    u32(4 + 24 + 8 + data_bytes);
-    f.write("WAVE");
-    f.write("fmt ");
-    u32(16);
-    u16(3);
-    u16(1);
-    u32(48000);
-    u32(48000 * 4);
-    u16(4);
-    u16(32);
-    f.write("data");
-    u32(data_bytes);
-    for (int i = 0; i < samples; ++i) {
-        float s = value;
-        f.write(reinterpret_cast<const char *>(&s), 4);
-    }
-    return true;
-}
 
 // Collects what the code under test writes on standard output.
 class StdoutCapture

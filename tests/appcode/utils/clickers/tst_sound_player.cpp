@@ -38,38 +38,12 @@ QByteArray bytes_of(std::initializer_list<T> values)
 // A 32-bit float WAVE file at 48 kHz holding `count` samples of a 1 kHz tone.
 bool write_tone(const QString &path, float amplitude, int count)
 {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    auto u32 = [&](quint32 v) {
-        v = qToLittleEndian(v);
-        f.write(reinterpret_cast<const char *>(&v), 4);
-    };
-    auto u16 = [&](quint16 v) {
-        v = qToLittleEndian(v);
-        f.write(reinterpret_cast<const char *>(&v), 2);
-    };
-    const quint32 data_bytes = quint32(count) * 4;
-    f.write("RIFF");
-    u32(4 + 24 + 8 + data_bytes);
-    f.write("WAVE");
-    f.write("fmt ");
-    u32(16);
-    u16(3);
-    u16(1);
-    u32(48000);
-    u32(48000 * 4);
-    u16(4);
-    u16(32);
-    f.write("data");
-    u32(data_bytes);
+    std::vector<float> samples(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         // Starts at its peak, so the first frame of the sound is its onset.
-        const float s = amplitude * float(std::cos(2.0 * std::numbers::pi * 1000.0 * i / 48000.0));
-        f.write(reinterpret_cast<const char *>(&s), 4);
+        samples[std::size_t(i)] = amplitude * float(std::cos(2.0 * std::numbers::pi * 1000.0 * i / 48000.0));
     }
-    return true;
+    return write_float_wave(path, samples);
 }
 
 struct Onset
