@@ -654,6 +654,7 @@ void TestEvening::footswitch_connects_at_start_up()
 void TestEvening::pedal_starts_the_click()
 {
     QVERIFY(probe.listen_to_others() > 0);  // the engine's stream is open from start-up
+    QTRY_VERIFY(pedal.connected());         // JACK joins the ports at a cycle's start
     send({0x90, 1, 1});                     // the first message after an open is dropped
     QTest::qWait(100);
     const std::int64_t before = probe.frame();
@@ -917,7 +918,7 @@ void TestEvening::tap_on_the_indicator_reconnects()
     tap(QStringLiteral("footswitch_button"), false);
     QVERIFY(program.expect(QStringLiteral("Called for MIDI footswitch at: ") + pedal_port, 10000));
     QVERIFY(wait_for_glyph(QStringLiteral("footswitch_button"), true, 5000));
-    QTest::qWait(100);
+    QTRY_VERIFY(pedal.connected());
     send({0x90, 1, 1});  // dropped: the first after the open
     QTest::qWait(50);
     // The pedal steps the set again, the click never having stopped.

@@ -1,9 +1,9 @@
 #pragma once
 // The pedal the footswitch tests play: a JACK client of the test's own whose MIDI output port
 // sends, at the start of the next cycle, the messages given to it. Not the MIDI library's own
-// output: that one frees its message buffer before it stops its process thread, and removes its
-// port while that thread runs, so a test that unplugs or drops it crashes now and then on a busy
-// machine. Here the process thread is stopped (jack_deactivate) before the port or the buffer goes.
+// output: when dropped, that one frees its message buffer before it stops its process thread,
+// which may still be reading it, and the test crashes now and then on a busy machine. Here the
+// process thread is stopped (jack_deactivate) before the port or the buffer goes.
 // Tests that use it take the CTest resource lock "jack".
 
 #include <QByteArray>
@@ -52,6 +52,9 @@ public:
     }
 
     bool plugged() const { return port_ && active_; }
+    // Joined to an input in the graph JACK runs now: what is sent from here on arrives. (JACK takes
+    // a new connection into its graph at the start of a cycle, later than that on a busy machine.)
+    bool connected() const { return port_ && jack_port_connected(port_) > 0; }
 
     // Unplugged: the port vanishes, the client stays. Messages not yet sent are dropped.
     void unplug()

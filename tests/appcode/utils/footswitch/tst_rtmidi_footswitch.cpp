@@ -60,6 +60,7 @@ public:
         }
         return true;
     }
+    bool connected() const { return port_ && jack_port_connected(port_) > 0; }
     void go() { going_.store(true, std::memory_order_release); }
     std::size_t sent() const { return sent_.load(std::memory_order_acquire); }
     std::size_t size() const { return messages_.size(); }
@@ -242,8 +243,8 @@ void TestRtmidiFootswitch::pedal_presses_reach_the_tab_on_gui_thread()
         FootswitchBackend *backend = connect_host();
         QVERIFY(backend->connected);
         QCOMPARE(host->indicator(), QVariant(true));
-        QTest::qWait(100);              // JACK joins the ports at its next cycle
-        send(*pedal, {0x90, 62, 100});  // the first one after the open: dropped
+        QTRY_VERIFY(pedal->connected());  // JACK joins the ports at a cycle's start
+        send(*pedal, {0x90, 62, 100});    // the first one after the open: dropped
         QTest::qWait(50);
         // Press and release in the same instant: both arrive.
         send(*pedal, {0x90, 60, 100});
@@ -270,8 +271,8 @@ void TestRtmidiFootswitch::pedal_presses_drive_the_metronome_tab()
     host->set_current_tab(&metronome);
     FootswitchBackend *backend = connect_host();
     QVERIFY(backend->connected);
-    QTest::qWait(100);              // JACK joins the ports at its next cycle
-    send(*pedal, {0x90, 62, 100});  // the first one after the open: dropped
+    QTRY_VERIFY(pedal->connected());  // JACK joins the ports at a cycle's start
+    send(*pedal, {0x90, 62, 100});    // the first one after the open: dropped
     QTest::qWait(50);
     const int tempo = metronome.state()->current_tempo();
     send(*pedal, {0x90, 60, 100});  // "f_play" press and release
@@ -307,8 +308,8 @@ void TestRtmidiFootswitch::a_saved_mapping_applies_to_the_next_press()
         QSKIP("jackd could not be started here");
     FootswitchBackend *backend = connect_host();
     QVERIFY(backend->connected);
-    QTest::qWait(100);           // JACK joins the ports at its next cycle
-    send(*pedal, {0x90, 1, 1});  // the first one after the open: dropped
+    QTRY_VERIFY(pedal->connected());  // JACK joins the ports at a cycle's start
+    send(*pedal, {0x90, 1, 1});       // the first one after the open: dropped
     QTest::qWait(50);
     send(*pedal, {0x90, 60, 100});
     QTRY_COMPARE(tab.calls, QStringList{"f_play:start"});
@@ -323,7 +324,7 @@ void TestRtmidiFootswitch::capture_takes_the_press()
     if (!start_jack())
         QSKIP("jackd could not be started here");
     connect_host();
-    QTest::qWait(100);
+    QTRY_VERIFY(pedal->connected());
     send(*pedal, {0x90, 1, 1});  // dropped: first after the open
     host->set_capture_midi_note_for_mapper(true);
     QSignalSpy captured(host.get(), &FootswitchHost::last_captured_midi_message_changed);
@@ -441,7 +442,7 @@ void TestRtmidiFootswitch::a_flood_with_stalled_debug_output_loses_no_press()
     host->footswitch_settings["midi_mapping"] = nlohmann::ordered_json{{"f_play", 60}, {"f_tap_tempo", 10}};
     host->reconnect(false, true);
     QVERIFY(host->backend()->connected);
-    QTest::qWait(100);  // JACK joins the ports at its next cycle
+    QTRY_VERIFY(flood.connected());  // JACK joins the ports at a cycle's start
 
     app_log::set_running(true);
     app_log::set_debug(true);  // every message writes its lines
