@@ -134,8 +134,9 @@ public:
     std::shared_ptr<SettingQueries> &queries_settings = settings_service_.queries;
     nlohmann::ordered_json &footswitch_settings = footswitch_host_.footswitch_settings;
     QVariantMap &audio_preferences = clicker_host_.audio_preferences;
-    // The current click engine; a tab may keep the one it took, so it is shared.
-    std::shared_ptr<ClickEngine> &AudioClickerClass = clicker_host_.AudioClickerClass;
+    // The current click engine, read-only: the engine host puts engines in place and hands them to
+    // the playing states.
+    const std::shared_ptr<ClickEngine> &AudioClickerClass = clicker_host_.engine();
     // The beat router of the playing-capable tab shown last, or none; read on the GUI thread only.
     std::shared_ptr<VisualClicker> &visual_clicker = clicker_host_.visual_clicker;
     // Widgets rebuilt on a language change. Held weakly: a secondary screen's widgets go with it.

@@ -9,7 +9,6 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <utility>
@@ -20,7 +19,6 @@
 class TransDict : public QObject
 {
     Q_OBJECT
-    QML_ANONYMOUS
 public:
     static inline const QString MISSING = QStringLiteral("???????");
 

@@ -22,9 +22,9 @@ struct ClickEngineSetup
 // A sound path pattern of Const::SOUND_TABLE() with its "{}" filled by the sound set's folder name.
 QString sound_path(const QString &pattern, const QString &sample_name);
 
-// Held through std::shared_ptr: MainApp::AudioClickerClass holds the current engine, a tab may keep
-// the one it took. Every operation runs on the GUI thread. On an engine that was destroyed (or whose
-// class made a newer engine since) the operations do nothing.
+// Held through std::shared_ptr by the engine host (MainApp::AudioClickerClass), and weakly by the
+// playing states it hands the engine to. Every operation runs on the GUI thread. On an engine that
+// was destroyed (or whose class made a newer engine since) the operations do nothing.
 class ClickEngine
 {
 public:

@@ -6,7 +6,6 @@
 
 #include <QList>
 #include <QObject>
-#include <QQmlEngine>
 #include <QString>
 
 #include <memory>
@@ -16,8 +15,6 @@ class ClickEngine;
 class PlayingState : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("Each playing tab owns its own state.")
     Q_PROPERTY(int current_tempo READ current_tempo WRITE set_current_tempo NOTIFY current_tempo_changed)
     Q_PROPERTY(QList<int> clicks_params READ clicks_params WRITE set_clicks_params NOTIFY clicks_params_changed)
     Q_PROPERTY(int count_to READ count_to NOTIFY count_to_changed)

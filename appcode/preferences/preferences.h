@@ -7,13 +7,10 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
-#include <QtQml/qqmlregistration.h>
 
 class Preferences : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("held by the settings service")
     Q_PROPERTY(bool precise_tap_tempo READ precise_tap_tempo NOTIFY changed)
     Q_PROPERTY(bool show_labels_on_icons READ show_labels_on_icons NOTIFY changed)
     Q_PROPERTY(bool force_double_tap_in_normal_mode READ force_double_tap_in_normal_mode NOTIFY changed)

@@ -1,6 +1,7 @@
 #include "appcode/services/click_engine_host.h"
 
 #include "appcode/log/log.h"
+#include "appcode/playing/playing_state.h"
 #include "appcode/services/settings_service.h"
 #include "appcode/utils/clickers/clickers.h"
 #include "appcode/utils/clickers/legacy_clicker.h"
@@ -44,6 +45,7 @@ QString ClickEngineHost::init()
                && AudioClickerClass->name() == QLatin1String(LegacyClicker::display_name)) {
         failure = Trans::_("native click engine unavailable, using") + QLatin1Char(' ') + AudioClickerClass->name();
     }
+    hand_on();
     // At start-up the engine layer has printed its notice; only a rebuild the user asked for is
     // answered on screen.
     return rebuild ? failure : QString();
@@ -61,4 +63,23 @@ void ClickEngineHost::release()
         AudioClickerClass->stop();
         AudioClickerClass->destroy();  // the member keeps the released object
     }
+}
+
+void ClickEngineHost::attach(PlayingState *state)
+{
+    states_.emplace_back(state);
+    state->set_engine(AudioClickerClass);
+}
+
+void ClickEngineHost::use_engine(std::shared_ptr<ClickEngine> engine)
+{
+    AudioClickerClass = std::move(engine);
+    hand_on();
+}
+
+void ClickEngineHost::hand_on()
+{
+    std::erase_if(states_, [](const QPointer<PlayingState> &state) { return state.isNull(); });
+    for (const QPointer<PlayingState> &state : states_)
+        state->set_engine(AudioClickerClass);
 }

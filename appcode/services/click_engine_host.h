@@ -1,13 +1,17 @@
 #pragma once
 // Holds the program's click engine: builds the best one for the platform and preferences, and
 // rebuilds it (old one stopped and released first) when the sound set or the preference changes.
+// Every playing state attached here is handed each engine as it comes.
 
+#include <QPointer>
 #include <QString>
 #include <QVariantMap>
 
 #include <memory>
+#include <vector>
 
 class ClickEngine;
+class PlayingState;
 class SettingsService;
 class VisualClicker;
 
@@ -16,8 +20,8 @@ class ClickEngineHost
 public:
     ClickEngineHost(SettingsService &settings, QString device);
 
-    // The current engine; a tab may keep the one it took, so it is shared. Never null after init.
-    std::shared_ptr<ClickEngine> AudioClickerClass;
+    // The current engine; never null after init.
+    const std::shared_ptr<ClickEngine> &engine() const { return AudioClickerClass; }
     // The stored sound settings ("sound_settings" of the settings row).
     QVariantMap audio_preferences;
     // The beat router of the playing-capable tab shown last, or none; GUI thread only.
@@ -32,7 +36,17 @@ public:
     // Stops and releases the engine; the object stays, inert.
     void release();
 
+    // The state gets the current engine now and every later one; it may go at any time.
+    void attach(PlayingState *state);
+    // Puts this engine in place as it is, the one before neither stopped nor released, and hands
+    // it on: for callers that bring their own engine.
+    void use_engine(std::shared_ptr<ClickEngine> engine);
+
 private:
+    void hand_on();
+
+    std::shared_ptr<ClickEngine> AudioClickerClass;
+    std::vector<QPointer<PlayingState>> states_;
     SettingsService &settings_;
     QString device_;
 };

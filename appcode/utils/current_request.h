@@ -4,7 +4,6 @@
 // client has let go is simply gone and stopping it changes nothing.
 
 #include <QObject>
-#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 
@@ -20,7 +19,6 @@ public:
 class CurrentRequest : public QObject
 {
     Q_OBJECT
-    QML_ANONYMOUS
 public:
     explicit CurrentRequest(QObject *parent = nullptr) : QObject(parent) {}
 

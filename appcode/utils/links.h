@@ -7,7 +7,6 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
-#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
@@ -21,8 +20,6 @@ void set_link_opener(std::function<void(const QUrl &)> opener);
 class Links : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
 public:
     explicit Links(QObject *parent = nullptr) : QObject(parent) {}
     Q_INVOKABLE bool open_link(const QString &url) const { return ::open_link(url); }

@@ -1,7 +1,6 @@
 #include "appcode/utils/misc.h"
 
 #include "appcode/const.h"
-#include "appcode/preferences/preferences.h"
 #include "appcode/utils/android_bridge.h"
 #include "appcode/utils/links.h"
 
@@ -14,11 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-
-QVariant get_preference(const QString &preference_name)
-{
-    return Preferences::running().value(preference_name);
-}
 
 QColor get_flashing_dot_color(int strength, const QVariant &mode, const QVariantMap &pallet)
 {

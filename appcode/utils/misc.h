@@ -16,10 +16,6 @@
 #include <string>
 #include <type_traits>
 
-// The stored value of a preference, else its built-in default; an unknown name with nothing
-// stored gives an invalid QVariant.
-QVariant get_preference(const QString &preference_name);
-
 // The colour of a beat dot in `pallet` (the form of MainApp's color_pallet): `mode` true or "light"
 // gives the lit colour, false or "dark" the dim one; any other text is used as the key. Throws
 // std::out_of_range for a strength or key the palette lacks.

@@ -1,8 +1,8 @@
 #include "appcode/views/concert.h"
 
 #include "appcode/log/log.h"
+#include "appcode/preferences/preferences.h"
 #include "appcode/queries/song.h"
-#include "appcode/utils/misc.h"
 #include "kivy_translate/kvtranslate.h"
 
 #include <algorithm>
@@ -124,7 +124,7 @@ void ConcertTabbedPanelItem::open_playlist_popup()
     QVariantList elements;
     try {
         const PlaylistQueries playlist_queries([] { return Trans::_("Songs"); });
-        if (get_preference(QStringLiteral("show_dynamic_playlists")).toBool())
+        if (Preferences::running().show_dynamic_playlists())
             top_elements = to_variant_list(playlist_queries.get_dynamic_playlists());
         elements = to_variant_list(playlist_queries.get_all_playlists());
     } catch (const std::exception &error) {

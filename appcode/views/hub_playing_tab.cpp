@@ -5,15 +5,19 @@
 #include "kivy_translate/kvtranslate.h"
 #include "main_app.h"
 
-HubPlayingTab::HubPlayingTab(QQuickItem *parent) : HubMenuButton(parent), state_(new PlayingState(this)) {}
+HubPlayingTab::HubPlayingTab(QQuickItem *parent) : HubMenuButton(parent), state_(new PlayingState(this))
+{
+    // The engine host hands the state each engine it builds from now on.
+    if (MainApp *app = MainApp::instance())
+        app->clicker_host().attach(state_);
+}
 
 void HubPlayingTab::init()
 {
-    // On every switch to the tab: the engine may have been rebuilt since the last visit.
+    // On every switch to the tab: the router is made for this visit.
     MainApp *app = MainApp::instance();
     if (!app)
         return;
-    state_->set_engine(app->AudioClickerClass);
     auto router = std::make_shared<VisualClicker>(state_, metronome_mode());
     app->visual_clicker = router;  // the owner: replacing the engine clears it
     BeatPump::instance().set_router(router);

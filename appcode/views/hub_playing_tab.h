@@ -34,7 +34,7 @@ public:
     bool play() const override { return play_; }
     Q_INVOKABLE void play_pause(bool force_stop = false) override;
 
-    // The engine taken by the last init; null once it has been replaced and released.
+    // The engine the host handed over last; null once that one has been let go.
     std::shared_ptr<ClickEngine> engine() const { return state_->engine(); }
 
     bool has_lock_toggle() const override { return true; }

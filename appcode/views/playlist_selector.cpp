@@ -1,7 +1,7 @@
 #include "appcode/views/playlist_selector.h"
 
 #include "appcode/log/log.h"
-#include "appcode/utils/misc.h"
+#include "appcode/preferences/preferences.h"
 #include "appcode/views/concert.h"
 #include "kivy_translate/kvtranslate.h"
 
@@ -9,7 +9,7 @@
 
 PlaylistSelectorBox::PlaylistSelectorBox(QQuickItem *parent)
     : QQuickItem(parent), ok_text_(Trans::_("Load")), cancel_text_(Trans::_("Cancel")),
-      show_top_(get_preference(QStringLiteral("show_dynamic_playlists")).toBool())
+      show_top_(Preferences::running().show_dynamic_playlists())
 {
 }
 

@@ -125,7 +125,7 @@ int main(int argc, char **argv)
     std::shared_ptr<ZeltoClicker> engine = ZeltoClicker::create(ClickEngineKind::PortAudio, setup);
     if (!engine->has_backend())
         return 1;
-    app.AudioClickerClass = engine;
+    app.clicker_host().use_engine(engine);
     QQmlApplicationEngine qml;
     QQuickWindow *window = load_main_window(qml);
     auto *header = window ? window->findChild<QQuickItem *>("header_tab_concert") : nullptr;

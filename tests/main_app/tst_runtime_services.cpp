@@ -8,6 +8,7 @@
 #include "appcode/utils/decorators.h"
 #include "appcode/utils/footswitch/init_footswitch.h"
 #include "appcode/utils/network/network.h"
+#include "appcode/views/concert.h"
 #include "appcode/views/hub_tab.h"
 #include "appcode/views/metronome/metronome.h"
 #include "main_app.h"
@@ -297,7 +298,7 @@ void TestRuntimeServices::close_request_stops_then_destroys_engine()
     QVERIFY(!app->on_request_close());  // no engine yet: the close simply goes on
     QStringList engine_log;
     auto engine = std::make_shared<FakeEngine>(&engine_log);
-    app->AudioClickerClass = engine;
+    app->clicker_host().use_engine(engine);
     QVERIFY(!app->on_request_close());
     QCOMPARE(engine_log, QStringList({"stop", "destroy"}));
     QCOMPARE(app->AudioClickerClass, engine);
@@ -309,23 +310,31 @@ void TestRuntimeServices::init_clickers_replaces_engine_held_by_tab()
     app->set_preferences({{"legacy_clicker_engine", true}});
     QStringList engine_log;
     auto old_engine = std::make_shared<FakeEngine>(&engine_log);
-    app->AudioClickerClass = old_engine;
+    app->clicker_host().use_engine(old_engine);
     MetronomeTabbedPanelItem tab;
+    ConcertTabbedPanelItem concert;  // never shown: it gets each engine all the same
+    QCOMPARE(concert.engine(), old_engine);
     tab.init();
     QCOMPARE(tab.engine(), old_engine);
     QVERIFY(app->visual_clicker);
     tab.play_pause();
     QCOMPARE(engine_log, QStringList{"start"});
+    std::make_unique<MetronomeTabbedPanelItem>().reset();  // a tab that has gone is passed over
 
     app->_init_clickers();
     QCOMPARE(engine_log, QStringList({"start", "stop", "destroy"}));  // released before the new one
     QVERIFY(app->AudioClickerClass && app->AudioClickerClass != old_engine);
     QVERIFY(!app->visual_clicker);
+    const std::weak_ptr<FakeEngine> released = old_engine;
     old_engine.reset();
-    QVERIFY2(!tab.engine(), "the tab does not keep a released engine alive");
+    QVERIFY2(released.expired(), "the tab does not keep a released engine alive");
+    QCOMPARE(tab.engine(), app->AudioClickerClass);  // handed over at once, before any init
+    QCOMPARE(concert.engine(), app->AudioClickerClass);
+    // A tab made now starts with it.
+    QCOMPARE(MetronomeTabbedPanelItem().engine(), app->AudioClickerClass);
     tab.play_pause(true);  // the tab stays usable before its next init
 
-    tab.init();  // the next switch to the tab takes the new engine
+    tab.init();  // the next switch to the tab makes a new router
     QCOMPARE(tab.engine(), app->AudioClickerClass);
     QVERIFY(app->visual_clicker);
 }
@@ -335,7 +344,7 @@ void TestRuntimeServices::failed_engine_rebuild_is_shown_and_leaves_an_engine()
     make_app("linux");  // the native engine's library is not beside the test program
     app->set_preferences({{"legacy_clicker_engine", false}});
     QStringList engine_log;
-    app->AudioClickerClass = std::make_shared<FakeEngine>(&engine_log);
+    app->clicker_host().use_engine(std::make_shared<FakeEngine>(&engine_log));
     app->_init_clickers();
     QVERIFY(app->AudioClickerClass);
     StdoutCapture out;

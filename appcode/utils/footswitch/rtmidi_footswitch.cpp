@@ -1,7 +1,7 @@
 #include "appcode/utils/footswitch/rtmidi_footswitch.h"
 
 #include "appcode/log/log.h"
-#include "appcode/utils/misc.h"
+#include "appcode/preferences/preferences.h"
 
 #include <QThread>
 
@@ -76,7 +76,7 @@ QList<FootswitchDevice> FootswitchMidiUSB::_discover_devices()
 {
     // No list of supported footswitches exists, so "get_only_supported_footswitch" filters nothing.
     devices = discover_midi();
-    if (get_preference(QStringLiteral("enable_bt_footswitch_scan")).toBool())
+    if (Preferences::running().enable_bt_footswitch_scan())
         devices += discover_bt();
     return devices;
 }

@@ -12,7 +12,6 @@
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
-#include <QtQml/qqmlregistration.h>
 
 #include <nlohmann/json.hpp>
 
@@ -30,7 +29,6 @@ class QTimer;
 class ServerRequest : public QObject, public CancellableRequest
 {
     Q_OBJECT
-    QML_ANONYMOUS
     // True while the answer is awaited: the popup shows its loader. False once an outcome is shown.
     Q_PROPERTY(bool busy READ busy NOTIFY shown_changed)
     Q_PROPERTY(QString text READ text NOTIFY shown_changed)
@@ -75,7 +73,6 @@ private:
 class ServerApi : public QObject
 {
     Q_OBJECT
-    QML_ANONYMOUS
     Q_PROPERTY(bool busy READ busy NOTIFY busy_changed)
 public:
     // What the client needs of the running application.

@@ -2,8 +2,8 @@
 
 #include "appcode/log/log.h"
 #include "appcode/models/stored_values.h"
+#include "appcode/preferences/preferences.h"
 #include "appcode/queries/setting.h"
-#include "appcode/utils/misc.h"
 #include "main_app.h"
 
 #include <exception>
@@ -43,7 +43,8 @@ void ScreenPreferences::init()
 
 bool ScreenPreferences::get_default_value(const QString &setting_name) const
 {
-    return get_preference(setting_name).toBool();
+    // Read by the stored name the row carries: the list of rows is the screen's data.
+    return Preferences::running().value(setting_name).toBool();
 }
 
 void ScreenPreferences::set_value(const QString &setting_name, bool value, const QString &post_save)

@@ -23,8 +23,6 @@ class TestMisc : public QObject
 private slots:
     void debug_print_writes_only_in_debug_mode();
     void lines_never_wait_for_a_stalled_output();
-    void get_preference_prefers_the_stored_value_data();
-    void get_preference_prefers_the_stored_value();
     void dot_colour_by_flag_or_key();
     void swap_list_elements_swaps_in_place();
     void truncate_text_data();
@@ -92,29 +90,6 @@ void TestMisc::lines_never_wait_for_a_stalled_output()
     for (qsizetype i = 0; i < got.size(); ++i)
         QCOMPARE(got[i], "line " + QByteArray::number(i));
     QCOMPARE(got.size() + dropped.captured(1).toInt(), lines);
-}
-
-void TestMisc::get_preference_prefers_the_stored_value_data()
-{
-    QTest::addColumn<QVariantMap>("stored");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QVariant>("expected");
-    QTest::newRow("default true") << QVariantMap{} << "show_labels_on_icons" << QVariant(true);
-    QTest::newRow("default false") << QVariantMap{} << "legacy_clicker_engine" << QVariant(false);
-    QTest::newRow("stored false wins") << QVariantMap{{"show_labels_on_icons", false}} << "show_labels_on_icons"
-                                       << QVariant(false);
-    QTest::newRow("unknown name") << QVariantMap{} << "no_such_preference" << QVariant();
-    QTest::newRow("unknown name stored") << QVariantMap{{"no_such_preference", 7}} << "no_such_preference" << QVariant(7);
-}
-
-void TestMisc::get_preference_prefers_the_stored_value()
-{
-    QFETCH(QVariantMap, stored);
-    QFETCH(QString, name);
-    QFETCH(QVariant, expected);
-    MainApp app(false);
-    app.set_preferences(stored);
-    QCOMPARE(get_preference(name), expected);
 }
 
 void TestMisc::dot_colour_by_flag_or_key()

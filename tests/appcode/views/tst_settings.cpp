@@ -7,6 +7,7 @@
 #include "appcode/forms/popups/choice_popups.h"
 #include "appcode/models/stored_values.h"
 #include "appcode/playing/click_engine.h"
+#include "appcode/preferences/preferences.h"
 #include "appcode/queries/setting.h"
 #include "appcode/queries/user.h"
 #include "appcode/utils/clickers/legacy_clicker.h"
@@ -414,7 +415,7 @@ void TestSettings::preference_is_saved_and_read_back()
     show_settings_tab();
     click(find("tile_preferences"));
     QTRY_VERIFY(opened_screen() && opened_screen()->property("initialized").toBool());
-    const bool initial = get_preference(key).toBool();
+    const bool initial = Preferences::running().value(key).toBool();
     const QString switch_name = "preferences_switch_button_" + key;
     auto *toggle = item<QQuickItem>(switch_name);
     QVERIFY(toggle);

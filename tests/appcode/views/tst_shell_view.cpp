@@ -340,7 +340,7 @@ void TestShellView::escape_while_locked_unlocks_cleanly()
 void TestShellView::escape_without_lock_closes_window()
 {
     QStringList engine_log;
-    app->AudioClickerClass = std::make_shared<FakeEngine>(&engine_log);
+    app->clicker_host().use_engine(std::make_shared<FakeEngine>(&engine_log));
     QTest::keyClick(window, Qt::Key_Escape);
     QTRY_VERIFY(!window->isVisible());
     QCOMPARE(engine_log, QStringList({"stop", "destroy"}));  // the same close request as the window's control

@@ -254,7 +254,7 @@ void TestRtmidiFootswitch::pedal_presses_drive_the_metronome_tab()
     store_testing::start_store(store_dir.path());
     MainApp app(false);
     QStringList engine_log;
-    app.AudioClickerClass = std::make_shared<FakeEngine>(&engine_log);
+    app.clicker_host().use_engine(std::make_shared<FakeEngine>(&engine_log));
     MetronomeTabbedPanelItem metronome;
     metronome.init();
     host->set_current_tab(&metronome);

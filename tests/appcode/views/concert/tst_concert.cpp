@@ -46,7 +46,7 @@ struct ConcertFixture
     {
         store_testing::start_store(dir.path());
         app = std::make_unique<FixtureApp>(debug);
-        app->AudioClickerClass = engine;
+        app->clicker_host().use_engine(engine);
         tab = std::make_unique<ConcertTabbedPanelItem>();
         tab->init();
     }
@@ -364,8 +364,8 @@ void TestConcertTab::play_needs_a_song()
     fx->tab->play_pause(true);  // a forced stop while stopped still stops the engine
     QVERIFY(!fx->tab->play());
     QCOMPARE(fx->engine->take(), QStringList{"stop"});
-    // An engine released since the last init gets no calls.
-    fx->app->AudioClickerClass.reset();
+    // An engine the host has let go gets no calls.
+    fx->app->clicker_host().use_engine(nullptr);
     fx->engine.reset();
     fx->tab->play_pause();
     QVERIFY(fx->tab->play());
@@ -650,7 +650,7 @@ ConcertTabbedPanelItem *TestConcertView::load(QSize size, const QString &languag
         return nullptr;
     library->app()->_init_translations(language);
     engine = std::make_shared<RecordingEngine>();
-    library->app()->AudioClickerClass = engine;
+    library->app()->clicker_host().use_engine(engine);
     if (!QTest::qWaitFor([&] { return window->contentItem()->size() == QSizeF(size); }, 2000))
         return nullptr;
     library->click(library->item<QQuickItem>("header_tab_concert"));

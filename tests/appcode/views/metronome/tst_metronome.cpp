@@ -23,7 +23,7 @@ MetronomeFixture::MetronomeFixture(bool debug)
 {
     store_testing::start_store(dir->path());
     app = std::make_unique<FixtureApp>(debug);
-    app->AudioClickerClass = engine;
+    app->clicker_host().use_engine(engine);
 }
 
 MetronomeFixture::~MetronomeFixture()

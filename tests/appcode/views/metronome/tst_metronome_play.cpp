@@ -80,7 +80,7 @@ void TestMetronomePlay::play_lights_the_dots_in_order_with_their_accents()
     setup.module_folder = build_top;
     std::shared_ptr<ZeltoClicker> engine = ZeltoClicker::create(ClickEngineKind::PortAudio, setup);
     QVERIFY(engine->has_backend());
-    app.AudioClickerClass = engine;
+    app.clicker_host().use_engine(engine);
 
     QQmlApplicationEngine qml;
     QQuickWindow *window = load_main_window(qml);
@@ -164,7 +164,7 @@ void TestMetronomePlay::play_without_audio_output_says_so()
         QVERIFY(native->has_backend());  // the library is there; only the output is missing
         engine = native;
     }
-    app.AudioClickerClass = engine;
+    app.clicker_host().use_engine(engine);
 
     QQmlApplicationEngine qml;
     QQuickWindow *window = load_main_window(qml);

@@ -202,12 +202,12 @@ void TestMetronomeTab::released_engine_gets_no_calls()
 {
     QStringList gone_log;
     auto gone = std::make_shared<RecordingEngine>(&gone_log);
-    fx->app->AudioClickerClass = gone;
+    fx->app->clicker_host().use_engine(gone);
     tab->init();
     tab->play_pause();
     gone_log.clear();
     // The shell replaces its engine and the old one goes; the tab's reference no longer resolves.
-    fx->app->AudioClickerClass = nullptr;
+    fx->app->clicker_host().use_engine(nullptr);
     gone.reset();
     tab->button_plus();
     tab->stop_hold_button();
@@ -215,9 +215,8 @@ void TestMetronomeTab::released_engine_gets_no_calls()
     QCOMPARE(gone_log, QStringList{});
     QCOMPARE(tab->state()->current_tempo(), 121);
     QVERIFY(!tab->play());
-    // The next init takes the current engine.
-    fx->app->AudioClickerClass = fx->engine;
-    tab->init();
+    // The host hands the tab its next engine at once: no init is needed.
+    fx->app->clicker_host().use_engine(fx->engine);
     tab->play_pause();
     QCOMPARE(fx->engine->take(), QStringList{"start 121 [2, 1, 1, 1] 4"});
 }
@@ -260,11 +259,13 @@ void TestMetronomeTab::first_init_sets_up_later_ones_refresh()
     fresh.tap_tempo_button();
     QCOMPARE(fresh.taptempo()->tap_tempo_slots().size(), 1);
 
-    // A later init re-takes the engine and the router and drops a tap run, nothing more.
+    // A new engine arrives without an init; a later init re-takes the router and drops a tap run,
+    // nothing more.
     QVariantMap other = favourite(90);
     songs.create_favorites(other);
     auto replaced = std::make_shared<RecordingEngine>();
-    fx->app->AudioClickerClass = replaced;
+    fx->app->clicker_host().use_engine(replaced);
+    QCOMPARE(fresh.engine().get(), static_cast<ClickEngine *>(replaced.get()));
     auto *popup = fresh.training()->training_popup();
     fresh.init();
     QCOMPARE(fresh.engine().get(), static_cast<ClickEngine *>(replaced.get()));
