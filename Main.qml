@@ -1,8 +1,9 @@
 import QtQuick
-import QtQuick.Controls
 import Zeltamar
 
-ApplicationWindow {
+// A plain window: the first frame loads nothing of Quick Controls; the screens and popups that use
+// it load it when first opened.
+Window {
     id: window
     objectName: "main_window"
     title: MainApp.title
@@ -46,19 +47,18 @@ ApplicationWindow {
         objectName: "main_root"
         anchors.fill: parent
 
-        StackView {
+        ScreenStack {
             id: sm
             objectName: "sm"
             anchors.fill: parent
+            initialItem: hub
             onBusyChanged: ScreenHelper.on_transition_finished(currentItem, busy)
             onDepthChanged: ScreenHelper.set_stack_depth(depth)
 
-            pushEnter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 100 } }
-            pushExit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 100 } }
-            popEnter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 100 } }
-            popExit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 100 } }
-
-            initialItem: HubScreen {}
+            HubScreen {
+                id: hub
+                anchors.fill: parent
+            }
         }
         Component.onCompleted: ScreenHelper.set_stack_depth(sm.depth)
 
@@ -104,7 +104,7 @@ ApplicationWindow {
     }
 
     // The lock's veil is read and made the first time the screen locks.
-    property Popup screen_lock: null
+    property var screen_lock: null
     Connections {
         target: MainApp
         function onScreen_locked_changed() {
@@ -121,15 +121,8 @@ ApplicationWindow {
 
     // Only the stage unit has no keyboard of its own; elsewhere the module is not even loaded.
     // It lies on the topmost layer, above the forms whose fields ask for it.
-    Loader {
-        objectName: "virtual_keyboard_loader"
-        active: MainApp.device === "raspberry"
-        parent: active ? Overlay.overlay : null
-        // as wide as the window and as high as the keyboard, which sizes itself from its width
-        anchors.left: parent ? parent.left : undefined
-        anchors.right: parent ? parent.right : undefined
-        anchors.bottom: parent ? parent.bottom : undefined
-        z: 1000
-        source: "qrc:/Zeltamar/appcode/widgets/VirtualKeyboardPanel.qml"
+    Component.onCompleted: {
+        if (MainApp.device === "raspberry")
+            Qt.createComponent("appcode/widgets/VirtualKeyboardLayer.qml").createObject(window.contentItem)
     }
 }

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QQuickStyle>
 
 #include <cstdio>
 
@@ -27,7 +26,9 @@ int run_program(int &argc, char **argv)
     QGuiApplication qt_app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Zeltamar"));
     QGuiApplication::setApplicationVersion(QString::fromLatin1(entry::VERSION));
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // Through the environment, as QQuickStyle would need Quick Controls' library at launch; the
+    // style is read when a screen that uses Controls is first opened.
+    qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
 
     if (setup.change_working_dir)
         QDir::setCurrent(QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath());

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Zeltamar
 
@@ -20,22 +19,34 @@ HubScreenBase {
             anchors.fill: parent
             spacing: 0
 
-            TabBar {
+            // The tab headers, side by side, 1 px apart on the bar's dark ground; a tap on one
+            // shows its tab.
+            Rectangle {
                 id: tabs_bar
                 objectName: "tabs_bar"
                 // the strip on the right is left to the footswitch indicator
                 Layout.preferredWidth: hub_layout.width - 42
                 Layout.preferredHeight: 42
-                contentHeight: 42
-                spacing: 1
-                currentIndex: root.current_index
+                color: "#0b0c0e"
+                property int currentIndex: root.current_index
                 onCurrentIndexChanged: root.current_index = currentIndex
-                background: Rectangle { color: "#0b0c0e" }
                 readonly property real header_width: (hub_layout.width - 42) / 3 - 1
 
-                HubTabHeader { id: header_tab_metronome; objectName: "header_tab_metronome"; tab: slot_metronome.tab; width: tabs_bar.header_width }
-                HubTabHeader { id: header_tab_concert; objectName: "header_tab_concert"; tab: slot_concert.tab; width: tabs_bar.header_width }
-                HubTabHeader { id: header_tab_settings; objectName: "header_tab_settings"; tab: slot_settings.tab; width: tabs_bar.header_width }
+                Row {
+                    spacing: 1
+                    HubTabHeader {
+                        id: header_tab_metronome; objectName: "header_tab_metronome"; tab: slot_metronome.tab; width: tabs_bar.header_width
+                        checked: tabs_bar.currentIndex === 0; onClicked: root.current_index = 0
+                    }
+                    HubTabHeader {
+                        id: header_tab_concert; objectName: "header_tab_concert"; tab: slot_concert.tab; width: tabs_bar.header_width
+                        checked: tabs_bar.currentIndex === 1; onClicked: root.current_index = 1
+                    }
+                    HubTabHeader {
+                        id: header_tab_settings; objectName: "header_tab_settings"; tab: slot_settings.tab; width: tabs_bar.header_width
+                        checked: tabs_bar.currentIndex === 2; onClicked: root.current_index = 2
+                    }
+                }
             }
 
             StackLayout {

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Zeltamar
 
@@ -10,18 +9,22 @@ MetronomeTabbedPanelItemBase {
     icon: "\uf04b"
     label: MainApp.trans.get("Metronome")
 
-    component StepButton: Button {
+    component StepButton: PressButton {
         id: step_button
-        font.pixelSize: 50
-        background: Rectangle {
+        property string text
+        readonly property Item contentItem: step_text
+        Rectangle {
+            anchors.fill: parent
             radius: 6
             color: step_button.down ? "#30343b" : "#1b1d21"
             border.width: 1
             border.color: "#262a30"
         }
-        contentItem: Text {
+        Text {
+            id: step_text
+            anchors.fill: parent
             text: step_button.text
-            font: step_button.font
+            font.pixelSize: 50
             color: "#e6e6e6"
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
@@ -184,7 +187,7 @@ MetronomeTabbedPanelItemBase {
 
     // The training popup is read and made the first time its state opens it (nothing on the tab
     // does), so start-up neither compiles nor makes it; from then on it follows that state.
-    property Popup training_view: null
+    property QtObject training_view: null
     Connections {
         target: root.training.training_popup
         function onIs_openChanged() {
