@@ -10,8 +10,10 @@
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
-#include <jack/ringbuffer.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstddef>
 #include <vector>
 
@@ -29,8 +31,7 @@ public:
         jack_status_t status{};
         client_ = jack_client_open(name, jack_options_t(JackNoStartServer | JackServerName | JackUseExactName), &status,
                                    server.constData());
-        queue_ = jack_ringbuffer_create(1 << 16);
-        if (!client_ || !queue_ || jack_set_process_callback(client_, &JackPedal::process, this) != 0) {
+        if (!client_ || jack_set_process_callback(client_, &JackPedal::process, this) != 0) {
             close();
             return false;
         }
@@ -64,18 +65,20 @@ public:
         stop();
         jack_port_unregister(client_, port_);
         port_ = nullptr;
-        jack_ringbuffer_reset(queue_);
+        taken_.store(sent_.load(std::memory_order_relaxed), std::memory_order_relaxed);
     }
 
-    // For the next cycle, after the messages sent before it; false when the queue is full. From
-    // one thread only.
+    // For the next cycle, after the messages sent before it; false when the queue is full or the
+    // message is no channel message (one to three bytes). From one thread only.
     bool send(const std::vector<unsigned char> &message)
     {
-        if (!queue_ || message.empty() || message.size() > 255 || jack_ringbuffer_write_space(queue_) < message.size() + 1)
+        const std::size_t sent = sent_.load(std::memory_order_relaxed);
+        if (message.empty() || message.size() > 3 || sent - taken_.load(std::memory_order_acquire) >= capacity)
             return false;
-        const auto size = static_cast<unsigned char>(message.size());
-        jack_ringbuffer_write(queue_, reinterpret_cast<const char *>(&size), 1);
-        jack_ringbuffer_write(queue_, reinterpret_cast<const char *>(message.data()), message.size());
+        Message &slot = queue_[sent % capacity];
+        slot.size = static_cast<unsigned char>(message.size());
+        std::copy(message.begin(), message.end(), slot.bytes.begin());
+        sent_.store(sent + 1, std::memory_order_release);
         return true;
     }
 
@@ -86,10 +89,6 @@ public:
             jack_client_close(client_);
             client_ = nullptr;
             port_ = nullptr;
-        }
-        if (queue_) {
-            jack_ringbuffer_free(queue_);
-            queue_ = nullptr;
         }
     }
 
@@ -107,20 +106,29 @@ private:
         auto *pedal = static_cast<JackPedal *>(self);
         void *buffer = jack_port_get_buffer(pedal->port_, frames);
         jack_midi_clear_buffer(buffer);
-        unsigned char size = 0;
-        while (jack_ringbuffer_peek(pedal->queue_, reinterpret_cast<char *>(&size), 1) == 1
-               && jack_ringbuffer_read_space(pedal->queue_) >= std::size_t(size) + 1) {
-            jack_midi_data_t *event = jack_midi_event_reserve(buffer, 0, size);
-            if (!event)
+        std::size_t taken = pedal->taken_.load(std::memory_order_relaxed);
+        const std::size_t sent = pedal->sent_.load(std::memory_order_acquire);
+        for (; taken != sent; ++taken) {
+            const Message &message = pedal->queue_[taken % capacity];
+            if (jack_midi_event_write(buffer, 0, message.bytes.data(), message.size) != 0)
                 break;  // the port's buffer is full: the rest go in the next cycle
-            jack_ringbuffer_read_advance(pedal->queue_, 1);
-            jack_ringbuffer_read(pedal->queue_, reinterpret_cast<char *>(event), size);
         }
+        pedal->taken_.store(taken, std::memory_order_release);
         return 0;
     }
 
+    // A queue of our own rather than JACK's ring buffer, whose ordering ThreadSanitizer cannot see.
+    struct Message
+    {
+        unsigned char size = 0;
+        std::array<unsigned char, 3> bytes{};
+    };
+    static constexpr std::size_t capacity = 4096;
+
     jack_client_t *client_ = nullptr;
     jack_port_t *port_ = nullptr;  // set only while the process callback is stopped
-    jack_ringbuffer_t *queue_ = nullptr;
     bool active_ = false;
+    std::array<Message, capacity> queue_{};
+    std::atomic<std::size_t> sent_{0};   // by the sending thread
+    std::atomic<std::size_t> taken_{0};  // by the process callback, or while it is stopped
 };
