@@ -4,9 +4,9 @@
 
 #include "main_app.h"
 
+#include "appcode/threads/handoff.h"
 #include "appcode/utils/android_platform.h"
 #include "appcode/utils/get_device_info.h"
-#include "appcode/utils/handoff.h"
 #include "appcode/utils/misc.h"
 #include "appcode/views/helpers.h"
 #include "appcode/views/hub_tab.h"

@@ -1,6 +1,6 @@
 #include "appcode/modules/sound/qt_sound_output.h"
 
-#include "appcode/utils/handoff.h"
+#include "appcode/threads/handoff.h"
 
 #include <QAudioDevice>
 #include <QAudioSink>

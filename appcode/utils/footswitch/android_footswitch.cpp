@@ -1,7 +1,7 @@
 #include "appcode/utils/footswitch/android_footswitch.h"
 
 #include "appcode/log/log.h"
-#include "appcode/utils/handoff.h"
+#include "appcode/threads/handoff.h"
 #include "appcode/utils/misc.h"
 
 #include <QThread>

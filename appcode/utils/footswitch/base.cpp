@@ -2,7 +2,7 @@
 
 #include "appcode/log/log.h"
 #include "appcode/models/stored_values.h"
-#include "appcode/utils/handoff.h"
+#include "appcode/threads/handoff.h"
 #include "kivy_translate/kvtranslate.h"
 
 #include <QRegularExpression>
