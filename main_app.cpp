@@ -8,6 +8,7 @@
 #include "appcode/models/private_paths.h"
 #include "appcode/queries/setting.h"
 #include "appcode/queries/user.h"
+#include "appcode/services/library_service.h"
 #include "appcode/utils/decorators.h"
 #include "appcode/utils/file_tools.h"
 #include "appcode/utils/footswitch/footswitch_backend.h"
@@ -55,6 +56,9 @@ MainApp::MainApp(bool debug, const QString &device, QObject *parent)
         [this] { return debug_; },
         &current_request,
     });
+    // The client sits below the services: its restore reaches the library's followers from here.
+    connect(server_api_.get(), &ServerApi::library_restored, &LibraryService::instance(),
+            &LibraryService::announce_replaced);
     if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         connect(gui, &QGuiApplication::applicationStateChanged, this, &MainApp::on_application_state);
 }

@@ -61,6 +61,12 @@ void LibraryService::remove_playlist(qint64 playlist_idx)
     emit playlists_changed({playlist_idx});
 }
 
+void LibraryService::announce_replaced()
+{
+    emit songs_changed({});
+    emit playlists_changed({});
+}
+
 void LibraryService::announce_song(const Record &saved)
 {
     if (saved.has_id() && !saved.last_save_failed())

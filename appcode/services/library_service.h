@@ -30,8 +30,13 @@ public:
     Record update_playlist(qint64 playlist_idx, const QVariantMap &data);
     void remove_playlist(qint64 playlist_idx);
 
+    // The whole library was replaced behind the service (a restored backup): every song and every
+    // playlist may have changed.
+    void announce_replaced();
+
 signals:
     // Ids of songs stored, changed or removed; a reader re-reads them and misses the removed ones.
+    // No ids: any song or playlist may have changed, and a reader re-reads all it shows.
     void songs_changed(const QList<qint64> &ids);
     void playlists_changed(const QList<qint64> &ids);
 

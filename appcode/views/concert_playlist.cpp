@@ -73,6 +73,11 @@ int ConcertPlaylist::position_of(qint64 id) const
 void ConcertPlaylist::follow_library(const QList<qint64> &ids)
 {
     QList<qint64> loaded;
+    if (ids.isEmpty()) {
+        // Any song may have changed: each loaded one is read again.
+        for (const PlayableSong &song : std::as_const(songs_))
+            loaded.append(song.row.id);
+    }
     for (qint64 id : ids)
         if (position_of(id) >= 0)
             loaded.append(id);

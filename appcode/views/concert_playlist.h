@@ -1,7 +1,8 @@
 #pragma once
 // The songs the concert tab has loaded, typed and checked once when read, in play order. It follows
 // the library: an edited song is read again in place, a deleted one leaves the list (as the
-// standard row signals say, which the tab follows for its song on show).
+// standard row signals say, which the tab follows for its song on show); after a restore every
+// loaded song is read again.
 
 #include "appcode/queries/song.h"
 

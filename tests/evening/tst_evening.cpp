@@ -19,10 +19,9 @@
 #include "appcode/views/concert.h"
 #include "appcode/views/helpers.h"
 #include "main_app.h"
+#include "support/jack_pedal.h"
 #include "support/jack_server.h"
 #include "support/main_window.h"
-
-#include <rtmidi/RtMidi.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -331,7 +330,7 @@ private slots:
 private:
     // ---- the pedal
     void press(unsigned char note);
-    void send(std::vector<unsigned char> message);
+    void send(const std::vector<unsigned char> &message);
     // ---- the screen
     QQuickItem *twin_item(const QString &name) const { return scene_item<QQuickItem>(twin_window->contentItem(), name); }
     QRect twin_rect(QQuickItem *item) const;
@@ -382,7 +381,7 @@ private:
     QByteArray server;
     XDisplay display;
     EveningProbe probe;
-    std::unique_ptr<RtMidiOut> pedal;
+    JackPedal pedal;
     Program program;
     std::unique_ptr<MainApp> twin;
     std::unique_ptr<QQmlApplicationEngine> twin_engine;
@@ -421,8 +420,7 @@ void TestEvening::initTestCase()
     if (!display.start(screen_size))
         QSKIP("Xvfb could not be started here");
     QVERIFY(probe.open(server));
-    pedal = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "Pedal");
-    pedal->openVirtualPort("Pedal MIDI 1");
+    QVERIFY(pedal.open("Pedal", server) && pedal.plug("Pedal MIDI 1"));
 
     const QString program_home = dir.filePath("program");
     twin_home = dir.filePath("twin");
@@ -475,7 +473,7 @@ void TestEvening::cleanupTestCase()
     if (twin)
         twin->run_exit_cleanup();
     twin.reset();
-    pedal.reset();
+    pedal.close();
     probe.close();
     display.stop();
     jack.stop();
@@ -483,9 +481,9 @@ void TestEvening::cleanupTestCase()
 
 // ---- helpers ------------------------------------------------------------------------------------
 
-void TestEvening::send(std::vector<unsigned char> message)
+void TestEvening::send(const std::vector<unsigned char> &message)
 {
-    pedal->sendMessage(&message);
+    QVERIFY(pedal.send(message));
 }
 
 void TestEvening::press(unsigned char note)
@@ -656,6 +654,7 @@ void TestEvening::footswitch_connects_at_start_up()
 void TestEvening::pedal_starts_the_click()
 {
     QVERIFY(probe.listen_to_others() > 0);  // the engine's stream is open from start-up
+    QTRY_VERIFY(pedal.connected());         // JACK joins the ports at a cycle's start
     send({0x90, 1, 1});                     // the first message after an open is dropped
     QTest::qWait(100);
     const std::int64_t before = probe.frame();
@@ -895,7 +894,7 @@ void TestEvening::unplugged_pedal_turns_the_indicator_off_and_the_click_goes_on(
     const double period = song_period(song_on_show);
     const std::int64_t before = probe.frame();
     QElapsedTimer clock;
-    pedal->closePort();
+    pedal.unplug();
     clock.start();
     QVERIFY(program.expect(QStringLiteral("footswitch disconnected"), 5000));
     const qint64 took = clock.elapsed();
@@ -911,7 +910,7 @@ void TestEvening::unplugged_pedal_turns_the_indicator_off_and_the_click_goes_on(
 
 void TestEvening::tap_on_the_indicator_reconnects()
 {
-    pedal->openVirtualPort("Pedal MIDI 1");
+    QVERIFY(pedal.plug("Pedal MIDI 1"));
     QTest::qWait(1300);  // plugged in again: the program waits for a tap
     QVERIFY(!program.output()
                  .mid(program.output().lastIndexOf(QLatin1String("footswitch disconnected")))
@@ -919,7 +918,7 @@ void TestEvening::tap_on_the_indicator_reconnects()
     tap(QStringLiteral("footswitch_button"), false);
     QVERIFY(program.expect(QStringLiteral("Called for MIDI footswitch at: ") + pedal_port, 10000));
     QVERIFY(wait_for_glyph(QStringLiteral("footswitch_button"), true, 5000));
-    QTest::qWait(100);
+    QTRY_VERIFY(pedal.connected());
     send({0x90, 1, 1});  // dropped: the first after the open
     QTest::qWait(50);
     // The pedal steps the set again, the click never having stopped.

@@ -410,7 +410,7 @@ void ServerApi::send_get_backup(const QString &backup_uuid, QObject *caller)
     // One path segment whatever the id holds: "/", "?", "#" and dots are all encoded.
     const QString segment = QString::fromLatin1(QUrl::toPercentEncoding(backup_uuid, {}, "."));
     send_request(QStringLiteral("backups/get/") + segment, "GET", nlohmann::ordered_json::object(), caller,
-                 [](ServerRequest &request, const Answer &result) {
+                 [this](ServerRequest &request, const Answer &result) {
                      if (!result || !result->is_object())
                          return false;
                      const nlohmann::ordered_json data = result->contains("backup") ? (*result)["backup"]
@@ -419,6 +419,7 @@ void ServerApi::send_get_backup(const QString &backup_uuid, QObject *caller)
                      try {
                          backup_document::load_backup(data);
                          text = Trans::_("Songs and playlists restored");
+                         emit library_restored();
                      } catch (const std::exception &error) {
                          debug_print(QStringLiteral("restore refused:"), QString::fromUtf8(error.what()));
                          text = Trans::_("Cannot restore backup, something went wrong");

@@ -152,6 +152,8 @@ signals:
     void finished(ServerRequest *request);
     // The whole answer is in; it is decoded away from the GUI thread, and its handler follows.
     void answer_read(ServerRequest *request);
+    // A downloaded backup has replaced every song and playlist in the store.
+    void library_restored();
 
 private:
     // A handler gets the decoded answer (none when it was not JSON) and returns false when the answer

@@ -3,6 +3,7 @@
 #include "appcode/const.h"
 #include "appcode/log/log.h"
 #include "appcode/models/stored_values.h"
+#include "appcode/services/library_service.h"
 #include "appcode/utils/file_tools.h"
 #include "appcode/utils/network/backup_document.h"
 
@@ -63,6 +64,7 @@ void ScreenBackups::download()
 void ScreenBackups::load_backup(const nlohmann::ordered_json &data)
 {
     backup_document::load_backup(data);
+    LibraryService::instance().announce_replaced();
 }
 
 void ScreenPartners::set_server_api(ServerApi *value)

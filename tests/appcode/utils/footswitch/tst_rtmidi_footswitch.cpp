@@ -11,6 +11,7 @@
 #include "footswitch_testing.h"
 #include "main_app.h"
 #include "support/fake_click_engine.h"
+#include "support/jack_pedal.h"
 #include "support/jack_server.h"
 #include "support/stdout_capture.h"
 
@@ -30,9 +31,9 @@ namespace {
 
 const QString pedal_port = QStringLiteral("Pedal:Pedal MIDI 1");
 
-void send(RtMidiOut &out, std::vector<unsigned char> message)
+void send(JackPedal &pedal, const std::vector<unsigned char> &message)
 {
-    out.sendMessage(&message);
+    QVERIFY(pedal.send(message));
 }
 
 // A pedal gone wild: a JACK client of the test's own whose port "Flood:out" plays a list of
@@ -59,6 +60,7 @@ public:
         }
         return true;
     }
+    bool connected() const { return port_ && jack_port_connected(port_) > 0; }
     void go() { going_.store(true, std::memory_order_release); }
     std::size_t sent() const { return sent_.load(std::memory_order_acquire); }
     std::size_t size() const { return messages_.size(); }
@@ -130,7 +132,9 @@ private:
     bool start_jack() { return jack->running() || jack->start(server); }
     std::unique_ptr<SettingsService> settings;
     std::unique_ptr<FootswitchHost> host;
-    std::unique_ptr<RtMidiOut> pedal;
+    std::unique_ptr<JackPedal> pedal;
+    // The pedal "Pedal" with its port "Pedal MIDI 1", made when there is none; whether it is plugged.
+    bool plug_pedal();
     RecordingTab tab;
     QStringList errors;
 };
@@ -168,12 +172,19 @@ void TestRtmidiFootswitch::cleanup()
     footswitch_rtmidi::set_midi_input_maker({});
 }
 
-FootswitchBackend *TestRtmidiFootswitch::connect_host()
+bool TestRtmidiFootswitch::plug_pedal()
 {
     if (!pedal) {
-        pedal = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "Pedal");
-        pedal->openVirtualPort("Pedal MIDI 1");
+        pedal = std::make_unique<JackPedal>();
+        if (pedal->open("Pedal", server))
+            pedal->plug("Pedal MIDI 1");
     }
+    return pedal->plugged();
+}
+
+FootswitchBackend *TestRtmidiFootswitch::connect_host()
+{
+    plug_pedal();                  // without it the connection fails, and so the test
     host->reconnect(false, true);  // as a press on the hub's indicator does
     return host->backend();
 }
@@ -194,7 +205,7 @@ void TestRtmidiFootswitch::without_server_nothing_is_listed_and_open_fails()
 void TestRtmidiFootswitch::refused_discovery_lists_nothing()
 {
     footswitch_rtmidi::set_midi_input_maker(
-        []() -> std::unique_ptr<RtMidiIn> { throw RtMidiError("no MIDI system here", RtMidiError::DRIVER_ERROR); });
+        []() -> std::unique_ptr<MidiInput> { throw RtMidiError("no MIDI system here", RtMidiError::DRIVER_ERROR); });
     FootswitchMidiUSB backend;
     app_log::set_running(true);
     app_log::set_debug(true);
@@ -211,9 +222,9 @@ void TestRtmidiFootswitch::discovery_lists_input_ports()
 {
     if (!start_jack())
         QSKIP("jackd could not be started here");
-    RtMidiOut second(RtMidi::UNIX_JACK, "USB Pedal");
-    pedal = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "Pedal");
-    pedal->openVirtualPort("Pedal MIDI 1");
+    JackPedal second;
+    QVERIFY(second.open("USB Pedal", server));
+    QVERIFY(plug_pedal());
     FootswitchMidiUSB backend;
     QList<FootswitchDevice> found = backend.discover_devices();
     QVERIFY(found.contains(FootswitchDevice{"Pedal", pedal_port, "MIDI"}));
@@ -232,8 +243,8 @@ void TestRtmidiFootswitch::pedal_presses_reach_the_tab_on_gui_thread()
         FootswitchBackend *backend = connect_host();
         QVERIFY(backend->connected);
         QCOMPARE(host->indicator(), QVariant(true));
-        QTest::qWait(100);              // JACK joins the ports at its next cycle
-        send(*pedal, {0x90, 62, 100});  // the first one after the open: dropped
+        QTRY_VERIFY(pedal->connected());  // JACK joins the ports at a cycle's start
+        send(*pedal, {0x90, 62, 100});    // the first one after the open: dropped
         QTest::qWait(50);
         // Press and release in the same instant: both arrive.
         send(*pedal, {0x90, 60, 100});
@@ -260,8 +271,8 @@ void TestRtmidiFootswitch::pedal_presses_drive_the_metronome_tab()
     host->set_current_tab(&metronome);
     FootswitchBackend *backend = connect_host();
     QVERIFY(backend->connected);
-    QTest::qWait(100);              // JACK joins the ports at its next cycle
-    send(*pedal, {0x90, 62, 100});  // the first one after the open: dropped
+    QTRY_VERIFY(pedal->connected());  // JACK joins the ports at a cycle's start
+    send(*pedal, {0x90, 62, 100});    // the first one after the open: dropped
     QTest::qWait(50);
     const int tempo = metronome.state()->current_tempo();
     send(*pedal, {0x90, 60, 100});  // "f_play" press and release
@@ -297,8 +308,8 @@ void TestRtmidiFootswitch::a_saved_mapping_applies_to_the_next_press()
         QSKIP("jackd could not be started here");
     FootswitchBackend *backend = connect_host();
     QVERIFY(backend->connected);
-    QTest::qWait(100);           // JACK joins the ports at its next cycle
-    send(*pedal, {0x90, 1, 1});  // the first one after the open: dropped
+    QTRY_VERIFY(pedal->connected());  // JACK joins the ports at a cycle's start
+    send(*pedal, {0x90, 1, 1});       // the first one after the open: dropped
     QTest::qWait(50);
     send(*pedal, {0x90, 60, 100});
     QTRY_COMPARE(tab.calls, QStringList{"f_play:start"});
@@ -313,7 +324,7 @@ void TestRtmidiFootswitch::capture_takes_the_press()
     if (!start_jack())
         QSKIP("jackd could not be started here");
     connect_host();
-    QTest::qWait(100);
+    QTRY_VERIFY(pedal->connected());
     send(*pedal, {0x90, 1, 1});  // dropped: first after the open
     host->set_capture_midi_note_for_mapper(true);
     QSignalSpy captured(host.get(), &FootswitchHost::last_captured_midi_message_changed);
@@ -334,7 +345,7 @@ void TestRtmidiFootswitch::vanished_port_disconnects_within_a_second()
     QCOMPARE(midi_backend->monitor_event()->interval(), 1000);
     QElapsedTimer clock;
     StdoutCapture capture;
-    pedal->closePort();
+    pedal->unplug();
     clock.start();
     QTRY_COMPARE_WITH_TIMEOUT(host->indicator(), QVariant(false), 3000);
     const qint64 took = clock.elapsed();
@@ -344,7 +355,7 @@ void TestRtmidiFootswitch::vanished_port_disconnects_within_a_second()
     QVERIFY(!midi_backend->monitor_event()->isActive());
 
     // Plugged in again: no reconnection by itself. A second disconnect closes the closed input again.
-    pedal->openVirtualPort("Pedal MIDI 1");
+    QVERIFY(pedal->plug("Pedal MIDI 1"));
     QTest::qWait(1300);
     QVERIFY(!backend->connected);
     StdoutCapture again;
@@ -384,8 +395,7 @@ void TestRtmidiFootswitch::later_failure_of_a_connected_object_is_shown()
 {
     if (!start_jack())
         QSKIP("jackd could not be started here");
-    pedal = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "Pedal");
-    pedal->openVirtualPort("Pedal MIDI 1");
+    QVERIFY(plug_pedal());
     FootswitchMidiUSB backend;
     backend.environment = host.get();
     backend.silent = true;
@@ -408,6 +418,7 @@ void TestRtmidiFootswitch::a_flood_with_stalled_debug_output_loses_no_press()
         QSKIP("jackd could not be started here");
     qputenv("JACK_DEFAULT_SERVER", flood_name);
     const auto restore = qScopeGuard([this] {
+        host.reset();  // its MIDI input is a client of the flood's server, which stops next
         app_log::set_debug(false);
         app_log::set_running(false);
         qputenv("JACK_DEFAULT_SERVER", server);
@@ -431,7 +442,7 @@ void TestRtmidiFootswitch::a_flood_with_stalled_debug_output_loses_no_press()
     host->footswitch_settings["midi_mapping"] = nlohmann::ordered_json{{"f_play", 60}, {"f_tap_tempo", 10}};
     host->reconnect(false, true);
     QVERIFY(host->backend()->connected);
-    QTest::qWait(100);  // JACK joins the ports at its next cycle
+    QTRY_VERIFY(flood.connected());  // JACK joins the ports at a cycle's start
 
     app_log::set_running(true);
     app_log::set_debug(true);  // every message writes its lines

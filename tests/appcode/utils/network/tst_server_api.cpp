@@ -485,9 +485,11 @@ void TestServerApi::upload_then_restore_into_an_empty_store_gives_the_same_libra
     stub->respond([&](const HttpsStub::Received &) {
         return HttpsStub::Answer(200, "{\"backup\": " + QByteArray::fromStdString(document["backup"].dump()) + "}");
     });
+    QSignalSpy announced(&api, &ServerApi::library_restored);
     api.send_get_backup(QStringLiteral("id-1"), this);
     QVERIFY(wait_done(api));
     QCOMPARE(last_popup()->text(), Trans::_("Songs and playlists restored"));
+    QCOMPARE(announced.count(), 1);
     QCOMPARE(backup_document::build()["backup"]["songs"], songs_before);
     const Record restored = playlists.get_by_id(list.id());
     QCOMPARE(restored.value("image").toByteArray(), image);  // the same bytes, not their printed text
@@ -511,10 +513,12 @@ void TestServerApi::hostile_backup_leaves_the_library_unchanged()
     });
     ServerApi api(host());
     watch(api);
+    QSignalSpy restored(&api, &ServerApi::library_restored);
     api.send_get_backup(QStringLiteral("x"), this);
     QVERIFY(wait_done(api));
     QCOMPARE(last_popup()->text(), Trans::_("Cannot restore backup, something went wrong"));
     QCOMPARE(backup_document::build(), before);
+    QCOMPARE(restored.count(), 0);  // nothing changed, nothing to follow
 }
 
 void TestServerApi::backup_id_is_one_encoded_path_segment()

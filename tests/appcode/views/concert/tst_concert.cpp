@@ -5,8 +5,10 @@
 
 #include "appcode/forms/popups/songs.h"
 #include "appcode/services/library_service.h"
+#include "appcode/utils/network/backup_document.h"
 #include "appcode/views/concert.h"
 #include "appcode/widgets/lists.h"
+#include "support/https_stub.h"
 #include "support/stdout_capture.h"
 #include "tests/appcode/forms/popups/library_testing.h"
 #include "tests/appcode/queries/store_testing.h"
@@ -128,6 +130,7 @@ private slots:
     void deleted_song_and_vanished_playlist_open_nothing();
     void deleted_song_leaves_the_loaded_list_data();
     void deleted_song_leaves_the_loaded_list();
+    void restored_backup_reaches_the_loaded_list();
     void selector_offers_and_hands_over_data();
     void selector_offers_and_hands_over();
     void pedal_table_acts_at_the_next_turn_data();
@@ -445,6 +448,39 @@ void TestConcertTab::deleted_song_leaves_the_loaded_list()
     QCOMPARE(fx->names().size(), 2);
     QCOMPARE(fx->tab->play(), playing_after);
     QCOMPARE(fx->tab->current_song()->row.name, shown_after.at(3));
+}
+
+void TestConcertTab::restored_backup_reaches_the_loaded_list()
+{
+    // A backup made while "three" was not yet stored, and "one" had another tempo.
+    const qint64 one = fx->add({"one", 133, 133});
+    const qint64 two = fx->add({"two", 90, 95});
+    nlohmann::ordered_json backup = backup_document::build()["backup"];
+    SongQueries().update_song(one, {{"tempo_normal", 120}, {"tempo_concert", 125}});
+    const qint64 three = fx->add({"three", 100, 105});
+    fx->tab->set_tempo_mode("normal");
+    fx->tab->load_dynamic_playlist({one, two, three});
+    QCOMPARE(fx->shown(), (QStringList{"1/3", "120", "4", "one"}));
+
+    HttpsStub stub;
+    QVERIFY(stub.start());
+    const QString base_url = ServerApi::BASE_URL_PROD;
+    ServerApi::BASE_URL_PROD = stub.base_url();
+    const auto restore_url = qScopeGuard([&] { ServerApi::BASE_URL_PROD = base_url; });
+    stub.respond([&](const HttpsStub::Received &) {
+        return HttpsStub::Answer(200, "{\"backup\": " + QByteArray::fromStdString(backup.dump()) + "}");
+    });
+    QSignalSpy playlists(&LibraryService::instance(), &LibraryService::playlists_changed);
+    ServerApi &api = fx->app->server_api();
+    api.send_get_backup(QStringLiteral("id-1"), nullptr);
+    QVERIFY(QTest::qWaitFor([&] { return api.pending() == 0; }, 10000));
+    QCOMPARE(SongQueries().get_all_songs().size(), 2);  // the store holds the backup's library
+    QCOMPARE(playlists.count(), 1);                     // the playlist lists hear of it too
+
+    // The loaded list follows at once: the song gone from the library leaves it, the one on show
+    // shows its restored tempo.
+    QCOMPARE(fx->names(), (QStringList{"one", "two"}));
+    QCOMPARE(fx->shown(), (QStringList{"1/2", "133", "4", "one"}));
 }
 
 void TestConcertTab::deleted_song_and_vanished_playlist_open_nothing()

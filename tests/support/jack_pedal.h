@@ -1,0 +1,134 @@
+#pragma once
+// The pedal the footswitch tests play: a JACK client of the test's own whose MIDI output port
+// sends, at the start of the next cycle, the messages given to it. Not the MIDI library's own
+// output: when dropped, that one frees its message buffer before it stops its process thread,
+// which may still be reading it, and the test crashes now and then on a busy machine. Here the
+// process thread is stopped (jack_deactivate) before the port or the buffer goes.
+// Tests that use it take the CTest resource lock "jack".
+
+#include <QByteArray>
+
+#include <jack/jack.h>
+#include <jack/midiport.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <vector>
+
+class JackPedal
+{
+public:
+    JackPedal() = default;
+    JackPedal(const JackPedal &) = delete;
+    JackPedal &operator=(const JackPedal &) = delete;
+    ~JackPedal() { close(); }
+
+    // The client `name` on `server`, without a port. False when the server cannot be reached.
+    bool open(const char *name, const QByteArray &server)
+    {
+        jack_status_t status{};
+        client_ = jack_client_open(name, jack_options_t(JackNoStartServer | JackServerName | JackUseExactName), &status,
+                                   server.constData());
+        if (!client_ || jack_set_process_callback(client_, &JackPedal::process, this) != 0) {
+            close();
+            return false;
+        }
+        return true;
+    }
+
+    // Plugged in: the output port `port` appears (the client's full name, "client:port").
+    bool plug(const char *port)
+    {
+        if (!client_ || port_)
+            return false;
+        jack_port_t *made = jack_port_register(client_, port, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        if (!made)
+            return false;
+        port_ = made;
+        if (!active_)
+            active_ = jack_activate(client_) == 0;
+        return active_;
+    }
+
+    bool plugged() const { return port_ && active_; }
+    // Joined to an input in the graph JACK runs now: what is sent from here on arrives. (JACK takes
+    // a new connection into its graph at the start of a cycle, later than that on a busy machine.)
+    bool connected() const { return port_ && jack_port_connected(port_) > 0; }
+
+    // Unplugged: the port vanishes, the client stays. Messages not yet sent are dropped.
+    void unplug()
+    {
+        if (!client_ || !port_)
+            return;
+        stop();
+        jack_port_unregister(client_, port_);
+        port_ = nullptr;
+        taken_.store(sent_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    }
+
+    // For the next cycle, after the messages sent before it; false when the queue is full or the
+    // message is no channel message (one to three bytes). From one thread only.
+    bool send(const std::vector<unsigned char> &message)
+    {
+        const std::size_t sent = sent_.load(std::memory_order_relaxed);
+        if (message.empty() || message.size() > 3 || sent - taken_.load(std::memory_order_acquire) >= capacity)
+            return false;
+        Message &slot = queue_[sent % capacity];
+        slot.size = static_cast<unsigned char>(message.size());
+        std::copy(message.begin(), message.end(), slot.bytes.begin());
+        sent_.store(sent + 1, std::memory_order_release);
+        return true;
+    }
+
+    void close()
+    {
+        if (client_) {
+            stop();
+            jack_client_close(client_);
+            client_ = nullptr;
+            port_ = nullptr;
+        }
+    }
+
+private:
+    // The process callback is done once this returns, and runs no more until the next plug.
+    void stop()
+    {
+        if (active_)
+            jack_deactivate(client_);
+        active_ = false;
+    }
+
+    static int process(jack_nframes_t frames, void *self) noexcept
+    {
+        auto *pedal = static_cast<JackPedal *>(self);
+        void *buffer = jack_port_get_buffer(pedal->port_, frames);
+        jack_midi_clear_buffer(buffer);
+        std::size_t taken = pedal->taken_.load(std::memory_order_relaxed);
+        const std::size_t sent = pedal->sent_.load(std::memory_order_acquire);
+        for (; taken != sent; ++taken) {
+            const Message &message = pedal->queue_[taken % capacity];
+            if (jack_midi_event_write(buffer, 0, message.bytes.data(), message.size) != 0)
+                break;  // the port's buffer is full: the rest go in the next cycle
+        }
+        pedal->taken_.store(taken, std::memory_order_release);
+        return 0;
+    }
+
+    // A queue of our own rather than JACK's ring buffer, whose ordering ThreadSanitizer cannot see.
+    struct Message
+    {
+        unsigned char size = 0;
+        std::array<unsigned char, 3> bytes{};
+    };
+    static constexpr std::size_t capacity = 4096;
+
+    jack_client_t *client_ = nullptr;
+    jack_port_t *port_ = nullptr;  // set only while the process callback is stopped
+    bool active_ = false;
+    std::array<Message, capacity> queue_{};
+    std::atomic<std::size_t> sent_{0};   // by the sending thread
+    std::atomic<std::size_t> taken_{0};  // by the process callback, or while it is stopped
+};
