@@ -12,6 +12,8 @@ TriangleButtonBase {
     Canvas {
         id: triangle_fill
         anchors.fill: parent
+        // Nothing to draw while the field is not selected: no texture for the first frame either.
+        visible: root.triangle_color.a > 0
         onPaint: {
             const ctx = getContext("2d")
             ctx.reset()
