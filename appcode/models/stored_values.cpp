@@ -7,7 +7,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
-#include <sodium.h>
+#include <sys/random.h>
 #include <uuid/uuid.h>
 
 #include <algorithm>
@@ -479,12 +479,12 @@ QUuid parse_uuid(const QString &text)
 
 QUuid new_device_uuid()
 {
-    if (sodium_init() < 0)
-        throw StoreError(QStringLiteral("the cryptography library could not start"));
     uuid_t raw;
     uuid_generate_time(raw);
-    // RFC 4122 4.5: a random node with the multicast bit set, never a network card's address.
-    randombytes_buf(raw + 10, 6);
+    // RFC 4122 4.5: a random node with the multicast bit set, never a network card's address. The
+    // kernel's generator, as libsodium's own on Linux, so the first start needs no crypto library.
+    if (getrandom(raw + 10, 6, 0) != 6)
+        throw StoreError(QStringLiteral("the system's random source could not be read"));
     raw[10] |= 0x01;
     return QUuid::fromRfc4122(QByteArray(reinterpret_cast<const char *>(raw), 16));
 }

@@ -2,17 +2,15 @@
 
 #include "appcode/models/models.h"
 #include "appcode/models/private_paths.h"
+#include "appcode/modules/crypto.h"
+#include "appcode/modules/keychain.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QTimer>
-
-#include <qt6keychain/keychain.h>
-#include <sodium.h>
 
 #include <fcntl.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -35,15 +33,25 @@ std::optional<QByteArray> &cached_key()
     return key;
 }
 
-void ensure_sodium()
+// The key is as long as the box's key (crypto_secretbox_KEYBYTES); known here without the library,
+// so a key file is judged before the library is loaded.
+constexpr int key_bytes = 32;
+
+// libsodium, loaded with the first token sealed or opened.
+const CryptoModuleTable &crypto()
 {
-    if (sodium_init() < 0)
+    QString error;
+    const CryptoModuleTable *module = program_modules::load<CryptoModuleTable>(&error);
+    if (!module)
+        throw StoreError(QStringLiteral("the cryptography library could not be loaded: ") + error);
+    if (!module->start() || module->key_bytes != std::size_t(key_bytes))
         throw StoreError(QStringLiteral("the cryptography library could not start"));
+    return *module;
 }
 
 bool valid_key(const QByteArray &key)
 {
-    return key.size() == int(crypto_secretbox_KEYBYTES);
+    return key.size() == key_bytes;
 }
 
 std::optional<QByteArray> read_key_file()
@@ -84,10 +92,10 @@ std::optional<QByteArray> find_key()
     return std::nullopt;
 }
 
-QByteArray make_key()
+QByteArray make_key(const CryptoModuleTable &sodium)
 {
-    QByteArray key(int(crypto_secretbox_KEYBYTES), '\0');
-    crypto_secretbox_keygen(reinterpret_cast<unsigned char *>(key.data()));
+    QByteArray key(key_bytes, '\0');
+    sodium.make_key(reinterpret_cast<unsigned char *>(key.data()));
     if (secret_store()->write(key_name, key))
         return *(cached_key() = key);
     // Only asked for when no valid key was found: a damaged key file would otherwise block every
@@ -99,37 +107,23 @@ QByteArray make_key()
     throw StoreError(QStringLiteral("no place to keep the token key"));
 }
 
-template <typename JobType>
-bool run_job(JobType &job)
-{
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(3000, &loop, &QEventLoop::quit);  // a keyring that never answers counts as none
-    job.setAutoDelete(false);
-    job.start();
-    loop.exec();
-    return job.error() == QKeychain::NoError;
-}
+constexpr int keyring_timeout_ms = 3000;  // a keyring that never answers counts as none
 
 }  // namespace
 
+// QtKeychain is loaded with the first use of the keyring; without it the keyring counts as none.
 std::optional<QByteArray> KeychainSecretStore::read(const QString &key)
 {
-    QKeychain::ReadPasswordJob job(service);
-    job.setInsecureFallback(false);
-    job.setKey(key);
-    if (!run_job(job))
+    const KeychainModuleTable *module = program_modules::load<KeychainModuleTable>();
+    if (!module)
         return std::nullopt;
-    return job.binaryData();
+    return module->read(service, key, keyring_timeout_ms);
 }
 
 bool KeychainSecretStore::write(const QString &key, const QByteArray &secret)
 {
-    QKeychain::WritePasswordJob job(service);
-    job.setInsecureFallback(false);
-    job.setKey(key);
-    job.setBinaryData(secret);
-    return run_job(job);
+    const KeychainModuleTable *module = program_modules::load<KeychainModuleTable>();
+    return module && module->write(service, key, secret, keyring_timeout_ms);
 }
 
 std::optional<QByteArray> MemorySecretStore::read(const QString &key)
@@ -158,7 +152,7 @@ void set_secret_store(std::shared_ptr<SecretStore> store)
 void reset()
 {
     if (cached_key())
-        sodium_memzero(cached_key()->data(), size_t(cached_key()->size()));
+        explicit_bzero(cached_key()->data(), size_t(cached_key()->size()));  // not optimised away
     cached_key().reset();
 }
 
@@ -174,16 +168,16 @@ bool is_sealed(const QString &stored)
 
 QString seal(const QUuid &token)
 {
-    ensure_sodium();
+    const CryptoModuleTable &sodium = crypto();
     std::optional<QByteArray> key = find_key();
     if (!key)
-        key = make_key();
+        key = make_key(sodium);
     const QByteArray plain = token.toRfc4122();
-    QByteArray box(int(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) + plain.size(), '\0');
+    QByteArray box(int(sodium.nonce_bytes + sodium.mac_bytes) + plain.size(), '\0');
     auto *nonce = reinterpret_cast<unsigned char *>(box.data());
-    randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char *>(plain.constData()),
-                          size_t(plain.size()), nonce, reinterpret_cast<const unsigned char *>(key->constData()));
+    sodium.random_bytes(nonce, sodium.nonce_bytes);
+    sodium.seal(nonce + sodium.nonce_bytes, reinterpret_cast<const unsigned char *>(plain.constData()), size_t(plain.size()),
+                nonce, reinterpret_cast<const unsigned char *>(key->constData()));
     return sealed_prefix + QString::fromLatin1(box.toBase64());
 }
 
@@ -195,9 +189,9 @@ std::optional<QUuid> open(const QString &stored)
             return std::nullopt;
         return plain;
     }
-    ensure_sodium();
+    const CryptoModuleTable &sodium = crypto();
     const QByteArray box = QByteArray::fromBase64(stored.mid(sealed_prefix.size()).toLatin1());
-    const int overhead = int(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES);
+    const int overhead = int(sodium.nonce_bytes + sodium.mac_bytes);
     if (box.size() != overhead + 16)
         return std::nullopt;
     const std::optional<QByteArray> key = find_key();
@@ -205,10 +199,9 @@ std::optional<QUuid> open(const QString &stored)
         return std::nullopt;
     QByteArray plain(16, '\0');
     const auto *nonce = reinterpret_cast<const unsigned char *>(box.constData());
-    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(plain.data()), nonce + crypto_secretbox_NONCEBYTES,
-                                   size_t(box.size()) - crypto_secretbox_NONCEBYTES, nonce,
-                                   reinterpret_cast<const unsigned char *>(key->constData()))
-        != 0)
+    if (!sodium.open(reinterpret_cast<unsigned char *>(plain.data()), nonce + sodium.nonce_bytes,
+                     size_t(box.size()) - sodium.nonce_bytes, nonce,
+                     reinterpret_cast<const unsigned char *>(key->constData())))
         return std::nullopt;
     return QUuid::fromRfc4122(plain);
 }

@@ -2,19 +2,12 @@
 // Plays the click sounds through Qt Multimedia: the voice of the fallback engine, and the player of
 // one sound on request (the sound preview).
 
-#include "appcode/playing/beat_queue.h"
+#include "appcode/modules/sound_output.h"
 
-#include <QAudioFormat>
 #include <QString>
-#include <QThread>
 
-#include <atomic>
 #include <chrono>
-#include <cstdint>
-#include <functional>
 #include <memory>
-#include <span>
-#include <vector>
 
 // Loads and plays the three click sounds for the fallback engine.
 class ClickSoundPlayer
@@ -40,25 +33,8 @@ public:
     virtual void play_file(const QString &path) { (void)path; }
 };
 
-// The click sounds are 32-bit float mono files at the native engine's rate.
-inline constexpr int click_sound_rate = 48000;
-
-// Our own rate as float or 16-bit first, mono before stereo, so a sound goes out unchanged or only
-// narrowed; else the device's preferred format (with a sample type we can write).
-QAudioFormat choose_output_format(const std::function<bool(const QAudioFormat &)> &supported, QAudioFormat preferred);
-
-// Linear interpolation from one rate to another; the same rate gives the samples back unchanged.
-std::vector<float> resample_linear(std::span<const float> samples, int from_rate, int to_rate);
-
-// Mono float frames as `format`'s frames: every channel takes the sample, values beyond full scale
-// are clipped. `out` holds frames.size() * format.bytesPerFrame() bytes. Allocates nothing.
-void write_frames(std::span<const float> frames, const QAudioFormat &format, char *out) noexcept;
-
-class SoundOutput;
-
-// The sounds go out through one QAudioSink on a thread of its own, so a busy GUI thread delays no
-// click. Each sound starts a fixed time after the moment it was due, so the spacing of the clicks
-// holds even when the worker wakes late.
+// The sounds go out through Qt Multimedia's output, made by a module loaded with the first player
+// (see sound_output.h). Without the module the player says why, once, and has no output.
 class AudioSinkPlayer final : public ClickSoundPlayer
 {
 public:
@@ -78,29 +54,17 @@ public:
     void play_once(int strength);
     void play_file(const QString &path) override;
 
-    struct PlayRequest
-    {
-        int strength = 0;
-        Clock::time_point due;
-    };
-    // One producer at a time (the engine's worker, whose beats are serialised), the output as
-    // consumer. A full queue drops the play; only while no output can open does nothing take them.
-    using RequestQueue = SpscQueue<PlayRequest, 64>;
-    // Openings asked for here, and the last one the output answered: it plays, or it cannot.
-    struct Openings
-    {
-        std::atomic<std::uint64_t> asked{0};
-        std::atomic<std::uint64_t> answered{0};
-    };
+    using PlayRequest = ClickSoundOutput::PlayRequest;
+    using RequestQueue = ClickSoundOutput::RequestQueue;
+    using Openings = ClickSoundOutput::Openings;
 
 private:
     // Asks the output to open on the current default device; false when there is none.
     bool open_output();
 
-    QThread thread_;
-    SoundOutput *output_ = nullptr;  // lives on thread_, deleted there when it finishes
     std::shared_ptr<RequestQueue> requests_ = std::make_shared<RequestQueue>();
     std::shared_ptr<Openings> openings_ = std::make_shared<Openings>();
+    std::unique_ptr<ClickSoundOutput> output_;  // null when the module cannot be loaded
 };
 
 std::shared_ptr<ClickSoundPlayer> make_qt_click_sound_player();

@@ -3,8 +3,6 @@
 #include "appcode/log/log.h"
 #include "appcode/preferences/preferences.h"
 
-#include <rtmidi/RtMidi.h>
-
 #include <QThread>
 
 #include <exception>
@@ -25,24 +23,28 @@ void set_midi_input_maker(MidiInputMaker maker)
     input_maker_slot() = std::move(maker);
 }
 
-std::unique_ptr<RtMidiIn> make_midi_input()
+std::unique_ptr<MidiInput> make_midi_input()
 {
     if (input_maker_slot())
         return input_maker_slot()();
+    QString error;
+    const MidiModuleTable *module = program_modules::load<MidiModuleTable>(&error);
+    if (!module)
+        throw std::runtime_error("MIDI support cannot be loaded: " + error.toStdString());
     try {
-        return std::make_unique<RtMidiIn>();
-    } catch (const RtMidiError &e) {
-        debug_print("MIDI default interface cannot start:", QString::fromStdString(e.getMessage()), "- trying JACK");
+        return std::unique_ptr<MidiInput>(module->create(MidiModuleTable::Interface::Default));
+    } catch (const std::exception &e) {
+        debug_print("MIDI default interface cannot start:", QString::fromUtf8(e.what()), "- trying JACK");
     }
-    return std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK);
+    return std::unique_ptr<MidiInput>(module->create(MidiModuleTable::Interface::Jack));
 }
 
-QStringList input_port_names(RtMidiIn &input)
+QStringList input_port_names(MidiInput &input)
 {
     QStringList names;
-    const unsigned int count = input.getPortCount();
+    const unsigned int count = input.port_count();
     for (unsigned int i = 0; i < count; ++i)
-        names << QString::fromStdString(input.getPortName(i));
+        names << QString::fromStdString(input.port_name(i));
     return names;
 }
 
@@ -83,7 +85,7 @@ QList<FootswitchDevice> FootswitchMidiUSB::discover_midi()
 {
     QList<FootswitchDevice> found;
     try {
-        const std::unique_ptr<RtMidiIn> input = make_midi_input();
+        const std::unique_ptr<MidiInput> input = make_midi_input();
         for (const QString &name : input_port_names(*input))
             found << device_for_port(name);
     } catch (const std::exception &e) {
@@ -104,8 +106,8 @@ void FootswitchMidiUSB::_open_connection()
             throw std::runtime_error("no MIDI input port named " + address.toString().toStdString());
         first_pending_.store(true);
         receiving_.store(true);
-        midi_handler_->setCallback(&FootswitchMidiUSB::_process_midi, this);
-        midi_handler_->openPort(unsigned(index));
+        midi_handler_->set_callback(&FootswitchMidiUSB::_process_midi, this);
+        midi_handler_->open_port(unsigned(index));
         connection_ = midi_handler_;
     } catch (const std::exception &e) {
         receiving_.store(false);
@@ -125,7 +127,7 @@ void FootswitchMidiUSB::_close_connection()
     }
     stop_port_monitoring();
     receiving_.store(false);
-    connection_->closePort();
+    connection_->close_port();
 }
 
 void FootswitchMidiUSB::start_port_monitoring()

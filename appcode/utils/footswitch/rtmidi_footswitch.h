@@ -4,6 +4,7 @@
 // input thread and hands them to the GUI thread, checks every second that the port still exists,
 // and closes it.
 
+#include "appcode/modules/midi_input.h"
 #include "appcode/utils/footswitch/base.h"
 
 #include <QStringList>
@@ -14,19 +15,18 @@
 #include <memory>
 #include <vector>
 
-class RtMidiIn;
-
 namespace footswitch_rtmidi {
 
 // A new input object on the library's default interface, or on its JACK interface where the
-// default cannot start (no ALSA sequencer, as on many servers). Throws the library's error when
-// neither starts.
-std::unique_ptr<RtMidiIn> make_midi_input();
+// default cannot start (no ALSA sequencer, as on many servers). The library is in a module loaded
+// at the first call. Throws the library's error when neither starts, or the reason the module
+// cannot be loaded.
+std::unique_ptr<MidiInput> make_midi_input();
 // Replaces the maker above (tests use one the library refuses); an empty function restores it.
-using MidiInputMaker = std::function<std::unique_ptr<RtMidiIn>()>;
+using MidiInputMaker = std::function<std::unique_ptr<MidiInput>()>;
 void set_midi_input_maker(MidiInputMaker maker);
 // The input ports' full names, in the library's order.
-QStringList input_port_names(RtMidiIn &input);
+QStringList input_port_names(MidiInput &input);
 // The device record of one port: the label is the name up to its first ":".
 FootswitchDevice device_for_port(const QString &port_name);
 
@@ -66,8 +66,8 @@ protected:
     bool has_connection() const override { return connection_ != nullptr; }
 
 private:
-    std::shared_ptr<RtMidiIn> midi_handler_;  // the input object of the current attempt
-    std::shared_ptr<RtMidiIn> connection_;    // the opened input; kept, closed, after a close
+    std::shared_ptr<MidiInput> midi_handler_;  // the input object of the current attempt
+    std::shared_ptr<MidiInput> connection_;    // the opened input; kept, closed, after a close
     std::unique_ptr<QTimer> monitor_event_;
     // The library stamps the first message after an open with no time since the one before; it is
     // the only message dropped. Later ones pass whatever their time, so a release that arrives in

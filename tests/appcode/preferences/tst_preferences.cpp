@@ -2,7 +2,6 @@
 // built-in default, by name and through each typed accessor alike.
 
 #include "appcode/preferences/preferences.h"
-#include "main_app.h"
 
 #include <QtTest>
 
@@ -34,8 +33,8 @@ void TestPreferences::value_prefers_the_stored_one()
     QFETCH(QVariantMap, stored);
     QFETCH(QString, name);
     QFETCH(QVariant, expected);
-    MainApp app(false);
-    app.set_preferences(stored);
+    Preferences kept;  // the running program's, as the settings service holds it
+    kept.set_stored(stored);
     QCOMPARE(Preferences::running().value(name), expected);
 }
 
@@ -57,8 +56,8 @@ void TestPreferences::typed_reads_follow_the_stored_values()
     QFETCH(QVariantMap, stored);
     QFETCH(bool, dynamic_playlists);
     QFETCH(bool, bt_scan);
-    MainApp app(false);
-    app.set_preferences(stored);
+    Preferences kept;  // the running program's, as the settings service holds it
+    kept.set_stored(stored);
     QCOMPARE(Preferences::running().show_dynamic_playlists(), dynamic_playlists);
     QCOMPARE(Preferences::running().enable_bt_footswitch_scan(), bt_scan);
 }

@@ -1,6 +1,7 @@
 // The fallback engine's sound player: the conversions to what a device takes, and the real thing,
 // Qt Multimedia playing into a PulseAudio null sink of the test's own, whose monitor is recorded.
 
+#include "appcode/modules/sound/qt_sound_output.h"
 #include "appcode/utils/clickers/legacy_clicker.h"
 #include "appcode/utils/clickers/sound_player.h"
 #include "clicker_test_support.h"

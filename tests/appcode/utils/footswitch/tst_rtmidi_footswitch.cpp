@@ -205,7 +205,7 @@ void TestRtmidiFootswitch::without_server_nothing_is_listed_and_open_fails()
 void TestRtmidiFootswitch::refused_discovery_lists_nothing()
 {
     footswitch_rtmidi::set_midi_input_maker(
-        []() -> std::unique_ptr<RtMidiIn> { throw RtMidiError("no MIDI system here", RtMidiError::DRIVER_ERROR); });
+        []() -> std::unique_ptr<MidiInput> { throw RtMidiError("no MIDI system here", RtMidiError::DRIVER_ERROR); });
     FootswitchMidiUSB backend;
     app_log::set_running(true);
     app_log::set_debug(true);
