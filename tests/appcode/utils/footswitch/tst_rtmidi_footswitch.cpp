@@ -410,11 +410,12 @@ void TestRtmidiFootswitch::later_failure_of_a_connected_object_is_shown()
 
 void TestRtmidiFootswitch::a_flood_with_stalled_debug_output_loses_no_press()
 {
-    // A server of its own that waits half a second for a late client before it goes on without it
-    // (every client stays in step until then, however busy the machine).
+    // A server of its own that waits two seconds for a late client before it goes on without it
+    // (every client stays in step until then, however busy the machine: half a second was seen
+    // to pass on a loaded machine with no fault of ours).
     JackServer flood_server;
     const QByteArray flood_name = JackServer::name_for("tst_rtmidi_footswitch_flood");
-    if (!flood_server.start(flood_name, 50))
+    if (!flood_server.start(flood_name, 200))
         QSKIP("jackd could not be started here");
     qputenv("JACK_DEFAULT_SERVER", flood_name);
     const auto restore = qScopeGuard([this] {
@@ -448,7 +449,7 @@ void TestRtmidiFootswitch::a_flood_with_stalled_debug_output_loses_no_press()
     app_log::set_debug(true);  // every message writes its lines
     // Nobody reads standard output for four times the server's patience. (Checked once it reads
     // again, so that a failure can be read.)
-    StalledStdout out(std::chrono::milliseconds(2000));
+    StalledStdout out(std::chrono::milliseconds(8000));
     flood.go();
     const bool all_sent = QTest::qWaitFor([&] { return flood.sent() == flood.size(); }, 30000);
     (void)QTest::qWaitFor([&] { return tab.calls.size() >= 2 * taps + 2; }, 30000);
