@@ -57,6 +57,9 @@ public:
     // a new connection into its graph at the start of a cycle, later than that on a busy machine.)
     bool connected() const { return port_ && jack_port_connected(port_) > 0; }
 
+    // Every message sent so far has gone out in a cycle (or was dropped by an unplug).
+    bool all_out() const { return taken_.load(std::memory_order_acquire) == sent_.load(std::memory_order_relaxed); }
+
     // Unplugged: the port vanishes, the client stays. Messages not yet sent are dropped.
     void unplug()
     {
