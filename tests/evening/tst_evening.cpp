@@ -349,7 +349,8 @@ private slots:
 
 private:
     // ---- the pedal
-    void press(unsigned char note);
+    // A press, `after_frames` frames after the last release went out.
+    void press(unsigned char note, std::uint32_t after_frames = 0);
     void send(const std::vector<unsigned char> &message);
     // The program has taken the `n`-th press of `note` from the last line it was found at, and
     // handled it.
@@ -529,11 +530,12 @@ void TestEvening::send(const std::vector<unsigned char> &message)
     QVERIFY(pedal.send(message));
 }
 
-void TestEvening::press(unsigned char note)
+void TestEvening::press(unsigned char note, std::uint32_t after_frames)
 {
-    send({0x90, note, 100});
-    QTest::qWait(40);
-    send({0x80, note, 0});
+    // Released 40 ms of frames later, however late this thread runs: a press held half a second
+    // would repeat.
+    QVERIFY(pedal.send({0x90, note, 100}, after_frames));
+    QVERIFY(pedal.send({0x80, note, 0}, 1920));
 }
 
 bool TestEvening::handled_press(unsigned char note, int n)
@@ -756,13 +758,10 @@ void TestEvening::pedal_step_retunes_the_click()
 
 void TestEvening::pedal_taps_a_tempo()
 {
-    // Four taps 0.4 s apart: about 150; the program stamps each when it runs, so the busy machine
-    // decides the last digits.
-    for (int i = 0; i < 4; ++i) {
-        if (i)
-            QTest::qWait(400);
-        press(tap_note);
-    }
+    // Four taps 0.4 s of frames apart: about 150; the program stamps each when it runs, so the busy
+    // machine decides the last digits.
+    for (int i = 0; i < 4; ++i)
+        press(tap_note, i ? 19200 - 1920 : 0);
     // Every tap taken and handled: the tempo is the tapped one from the next click on. The first
     // click after this may still be one the old tempo placed, so it only starts the count.
     QVERIFY(handled_press(tap_note, 4));
@@ -938,10 +937,8 @@ void TestEvening::pedal_plays_the_first_songs()
     // first click that moves is the next song's.
     const std::int64_t before = probe.frame();
     press(minus_note);
-    for (int i = 0; i < 3; ++i) {
-        QTest::qWait(300);
-        press(tap_note);
-    }
+    for (int i = 0; i < 3; ++i)
+        press(tap_note, 14400 - 1920);  // 0.3 s of frames after the press before
     step_song(+1, before);
     while (!QTest::currentTestFailed() && song_on_show < 4)
         step_song(+1);
