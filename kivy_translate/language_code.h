@@ -2,13 +2,31 @@
 // What counts as a language code: letters, an optional region, character set and modifier
 // ("pl", "de_DE", "en_US.ISO8859-1", "sr@latin"). Codes become folder names under "locale",
 // so nothing else (no separators, no "..") may pass.
+// Read by hand rather than by a regular expression: it is checked at every start, and the
+// expression engine would be loaded for it alone.
 
-#include <QRegularExpression>
 #include <QString>
 
 inline bool is_plain_language_code(const QString &code)
 {
-    static const QRegularExpression shape(
-        QStringLiteral("\\A[A-Za-z]{2,8}(_[A-Za-z0-9]{2,3})?(\\.[A-Za-z0-9-]{1,20})?(@[A-Za-z0-9]{1,20})?\\z"));
-    return shape.match(code).hasMatch();
+    const auto letter = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    const auto alnum = [&](char16_t c) { return letter(c) || (c >= u'0' && c <= u'9'); };
+    const auto charset = [&](char16_t c) { return alnum(c) || c == u'-'; };
+    qsizetype at = 0;
+    // At most `most` characters of a kind from `at`; false when fewer than `least`.
+    const auto run = [&](auto of_kind, qsizetype least, qsizetype most) {
+        const qsizetype from = at;
+        while (at < code.size() && at - from < most && of_kind(code[at].unicode()))
+            ++at;
+        return at - from >= least;
+    };
+    // An optional part: its mark, then its run.
+    const auto part = [&](char16_t mark, auto of_kind, qsizetype least, qsizetype most) {
+        if (at == code.size() || code[at] != mark)
+            return true;
+        ++at;
+        return run(of_kind, least, most);
+    };
+    return run(letter, 2, 8) && part(u'_', alnum, 2, 3) && part(u'.', charset, 1, 20) && part(u'@', alnum, 1, 20)
+           && at == code.size();
 }

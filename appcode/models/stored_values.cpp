@@ -471,8 +471,11 @@ QUuid parse_uuid(const QString &text)
     QString hex = text.trimmed();
     hex.remove(QStringLiteral("urn:")).remove(QStringLiteral("uuid:"));
     hex.remove(QLatin1Char('{')).remove(QLatin1Char('}')).remove(QLatin1Char('-'));
-    static const QRegularExpression digits(QStringLiteral("^[0-9a-fA-F]{32}$"));
-    if (!digits.match(hex).hasMatch())
+    const auto hex_digit = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+    };
+    if (hex.size() != 32 || !std::all_of(hex.cbegin(), hex.cend(), hex_digit))
         return {};
     return QUuid::fromRfc4122(QByteArray::fromHex(hex.toLatin1()));
 }

@@ -14,8 +14,8 @@ struct ClickEngineSetup
     QString sample_name;                 // the sound set, "sample_name" of the audio preferences
     QString module_folder;               // where native libraries lie; empty: the program's own folder
     bool debug = false;                  // the native engine writes its own debug lines
-    // A native engine opens its audio output (which probes every device) at open_output() or its
-    // first start instead of at creation, so the probe can wait until the window is up.
+    // A native engine loads its library and opens its audio output (which probes every device) at
+    // open_output() or its first start instead of at creation, so both can wait until the window is up.
     bool open_output_later = false;
 };
 
@@ -42,8 +42,9 @@ public:
     virtual void set_clicks(const QList<int> &clicks_params) = 0;
     // Clicks per whole note: the click period is 60 / bpm / (division / 4) seconds.
     virtual void set_division(int division) = 0;
-    // Opens the audio output now when its opening was left for later; else nothing.
-    virtual void open_output() {}
+    // Loads the engine and opens the audio output now when they were left for later; else nothing.
+    // False when nothing stands behind the engine: its library could not be had.
+    virtual bool open_output() { return true; }
     // After start(): true when nothing can be heard because no audio output could be opened or
     // started for it. Cleared by stop().
     virtual bool start_failed() const { return false; }

@@ -29,10 +29,12 @@ QString ClickEngineHost::init()
     ClickEngineSetup setup{device_, settings_.legacy_clicker_engine(),
                            audio_preferences.value(QStringLiteral("sample_name")).toString(), QString(),
                            app_log::debug_enabled()};
-    // The device probe is the slowest part of making the engine, so at start-up it waits for the
-    // window's first frame (open_output). With debug on, the engine's line naming its audio system
-    // belongs among this step's lines, so the output opens here as before.
+    // The device probe is the slowest part of making the engine, and the native library brings
+    // the audio system's libraries, so at start-up both wait for the window's first frame
+    // (open_output). With debug on, the engine's line naming its audio system belongs among this
+    // step's lines, so the output opens here as before.
     setup.open_output_later = !rebuild && !setup.debug;
+    setup_ = setup;
     try {
         AudioClickerClass = get_best_clicker(setup);
     } catch (const std::exception &e) {
@@ -53,8 +55,12 @@ QString ClickEngineHost::init()
 
 void ClickEngineHost::open_output()
 {
-    if (AudioClickerClass)
-        AudioClickerClass->open_output();
+    if (!AudioClickerClass || AudioClickerClass->open_output())
+        return;
+    // The native library, looked for only now, is not there: the fallback serves, as it does when
+    // that is found at the build. Its line is printed; on screen, start-up says nothing.
+    AudioClickerClass = fallback_for(*AudioClickerClass, setup_);
+    hand_on();
 }
 
 void ClickEngineHost::release()

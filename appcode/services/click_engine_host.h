@@ -3,6 +3,8 @@
 // rebuilds it (old one stopped and released first) when the sound set or the preference changes.
 // Every playing state attached here is handed each engine as it comes.
 
+#include "appcode/playing/click_engine.h"
+
 #include <QPointer>
 #include <QString>
 #include <QVariantMap>
@@ -10,7 +12,6 @@
 #include <memory>
 #include <vector>
 
-class ClickEngine;
 class PlayingState;
 class SettingsService;
 class VisualClicker;
@@ -30,8 +31,9 @@ public:
     // Builds the engine (again). Returns what went wrong in a rebuild the user asked for, in the
     // user's language, or an empty text.
     QString init();
-    // Opens the engine's audio output when start-up left it for later (once the window is up);
-    // a start before then opens it itself.
+    // Loads the engine and opens its audio output when start-up left them for later (once the
+    // window is up); a start before then does it itself. A native engine whose library cannot be
+    // had is then replaced by the fallback, handed on to every state.
     void open_output();
     // Stops and releases the engine; the object stays, inert.
     void release();
@@ -46,6 +48,7 @@ private:
     void hand_on();
 
     std::shared_ptr<ClickEngine> AudioClickerClass;
+    ClickEngineSetup setup_;  // the last build's, for a fallback made later
     std::vector<QPointer<PlayingState>> states_;
     SettingsService &settings_;
     QString device_;

@@ -87,9 +87,12 @@ QString prepare_temp_dir()
 QStringList remove_ended_temp_dirs(const QString &location)
 {
     QStringList removed;
-    const QFileInfoList entries = QDir(location).entryInfoList(
-        {temp_dir_prefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    // Filtered here, not by a name filter, which would load the regular expression engine at start.
+    const QFileInfoList entries = QDir(location).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::System
+                                                               | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {
+        if (!entry.fileName().startsWith(temp_dir_prefix, Qt::CaseInsensitive))
+            continue;
         if (entry.isSymLink() || !entry.isDir() || !owned_by_this_user(entry))
             continue;
         const QString folder = entry.absoluteFilePath();

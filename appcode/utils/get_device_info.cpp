@@ -6,7 +6,7 @@
 
 #include <QSysInfo>
 
-#include <stdexcept>
+#include <optional>
 
 namespace {
 
@@ -27,12 +27,19 @@ QString process_locale_name()
     return QStringLiteral("C");
 }
 
-QString language_part(QString locale)
+// The locale's name without its character set and modifier ("de_DE.UTF-8@euro" -> "de_DE").
+QString without_codeset(const QString &locale)
 {
-    locale = locale.section(QLatin1Char('.'), 0, 0).section(QLatin1Char('@'), 0, 0);  // drop codeset, modifier
-    if (locale.isEmpty() || locale == QLatin1String("C") || locale == QLatin1String("POSIX"))
-        throw std::runtime_error("locale " + locale.toStdString() + " has no language part");
-    return locale.section(QLatin1Char('_'), 0, 0);
+    return locale.section(QLatin1Char('.'), 0, 0).section(QLatin1Char('@'), 0, 0);
+}
+
+// None when the locale names no language ("C", "POSIX", unset).
+std::optional<QString> language_part(const QString &locale)
+{
+    const QString name = without_codeset(locale);
+    if (name.isEmpty() || name == QLatin1String("C") || name == QLatin1String("POSIX"))
+        return std::nullopt;
+    return name.section(QLatin1Char('_'), 0, 0);
 }
 
 }  // namespace
@@ -56,11 +63,13 @@ QString get_device_language_android()
 
 QString get_device_language_pc()
 {
+    const QString locale = process_locale_name();
     QString code;
-    try {
-        code = language_part(process_locale_name());
-    } catch (const std::exception &e) {
-        debug_print(e.what());
+    if (const auto language = language_part(locale)) {
+        code = *language;
+    } else {
+        // Every start under the "C" locale comes here, so it is not an exception.
+        debug_print("locale " + without_codeset(locale).toStdString() + " has no language part");
         code = QStringLiteral("en");
     }
     debug_print("pc lang:", code);

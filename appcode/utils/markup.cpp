@@ -1,8 +1,8 @@
 #include "appcode/utils/markup.h"
 
 #include <QList>
-#include <QRegularExpression>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -33,22 +33,54 @@ QString decode_entities(QString text)
     return text;
 }
 
+// The tag values are read by hand rather than by regular expressions: the hub's captions are
+// written at start-up, and the expression engine would be loaded for them alone.
+bool all_digits(QStringView text, bool hex = false)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [hex](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'0' && u <= u'9') || (hex && ((u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F')));
+    });
+}
+
+// "color=#RRGGBB": the six digits, else nothing.
+QStringView colour_value(QStringView body)
+{
+    const QStringView head = u"color=#";
+    if (!body.startsWith(head) || body.size() != head.size() + 6 || !all_digits(body.mid(head.size()), true))
+        return {};
+    return body.mid(head.size());
+}
+
+// "size=N" or "size=N.N", then perhaps "dp" or "px": the number, else nothing.
+QStringView size_value(QStringView body)
+{
+    const QStringView head = u"size=";
+    if (!body.startsWith(head))
+        return {};
+    QStringView number = body.mid(head.size());
+    if (number.endsWith(u"dp") || number.endsWith(u"px"))
+        number.chop(2);
+    const qsizetype dot = number.indexOf(u'.');
+    if (!all_digits(dot < 0 ? number : number.left(dot)) || (dot >= 0 && !all_digits(number.mid(dot + 1))))
+        return {};
+    return number;
+}
+
 // The opening HTML of a known tag, or an empty text when `body` (between the brackets) is none.
 QString open_html(const QString &body, QString &name)
 {
-    static const QRegularExpression colour(QStringLiteral("^color=#([0-9A-Fa-f]{6})$"));
-    static const QRegularExpression size(QStringLiteral("^size=([0-9]+(?:\\.[0-9]+)?)(?:dp|px)?$"));
     if (body == QLatin1String("b") || body == QLatin1String("i") || body == QLatin1String("u")) {
         name = body;
         return QLatin1Char('<') + body + QLatin1Char('>');
     }
-    if (const auto m = colour.match(body); m.hasMatch()) {
+    if (const QStringView colour = colour_value(body); !colour.isEmpty()) {
         name = QStringLiteral("color");
-        return QStringLiteral("<span style=\"color:#%1\">").arg(m.captured(1).toLower());
+        return QStringLiteral("<span style=\"color:#%1\">").arg(colour.toString().toLower());
     }
-    if (const auto m = size.match(body); m.hasMatch()) {
+    if (const QStringView size = size_value(body); !size.isEmpty()) {
         name = QStringLiteral("size");
-        return QStringLiteral("<span style=\"font-size:%1px\">").arg(m.captured(1));
+        return QStringLiteral("<span style=\"font-size:%1px\">").arg(size.toString());
     }
     if (body.startsWith(QLatin1String("font="))) {
         const QString family = font_family(body.mid(5));

@@ -83,5 +83,7 @@ FocusScope {
         z: 1
         visible: stack.busy
         onWheel: (wheel) => wheel.accepted = true
+        // Every finger, not only the one made into the mouse: the hub's buttons take each one.
+        MultiPointTouchArea { anchors.fill: parent }
     }
 }

@@ -6,23 +6,36 @@ import QtQuick
 // while the finger stays over the button. The button draws its own face from `down`.
 Item {
     id: button
-    readonly property bool down: area.pressed && area.containsMouse
+    readonly property bool down: finger.pressed && button.contains(Qt.point(finger.x, finger.y))
     signal pressed()
     signal released()
     signal clicked()
     signal canceled()
 
-    MouseArea {
-        id: area
+    // Takes each touch point on its own (a MouseArea sees only the one touch made into the mouse),
+    // so a finger resting elsewhere on the screen blocks no button; the mouse counts as one more.
+    // Being an item, it gets no press that something above it has taken.
+    MultiPointTouchArea {
         anchors.fill: parent
-        onPressed: button.pressed()
-        onReleased: (mouse) => {
-            if (area.contains(Qt.point(mouse.x, mouse.y)))
+        // The first finger on the button is its press; others on it change nothing.
+        touchPoints: [TouchPoint { id: finger }]
+        onPressed: (points) => {
+            if (points.includes(finger))
+                button.pressed()
+        }
+        onReleased: (points) => {
+            if (!points.includes(finger))
+                return
+            if (button.contains(Qt.point(finger.x, finger.y))) {
                 button.released()
-            else
+                button.clicked()
+            } else {
+                button.canceled()
+            }
+        }
+        onCanceled: (points) => {
+            if (points.includes(finger))
                 button.canceled()
         }
-        onClicked: button.clicked()
-        onCanceled: button.canceled()
     }
 }

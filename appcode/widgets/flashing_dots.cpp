@@ -11,6 +11,8 @@ namespace {
 // and before the palette is bound the dot has no colour.
 QColor dot_color(int strength, bool lit, const QVariantMap &pallet)
 {
+    if (pallet.isEmpty())
+        return {};  // every dot is made before its palette is bound
     try {
         return get_flashing_dot_color(strength >= 0 && strength <= 3 ? strength : 0, lit, pallet);
     } catch (const std::out_of_range &) {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace {
@@ -58,7 +59,16 @@ private:
         const long long now = monotonic_ns();
         const long long t0 = qEnvironmentVariable("BENCH_STARTUP_T0_NS").toLongLong();
         std::printf("BENCH first_frame_ns=%lld peak_rss_kb=%lld\n", t0 > 0 ? now - t0 : -1, peak_rss_kb());
+        // The mapping table at this moment, for finding what the first frame holds.
+        if (const QString to = qEnvironmentVariable("BENCH_STARTUP_SMAPS"); !to.isEmpty()) {
+            QFile from(QStringLiteral("/proc/self/smaps")), copy(to);
+            if (from.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly))
+                copy.write(from.readAll());
+        }
         std::fflush(stdout);
+        // For heap profilers: end here, so the run's peak is the first frame's.
+        if (qEnvironmentVariableIsSet("BENCH_STARTUP_END_AT_FIRST_FRAME"))
+            std::_Exit(0);
         QMetaObject::invokeMethod(window, &QWindow::close, Qt::QueuedConnection);
     }
 

@@ -27,7 +27,8 @@ long long monotonic_ns()
 struct Sample
 {
     double first_frame_ms = -1;
-    double peak_rss_mb = -1;  // whole run, from the kernel's accounting of the child
+    double peak_rss_mb = -1;         // whole run, from the kernel's accounting of the child
+    double first_frame_rss_mb = -1;  // the peak so far when the first frame was shown
 };
 
 bool run_once(const std::string &probe, Sample &sample)
@@ -65,6 +66,8 @@ bool run_once(const std::string &probe, Sample &sample)
     }
     sample.first_frame_ms = std::atoll(text.c_str() + at + std::strlen("BENCH first_frame_ns=")) / 1e6;
     sample.peak_rss_mb = usage.ru_maxrss / 1024.0;
+    if (const auto rss = text.find("peak_rss_kb=", at); rss != std::string::npos)
+        sample.first_frame_rss_mb = std::atoll(text.c_str() + rss + std::strlen("peak_rss_kb=")) / 1024.0;
     return true;
 }
 
@@ -98,7 +101,7 @@ int main(int argc, char *argv[])
     for (int i = 2; i < argc; ++i)
         names.emplace_back(argv[i]);
     const size_t count = names.size();
-    std::vector<std::vector<double>> times(count), memory(count);
+    std::vector<std::vector<double>> times(count), memory(count), first_memory(count);
     int failures = 0;
     for (int i = 0; i < runs; ++i) {
         for (size_t p = 0; p < count; ++p) {
@@ -109,18 +112,22 @@ int main(int argc, char *argv[])
             }
             times[p].push_back(sample.first_frame_ms);
             memory[p].push_back(sample.peak_rss_mb);
+            first_memory[p].push_back(sample.first_frame_rss_mb);
         }
     }
-    std::printf("%-24s %10s %10s %10s %14s %10s %10s\n", "probe", "min ms", "median ms", "max ms", "peak RSS MB",
-                "time/bare", "mem/bare");
+    // Two peaks: the run's (the output's device probe comes just after the first frame) and the
+    // one the first frame was shown with, the start-up's own.
+    std::printf("%-24s %10s %10s %10s %10s %10s %10s %10s %10s\n", "probe", "min ms", "median ms", "max ms", "peak MB",
+                "1st fr MB", "time/bare", "peak/bare", "1st/bare");
     for (size_t p = 0; p < count; ++p) {
         if (times[p].empty())
             continue;
-        std::printf("%-24s %10.1f %10.1f %10.1f %14.1f", names[p].substr(names[p].find_last_of('/') + 1).c_str(),
+        std::printf("%-24s %10.1f %10.1f %10.1f %10.1f %10.1f", names[p].substr(names[p].find_last_of('/') + 1).c_str(),
                     *std::min_element(times[p].begin(), times[p].end()), median(times[p]),
-                    *std::max_element(times[p].begin(), times[p].end()), median(memory[p]));
+                    *std::max_element(times[p].begin(), times[p].end()), median(memory[p]), median(first_memory[p]));
         if (p > 0 && !times[0].empty())
-            std::printf(" %10.2f %10.2f", median(times[p]) / median(times[0]), median(memory[p]) / median(memory[0]));
+            std::printf(" %10.2f %10.2f %10.2f", median(times[p]) / median(times[0]), median(memory[p]) / median(memory[0]),
+                        median(first_memory[p]) / median(first_memory[0]));
         std::printf("\n");
         if (p > 1)
             std::printf("%24s (%s)\n", "", names[p].c_str());

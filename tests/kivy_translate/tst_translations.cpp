@@ -1,5 +1,6 @@
 #include "appcode/services/shell_state.h"
 #include "kivy_translate/kvtranslate.h"
+#include "kivy_translate/language_code.h"
 #include "kivy_translate/mo_catalogue.h"
 #include "main_app.h"
 #include "translations/translations.h"
@@ -261,6 +262,8 @@ private slots:
     void specific_folder_answers_first_and_general_fills_in();
     void failed_switch_keeps_the_previous_language_data();
     void failed_switch_keeps_the_previous_language();
+    void plain_language_codes_data();
+    void plain_language_codes();
 };
 
 void TestLanguageLookup::language_directories_data()
@@ -293,6 +296,47 @@ void TestLanguageLookup::specific_folder_answers_first_and_general_fills_in()
     QCOMPARE(Trans::_("Close"), QStringLiteral("Close (US)"));
     QCOMPARE(Trans::_("Save"), QStringLiteral("Save (plain)"));
     QCOMPARE(Trans::_("Not in any catalogue"), QStringLiteral("Not in any catalogue"));
+}
+
+void TestLanguageLookup::plain_language_codes_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("plain");
+    const QList<std::pair<const char *, bool>> rows{
+        {"pl", true},
+        {"de_DE", true},
+        {"en_US.ISO8859-1", true},
+        {"sr@latin", true},
+        {"de_DE.UTF-8@euro", true},
+        {"es_419", true},
+        {"abcdefgh", true},
+        {"", false},
+        {"p", false},
+        {"abcdefghi", false},
+        {"de_", false},
+        {"de_D", false},
+        {"de_DEUT", false},
+        {"de.", false},
+        {"de@", false},
+        {"de.UTF_8", false},
+        {"de@euro.UTF-8", false},
+        {"de-DE", false},
+        {"de DE", false},
+        {"../locale/de", false},
+        {"de/DE", false},
+        {"de\n", false},
+        {"de.123456789012345678901", false},
+        {"\u0105\u0119", false},
+    };
+    for (const auto &[code, plain] : rows)
+        QTest::newRow(code[0] ? code : "empty") << QString::fromUtf8(code) << plain;
+}
+
+void TestLanguageLookup::plain_language_codes()
+{
+    QFETCH(QString, code);
+    QFETCH(bool, plain);
+    QCOMPARE(is_plain_language_code(code), plain);
 }
 
 void TestLanguageLookup::failed_switch_keeps_the_previous_language_data()

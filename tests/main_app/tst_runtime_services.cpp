@@ -5,6 +5,7 @@
 #include "appcode/playing/click_engine.h"
 #include "appcode/services/shell_state.h"
 #include "appcode/utils/android_platform.h"
+#include "appcode/utils/clickers/legacy_clicker.h"
 #include "appcode/utils/decorators.h"
 #include "appcode/utils/footswitch/init_footswitch.h"
 #include "appcode/utils/network/network.h"
@@ -117,6 +118,7 @@ private slots:
     void close_request_stops_then_destroys_engine();
     void init_clickers_replaces_engine_held_by_tab();
     void failed_engine_rebuild_is_shown_and_leaves_an_engine();
+    void missing_engine_found_after_first_frame_gives_way_to_fallback();
 
     void pause_stops_only_on_android_and_playing_tabs_data();
     void pause_stops_only_on_android_and_playing_tabs();
@@ -352,6 +354,27 @@ void TestRuntimeServices::failed_engine_rebuild_is_shown_and_leaves_an_engine()
     QCoreApplication::processEvents();
     QVERIFY2(out.finish().contains("Errors: native click engine unavailable"), "the failure reaches show_error");
     app->AudioClickerClass->stop();  // a working object, never a crash
+}
+
+void TestRuntimeServices::missing_engine_found_after_first_frame_gives_way_to_fallback()
+{
+    make_app("linux");  // the native engine's library is not beside the test program
+    app->set_preferences({{"legacy_clicker_engine", false}});
+    MetronomeTabbedPanelItem tab;
+    StdoutCapture out;
+    app->_init_clickers();  // start-up's build: the library is left for the first frame
+    QCOMPARE(app->AudioClickerClass->name(), QStringLiteral("PortAudio Zeltoclicker"));
+    QCOMPARE(tab.engine(), app->AudioClickerClass);
+
+    app->clicker_host().open_output();  // what the first frame does
+    QCoreApplication::processEvents();
+    const QString printed = out.finish();
+    QVERIFY(std::dynamic_pointer_cast<LegacyClicker>(app->AudioClickerClass));
+    QCOMPARE(tab.engine(), app->AudioClickerClass);  // the tab plays on the fallback
+    QVERIFY2(printed.contains("PortAudio Zeltoclicker unavailable, using Legacy Zeltoclicker\n"), qPrintable(printed));
+    QVERIFY2(!printed.contains("Errors:"), "start-up shows nothing on screen, as when found at the build");
+    app->clicker_host().open_output();  // once replaced, a second call changes nothing
+    QVERIFY(std::dynamic_pointer_cast<LegacyClicker>(app->AudioClickerClass));
 }
 
 void TestRuntimeServices::pause_stops_only_on_android_and_playing_tabs_data()

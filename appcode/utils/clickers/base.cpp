@@ -70,7 +70,15 @@ void ZeltoClickerBase::initialize(const ClickEngineSetup &setup)
 {
     report(" ON");
     release_backend();  // the live object set up again: its old engine goes first, stream and all
-    _load_backend(setup.debug, setup.open_output_later);
+    if (setup.open_output_later) {
+        // The library pulls in the audio system's libraries, which the window's first frame does
+        // not need: loaded with the output.
+        load_pending_ = true;
+        pending_sample_name_ = setup.sample_name;
+        output_debug_ = setup.debug;
+        return;
+    }
+    _load_backend(setup.debug, false);
     _pass_audiofiles_to_backend(setup.sample_name);
 }
 
@@ -116,6 +124,7 @@ void ZeltoClickerBase::_pass_audiofiles_to_backend(const QString &sample_name)
 void ZeltoClickerBase::release_backend()
 {
     BeatPump::instance().remove_source(queue_.get());
+    load_pending_ = false;
     output_pending_ = false;
     if (!ClickerAudio)
         return;
@@ -160,20 +169,28 @@ void ZeltoClickerBase::set_division(int division)
         check(api_->setDivision(ClickerAudio, division), "setDivision", division);
 }
 
-void ZeltoClickerBase::open_output()
+bool ZeltoClickerBase::open_output()
 {
-    if (!ClickerAudio || !output_pending_)
-        return;
-    output_pending_ = false;
-    api_->initializeAudio(ClickerAudio, output_debug_ ? 1 : 0);
+    if (load_pending_) {
+        load_pending_ = false;
+        _load_backend(output_debug_, true);
+        _pass_audiofiles_to_backend(pending_sample_name_);
+    }
+    if (!ClickerAudio)
+        return false;
+    if (output_pending_) {
+        output_pending_ = false;
+        api_->initializeAudio(ClickerAudio, output_debug_ ? 1 : 0);
+    }
+    return true;
 }
 
 void ZeltoClickerBase::start(int bpm, const QList<int> &clicks_params, int division)
 {
+    open_output();  // a play that comes before the window's first frame loads and opens it here
     start_failed_ = !ClickerAudio;
     if (!ClickerAudio)
         return;
-    open_output();  // a play that comes before the window's first frame opens it here
     report(" starting");
     // Through the virtual setters, so a platform class's own version applies.
     set_clicks(clicks_params);

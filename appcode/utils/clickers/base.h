@@ -43,11 +43,13 @@ public:
     void set_bpm(int value) override;
     void set_clicks(const QList<int> &clicks_params) override;
     void set_division(int division) override;
-    void open_output() override;
+    bool open_output() override;
     bool start_failed() const override { return start_failed_; }
 
     // Whether a native engine object stands behind this wrapper.
     bool has_backend() const { return ClickerAudio != nullptr; }
+    // Whether the native engine is still to be loaded, at open_output() or the first start.
+    bool backend_pending() const { return load_pending_; }
     std::size_t beats_dropped() const { return queue_->dropped(); }
 
     // The native engine's beat callback, on the audio thread: queues the event and nothing else.
@@ -89,6 +91,8 @@ private:
     QString name_;
     const ZeltoclickerPaApi *api_ = nullptr;
     ZeltoclickerPaEngine *ClickerAudio = nullptr;  // the only reference the program keeps
+    bool load_pending_ = false;                    // the library and engine are still to be loaded
+    QString pending_sample_name_;                  // the sound set they will get
     bool output_pending_ = false;                  // the engine exists but has not opened its output yet
     bool output_debug_ = false;
     bool start_failed_ = false;

@@ -21,17 +21,22 @@ ClickEngineKind choose_click_engine(const QString &device, bool legacy_clicker_e
     return ClickEngineKind::Legacy;
 }
 
+std::shared_ptr<ClickEngine> fallback_for(const ClickEngine &native, const ClickEngineSetup &setup)
+{
+    // A metronome that stays silent is worse than a coarser one.
+    print_line(native.name() + QStringLiteral(" unavailable, using ") + QString::fromLatin1(LegacyClicker::display_name));
+    return LegacyClicker::create(setup);
+}
+
 std::shared_ptr<ClickEngine> get_best_clicker(const ClickEngineSetup &setup)
 {
     const ClickEngineKind kind = choose_click_engine(setup.device, setup.legacy_clicker_engine);
     if (kind != ClickEngineKind::Legacy) {
         try {
             std::shared_ptr<ZeltoClicker> engine = ZeltoClicker::create(kind, setup);
-            if (engine->has_backend())
+            if (engine->has_backend() || engine->backend_pending())
                 return engine;
-            // A metronome that stays silent is worse than a coarser one.
-            print_line(engine->name() + QStringLiteral(" unavailable, using ")
-                       + QString::fromLatin1(LegacyClicker::display_name));
+            return fallback_for(*engine, setup);
         } catch (const std::exception &e) {
             print_line(QStringLiteral("cannot create click engine: ") + QString::fromUtf8(e.what()));
         }

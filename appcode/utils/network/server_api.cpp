@@ -139,11 +139,17 @@ void ServerRequest::cancel()
         reply_->abort();  // its finished handler sees the mark and runs no handler
 }
 
-ServerApi::ServerApi(Host host, QObject *parent)
-    : QObject(parent), host_(std::move(host)), network_(new QNetworkAccessManager(this))
+ServerApi::ServerApi(Host host, QObject *parent) : QObject(parent), host_(std::move(host)) {}
+
+QNetworkAccessManager &ServerApi::network()
 {
-    // Credentials travel in headers: a redirect must never carry them to another host.
-    network_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    // Made with the first request: most runs never go online, and the manager costs the start-up.
+    if (!network_) {
+        network_ = new QNetworkAccessManager(this);
+        // Credentials travel in headers: a redirect must never carry them to another host.
+        network_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    }
+    return *network_;
 }
 
 ServerApi::~ServerApi()
@@ -242,7 +248,7 @@ void ServerApi::send_request(const QString &endpoint, const QByteArray &method, 
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);  // always: the headers carry the login token
     network_request.setSslConfiguration(tls);
 
-    QNetworkReply *reply = network_->sendCustomRequest(network_request, method, body_text);
+    QNetworkReply *reply = network().sendCustomRequest(network_request, method, body_text);
     request->reply_ = reply;
     requests_.push_back(request);
     if (requests_.size() == 1)

@@ -169,7 +169,9 @@ private:
     void finish(const std::shared_ptr<ServerRequest> &request);
     void open_popup(ServerRequest &request);
 
+    QNetworkAccessManager &network();
+
     Host host_;
-    QNetworkAccessManager *network_;
+    QNetworkAccessManager *network_ = nullptr;
     std::vector<std::shared_ptr<ServerRequest>> requests_;
 };

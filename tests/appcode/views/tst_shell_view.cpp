@@ -39,6 +39,8 @@ private slots:
     void every_visit_makes_a_new_screen();
     void unknown_key_or_second_open_leaves_hub_usable();
     void back_control_stands_out_on_the_dark_screen();
+    void a_fade_holds_off_every_finger_data();
+    void a_fade_holds_off_every_finger();
 
     void show_error_from_worker_thread_lands_on_gui_thread();
     void error_overlays_stack_swallow_touches_and_close_by_their_button();
@@ -210,6 +212,40 @@ void TestShellView::back_control_stands_out_on_the_dark_screen()
         for (int x = int(area.left()); x < int(area.right()); ++x)
             brightest = std::max(brightest, qGray(shot.pixel(x, y)));
     QVERIFY2(brightest > 160, qPrintable(QString("the back glyph peaks at grey %1").arg(brightest)));
+}
+
+void TestShellView::a_fade_holds_off_every_finger_data()
+{
+    QTest::addColumn<bool>("beside_another");
+    QTest::newRow("one finger") << false;
+    QTest::newRow("a second finger beside one on the veil") << true;
+}
+
+void TestShellView::a_fade_holds_off_every_finger()
+{
+    QFETCH(bool, beside_another);
+    window->resize(480, 320);
+    QTRY_COMPARE(window->contentItem()->size(), QSizeF(480, 320));
+    static QPointingDevice *touch_screen = QTest::createTouchDevice(QInputDevice::DeviceType::TouchScreen);
+    auto *metronome = find<HubPlayingTab>("tab_metronome");
+    QQuickItem *plus = find("button_metronome_plus");
+    QVERIFY(metronome && plus);
+    const QPoint on_plus = plus->mapToScene({plus->width() / 2, plus->height() / 2}).toPoint();
+    const QPoint elsewhere(300, 300);
+    const int tempo = metronome->state()->current_tempo();
+    ScreenHelper::instance()->open("screen_about");
+    QVERIFY2(find("sm")->property("busy").toBool(), "the fade has only begun");
+
+    if (beside_another) {
+        QTest::touchEvent(window, touch_screen).press(0, elsewhere);
+        QTest::touchEvent(window, touch_screen).stationary(0).press(1, on_plus);
+        QTest::touchEvent(window, touch_screen).stationary(0).release(1, on_plus);
+        QTest::touchEvent(window, touch_screen).release(0, elsewhere);
+    } else {
+        QTest::touchEvent(window, touch_screen).press(1, on_plus);
+        QTest::touchEvent(window, touch_screen).release(1, on_plus);
+    }
+    QCOMPARE(metronome->state()->current_tempo(), tempo);
 }
 
 void TestShellView::show_error_from_worker_thread_lands_on_gui_thread()

@@ -131,7 +131,8 @@ void TestClickerPa::beats_light_the_row_and_retune_changes_rate()
     BeatPump::instance().set_router(router);
 
     std::shared_ptr<ZeltoClicker> engine = make_engine(build_top, open_output_later);
-    QVERIFY(engine->has_backend());
+    // Left for later, the library itself is loaded with the output.
+    QCOMPARE(engine->has_backend(), !open_output_later);
     QCOMPARE(engine->name(), QStringLiteral("PortAudio Zeltoclicker"));
     const StopOnExit stop_on_exit{engine};
     JackProbe probe;

@@ -231,17 +231,20 @@ void TestClickerWrapper::output_left_for_later_opens_once_data()
     QTest::addColumn<bool>("debug");
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QStringList>("expected");  // %1 is the engine's id
+    // Made, called back and given its sounds before its device is probed.
+    const QStringList loaded{"create", "setCallback", "assignFloatAudio 1 first 0.25 of 64",
+                             "assignFloatAudio 2 first 0.5 of 64", "assignFloatAudio 3 first 0.75 of 64"};
     const QStringList started{"setClicks 1", "setBPM 120", "setDivision 4", "startMetronome"};
     const QStringList released{"destroyAudio %1", "release %1"};
     QTest::newRow("opened once the window is up")
         << false << QStringList{"open", "open", "start", "stop", "destroy"}
-        << QStringList{"initializeAudio %1 debug 0"} + started + QStringList{"stopMetronome"} + released;
+        << loaded + QStringList{"initializeAudio %1 debug 0"} + started + QStringList{"stopMetronome"} + released;
     QTest::newRow("a play before that opens it first")
         << false << QStringList{"start", "open", "stop", "destroy"}
-        << QStringList{"initializeAudio %1 debug 0"} + started + QStringList{"stopMetronome"} + released;
-    QTest::newRow("closed before it ever opened") << false << QStringList{"destroy", "open", "start"} << released;
+        << loaded + QStringList{"initializeAudio %1 debug 0"} + started + QStringList{"stopMetronome"} + released;
+    QTest::newRow("closed before it ever opened") << false << QStringList{"destroy", "open", "start"} << QStringList{};
     QTest::newRow("debug lines asked for at creation")
-        << true << QStringList{"open"} << QStringList{"initializeAudio %1 debug 1"};
+        << true << QStringList{"open"} << loaded + QStringList{"initializeAudio %1 debug 1"};
 }
 
 void TestClickerWrapper::output_left_for_later_opens_once()
@@ -250,11 +253,10 @@ void TestClickerWrapper::output_left_for_later_opens_once()
     QFETCH(QStringList, steps);
     QFETCH(QStringList, expected);
     const auto engine = FakeClicker::create(debug, true);
-    const QString id = QString::number(fake::engines_made);
-    // Made, called back and given its sounds, but no device is probed yet.
-    QCOMPARE(fake::calls, (QStringList{"create", "setCallback", "assignFloatAudio 1 first 0.25 of 64",
-                                       "assignFloatAudio 2 first 0.5 of 64", "assignFloatAudio 3 first 0.75 of 64"}));
-    fake::calls.clear();
+    // Nothing is loaded or made yet: the library waits with the output.
+    QVERIFY(fake::calls.isEmpty());
+    QVERIFY(!engine->has_backend() && engine->backend_pending());
+    const QString id = QString::number(fake::engines_made + 1);
     for (const QString &step : steps) {
         if (step == "open")
             engine->open_output();

@@ -142,6 +142,8 @@ private slots:
     void layout_starts_with_its_ids_and_texts();
     void plus_press_steps_and_release_anywhere_ends_the_hold_data();
     void plus_press_steps_and_release_anywhere_ends_the_hold();
+    void touch_buttons_take_their_own_finger_data();
+    void touch_buttons_take_their_own_finger();
     void play_press_drives_the_engine();
     void beats_field_press_and_plus_rebuild_the_dots();
     void triangle_presses_reach_their_own_field_data();

@@ -46,6 +46,12 @@ QList<int> strengths_of(QQuickItem *row)
         out << dot->strength();
     return out;
 }
+
+QPointingDevice *touch_screen()
+{
+    static QPointingDevice *device = QTest::createTouchDevice(QInputDevice::DeviceType::TouchScreen);
+    return device;
+}
 }  // namespace
 
 void TestMetronomeView::init()
@@ -172,6 +178,114 @@ void TestMetronomeView::plus_press_steps_and_release_anywhere_ends_the_hold()
     QCOMPARE(tab->state()->current_tempo(), expected);
     QCOMPARE(window->findChild<QQuickItem *>("label_metronome_current_tempo")->property("text").toString(),
              QString::number(expected));
+}
+
+void TestMetronomeView::touch_buttons_take_their_own_finger_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("rest_on");  // where another finger lies the whole time; empty: none
+    QTest::addColumn<bool>("slide_off");   // the finger leaves the button before it lifts
+    QTest::addColumn<double>("held");      // seconds the finger stays down
+    QTest::addColumn<int>("tempo");
+    QTest::addColumn<int>("change_by");
+    QTest::addColumn<int>("tab");
+    QTest::newRow("plus, one finger") << "button_metronome_plus"
+                                      << "" << false << 0.0 << 121 << 1 << 0;
+    QTest::newRow("minus held, one finger") << "button_metronome_minus"
+                                            << "" << false << 1.05 << 114 << 1 << 0;
+    QTest::newRow("change by, one finger") << "button_metronome_change_by"
+                                           << "" << false << 0.0 << 120 << 5 << 0;
+    QTest::newRow("tab header, one finger") << "header_tab_concert"
+                                            << "" << false << 0.0 << 120 << 1 << 1;
+    QTest::newRow("plus held, a finger on the footer's free space") << "button_metronome_plus"
+                                                                    << "footer_gap" << false << 1.05 << 126 << 1 << 0;
+    QTest::newRow("minus, a finger on the tempo field") << "button_metronome_minus"
+                                                        << "label_metronome_current_tempo" << false << 0.0 << 119 << 1 << 0;
+    QTest::newRow("plus, a finger on the shown tab's header") << "button_metronome_plus"
+                                                              << "header_tab_metronome" << false << 0.0 << 121 << 1 << 0;
+    // The resting finger is a press of its own: lifted last over "change by", it toggles the step.
+    QTest::newRow("minus, a finger on change by") << "button_metronome_minus"
+                                                  << "button_metronome_change_by" << false << 0.0 << 119 << 5 << 0;
+    QTest::newRow("change by, a finger on the tempo field")
+        << "button_metronome_change_by"
+        << "label_metronome_current_tempo" << false << 0.0 << 120 << 5 << 0;
+    QTest::newRow("tab header, a finger on the plus button") << "header_tab_concert"
+                                                             << "button_metronome_plus" << false << 0.0 << 121 << 1 << 1;
+    // Hidden with its tab while the finger lies on it, a button takes no click from the lift.
+    QTest::newRow("tab header, a finger on change by") << "header_tab_concert"
+                                                       << "button_metronome_change_by" << false << 0.0 << 120 << 1 << 1;
+    // Lifted elsewhere: no click; a held plus stops with the lift.
+    QTest::newRow("plus slid off") << "button_metronome_plus"
+                                   << "" << true << 0.0 << 121 << 1 << 0;
+    QTest::newRow("change by slid off") << "button_metronome_change_by"
+                                        << "" << true << 0.0 << 120 << 1 << 0;
+    QTest::newRow("tab header slid off") << "header_tab_concert"
+                                         << "" << true << 0.0 << 120 << 1 << 0;
+    QTest::newRow("change by slid off, a finger on the tempo field")
+        << "button_metronome_change_by"
+        << "label_metronome_current_tempo" << true << 0.0 << 120 << 1 << 0;
+}
+
+void TestMetronomeView::touch_buttons_take_their_own_finger()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, rest_on);
+    QFETCH(bool, slide_off);
+    QFETCH(double, held);
+    QFETCH(int, tempo);
+    QFETCH(int, change_by);
+    QFETCH(int, tab);
+    auto *metronome = load(QSize(480, 320));
+    QVERIFY(metronome);
+    auto *pressed = window->findChild<QQuickItem *>(button);
+    QVERIFY(pressed);
+    const QPoint footer_gap = point_in(window->findChild<QQuickItem *>("layout_metronome_footer"), 0.62, 0.5);
+    auto place_of = [&](const QString &name) {
+        return name == "footer_gap" ? footer_gap : centre_of(window->findChild<QQuickItem *>(name));
+    };
+    QPointingDevice *device = touch_screen();
+    const int resting = 0;
+    const int tapping = 1;
+    // One event from the screen: the tapping finger does what it does, the resting one lies still.
+    auto touch = [&](QEventPoint::State state, QPoint at) {
+        QTest::QTouchEventSequence event = QTest::touchEvent(window, device, false);
+        if (!rest_on.isEmpty())
+            event.stationary(resting);
+        if (state == QEventPoint::Pressed)
+            event.press(tapping, at);
+        else if (state == QEventPoint::Updated)
+            event.move(tapping, at);
+        else
+            event.release(tapping, at);
+        event.commit();
+    };
+
+    // The fingers lift before any check, so that a failure leaves none down for the next row.
+    if (!rest_on.isEmpty())
+        QTest::touchEvent(window, device).press(resting, place_of(rest_on));
+    touch(QEventPoint::Pressed, centre_of(pressed));
+    const bool down_on_press = pressed->property("down").toBool();
+    fx->clock.advance(held);
+    QPoint lift_at = centre_of(pressed);
+    bool down_off_the_button = false;
+    if (slide_off) {
+        lift_at = footer_gap;
+        touch(QEventPoint::Updated, lift_at);
+        // Moves reach the items with the next frame.
+        down_off_the_button = !QTest::qWaitFor([&] { return !pressed->property("down").toBool(); });
+    }
+    touch(QEventPoint::Released, lift_at);
+    const bool down_after_the_lift = pressed->property("down").toBool();
+    if (!rest_on.isEmpty())
+        QTest::touchEvent(window, device).release(resting, place_of(rest_on));
+    QVERIFY(down_on_press);
+    QVERIFY(!down_off_the_button);
+    QVERIFY(!down_after_the_lift);
+    fx->clock.advance(2.0);  // no hold goes on after the lift
+
+    QCOMPARE(metronome->state()->current_tempo(), tempo);
+    QCOMPARE(metronome->change_by(), change_by);
+    QCOMPARE(window->findChild<QObject *>("hub")->property("current_index").toInt(), tab);
 }
 
 void TestMetronomeView::play_press_drives_the_engine()
