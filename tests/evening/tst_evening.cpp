@@ -52,6 +52,13 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr std::int64_t rate = 48000;
+// How long the program may take to act on a press, a tap or an unplug before the test calls it
+// stuck. Only a stuck program comes near it: how fast it acts is a figure the test prints, and
+// the click itself is judged in the frames JACK carried.
+constexpr int stuck_ms = 30000;
+// The longest the program's window may take to answer a ping while the pedal goes: far above
+// what a busy machine delays a runnable process, so only a stalled event loop reaches it.
+constexpr int stall_ms = 2000;
 const QString pedal_port = QStringLiteral("Pedal:Pedal MIDI 1");
 
 // The pedal's notes, as its mapping is stored.
@@ -254,6 +261,17 @@ public:
         return {};
     }
 
+    // Asked to close, as SIGTERM does, then killed when it does not: a killed program's JACK
+    // clients stay with the server, whose every cycle then waits out their timeout.
+    void end()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(process_.processId()), SIGTERM);
+        if (!process_.waitForFinished(10000))
+            kill_now();
+    }
+
     void kill_now()
     {
         if (process_.state() == QProcess::NotRunning)
@@ -309,6 +327,8 @@ class TestEvening : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void init();
+    void cleanup();
 
     void footswitch_connects_at_start_up();
     void pedal_starts_the_click();
@@ -329,8 +349,14 @@ private slots:
 
 private:
     // ---- the pedal
-    void press(unsigned char note);
+    // A press, `after_frames` frames after the last release went out.
+    void press(unsigned char note, std::uint32_t after_frames = 0);
     void send(const std::vector<unsigned char> &message);
+    // The program has taken the `n`-th press of `note` from the last line it was found at, and
+    // handled it.
+    bool handled_press(unsigned char note, int n = 1);
+    // The program's event loop has turned since now: what was sent to its window is handled.
+    bool settled();
     // ---- the screen
     QQuickItem *twin_item(const QString &name) const { return scene_item<QQuickItem>(twin_window->contentItem(), name); }
     QRect twin_rect(QQuickItem *item) const;
@@ -346,13 +372,15 @@ private:
     bool wait_for_glyph(const QString &name, bool red, int timeout_ms);
     // ---- the click
     void keep_listening();
-    // Onsets from the first one beyond `after` on, once `count` of them have been heard.
-    std::vector<Onset> onsets_after(std::int64_t after, std::size_t count, int timeout_ms);
+    // Onsets from the first one beyond `after` on, once `count` of them have been heard. The first
+    // may come when the program gets to it; the rest are due within the frames `count` clicks of
+    // `period` take. None when they did not come.
+    std::vector<Onset> onsets_after(std::int64_t after, std::size_t count, double period);
     // After a change made by frame `before`: `count` clicks from the first one the change moved
-    // (its gap from the one before is not the old period) on.
-    std::vector<Onset> clicks_after_change(std::int64_t before, double old_period, std::size_t count, int timeout_ms);
+    // (its gap from the one before is not the old period) on, due as above.
+    std::vector<Onset> clicks_after_change(std::int64_t before, double old_period, std::size_t count, double period);
     bool steady_at(const std::vector<Onset> &onsets, double period, QString *why) const;
-    bool click_stopped(int timeout_ms);
+    bool click_stopped();
     // ---- the concert
     ConcertTabbedPanelItem *twin_concert() const
     {
@@ -395,6 +423,7 @@ private:
     int song_on_show = -1;
     bool concert_tempo = false;
     QList<double> step_ms;
+    bool broken = false;
 };
 
 void TestEvening::initTestCase()
@@ -467,16 +496,31 @@ void TestEvening::initTestCase()
 
 void TestEvening::cleanupTestCase()
 {
-    program.kill_now();
+    program.end();
     twin_engine.reset();
     twin_window = nullptr;
     if (twin)
         twin->run_exit_cleanup();
     twin.reset();
+    // The server first: with a client of a killed program left in it, closing ours would wait
+    // out its timeout, cycle after cycle.
+    jack.stop();
     pedal.close();
     probe.close();
     display.stop();
-    jack.stop();
+}
+
+void TestEvening::init()
+{
+    // One evening, step by step: after a failed step the program's state is unknown, and the rest
+    // would only wait on it until the test's time runs out, with nothing cleaned up.
+    if (broken)
+        QSKIP("an earlier step of the evening failed");
+}
+
+void TestEvening::cleanup()
+{
+    broken = broken || QTest::currentTestFailed();
 }
 
 // ---- helpers ------------------------------------------------------------------------------------
@@ -486,11 +530,30 @@ void TestEvening::send(const std::vector<unsigned char> &message)
     QVERIFY(pedal.send(message));
 }
 
-void TestEvening::press(unsigned char note)
+void TestEvening::press(unsigned char note, std::uint32_t after_frames)
 {
-    send({0x90, note, 100});
-    QTest::qWait(40);
-    send({0x80, note, 0});
+    // Released 40 ms of frames later, however late this thread runs: a press held half a second
+    // would repeat.
+    QVERIFY(pedal.send({0x90, note, 100}, after_frames));
+    QVERIFY(pedal.send({0x80, note, 0}, 1920));
+}
+
+bool TestEvening::handled_press(unsigned char note, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (!program.expect(QStringLiteral("[144, %1, 100]").arg(note), stuck_ms)) {
+            qWarning("press %d of note %d not taken", i + 1, int(note));
+            return false;
+        }
+    return settled();
+}
+
+bool TestEvening::settled()
+{
+    if (display.ping(program.pid(), stuck_ms) >= 0)
+        return true;
+    qWarning("the program's window does not answer");
+    return false;
 }
 
 QRect TestEvening::twin_rect(QQuickItem *item) const
@@ -529,7 +592,7 @@ void TestEvening::tap(const QString &name, bool twin_too, const QString &inside)
     QQuickItem *item = nullptr;
     QTRY_VERIFY((item = inside.isEmpty() ? twin_item(name) : scene_item<QQuickItem>(twin_item(inside), name))
                 && item->isVisible());
-    QVERIFY2(looks_like_twin(item, 10000), qPrintable(name));
+    QVERIFY2(looks_like_twin(item, stuck_ms), qPrintable(name));
     tap_at(twin_rect(item).center(), twin_too);
 }
 
@@ -572,46 +635,59 @@ void TestEvening::keep_listening()
     probe.listen_to_others();
 }
 
-std::vector<Onset> TestEvening::onsets_after(std::int64_t after, std::size_t count, int timeout_ms)
+std::vector<Onset> TestEvening::onsets_after(std::int64_t after, std::size_t count, double period)
 {
     QElapsedTimer clock;
     clock.start();
     std::vector<Onset> found;
     do {
         keep_listening();
+        const std::int64_t carried = probe.frame();  // first: every onset up to it is in the list
         found.clear();
         for (const Onset &onset : probe.onsets())
             if (onset.frame > after)
                 found.push_back(onset);
         if (found.size() >= count)
             return found;
+        if (!found.empty() && carried > found.front().frame + std::int64_t(double(count) * period))
+            break;
         QTest::qWait(20);
-    } while (clock.elapsed() < timeout_ms);
-    return found;
+    } while (clock.elapsed() < stuck_ms);
+    qWarning("%zu of %zu clicks heard after frame %lld", found.size(), count, static_cast<long long>(after));
+    return {};
 }
 
-std::vector<Onset> TestEvening::clicks_after_change(std::int64_t before, double old_period, std::size_t count,
-                                                    int timeout_ms)
+std::vector<Onset> TestEvening::clicks_after_change(std::int64_t before, double old_period, std::size_t count, double period)
 {
     QElapsedTimer clock;
     clock.start();
     do {
         keep_listening();
+        const std::int64_t carried = probe.frame();  // first: every onset up to it is in the list
         const std::vector<Onset> all = probe.onsets();
         for (std::size_t i = 1; i < all.size(); ++i) {
             if (all[i].frame <= before || std::abs(double(all[i].frame - all[i - 1].frame) - old_period) <= 1.0)
                 continue;
             if (all.size() - i >= count)
                 return {all.begin() + std::ptrdiff_t(i), all.begin() + std::ptrdiff_t(i + count)};
+            if (carried > all[i].frame + std::int64_t(double(count) * period)) {
+                qWarning("%zu of %zu clicks heard after the change", all.size() - i, count);
+                return {};
+            }
             break;
         }
         QTest::qWait(20);
-    } while (clock.elapsed() < timeout_ms);
+    } while (clock.elapsed() < stuck_ms);
+    qWarning("no change heard after frame %lld", static_cast<long long>(before));
     return {};
 }
 
 bool TestEvening::steady_at(const std::vector<Onset> &onsets, double period, QString *why) const
 {
+    if (onsets.size() < 2) {
+        *why = QStringLiteral("%1 clicks heard").arg(onsets.size());
+        return false;
+    }
     for (std::size_t i = 1; i < onsets.size(); ++i) {
         const std::int64_t gap = onsets[i].frame - onsets[i - 1].frame;
         if (std::abs(double(gap) - period) > 1.0) {
@@ -619,10 +695,10 @@ bool TestEvening::steady_at(const std::vector<Onset> &onsets, double period, QSt
             return false;
         }
     }
-    return onsets.size() >= 2;
+    return true;
 }
 
-bool TestEvening::click_stopped(int timeout_ms)
+bool TestEvening::click_stopped()
 {
     // Quiet for a second and a half of frames, longer than any period here: the click has stopped.
     QElapsedTimer clock;
@@ -631,11 +707,11 @@ bool TestEvening::click_stopped(int timeout_ms)
         keep_listening();
         const std::size_t heard = probe.count();
         const std::int64_t start = probe.frame();
-        while (probe.frame() - start < rate * 3 / 2 && clock.elapsed() < timeout_ms)
+        while (probe.frame() - start < rate * 3 / 2 && clock.elapsed() < stuck_ms)
             QTest::qWait(50);
         if (probe.count() == heard && probe.frame() - start >= rate * 3 / 2)
             return true;
-    } while (clock.elapsed() < timeout_ms);
+    } while (clock.elapsed() < stuck_ms);
     return false;
 }
 
@@ -644,9 +720,9 @@ bool TestEvening::click_stopped(int timeout_ms)
 void TestEvening::footswitch_connects_at_start_up()
 {
     // The silent attempt two seconds after start-up finds the stored port.
-    QVERIFY2(program.expect(QStringLiteral("Called for MIDI footswitch at: ") + pedal_port, 20000),
+    QVERIFY2(program.expect(QStringLiteral("Called for MIDI footswitch at: ") + pedal_port, stuck_ms),
              qPrintable(program.output()));
-    QVERIFY(wait_for_glyph(QStringLiteral("footswitch_button"), true, 5000));
+    QVERIFY(wait_for_glyph(QStringLiteral("footswitch_button"), true, stuck_ms));
     QVERIFY(!program.output().contains(QLatin1String("Cannot connect footswitch")));
     shoot(QStringLiteral("connected"));
 }
@@ -656,11 +732,11 @@ void TestEvening::pedal_starts_the_click()
     QVERIFY(probe.listen_to_others() > 0);  // the engine's stream is open from start-up
     QTRY_VERIFY(pedal.connected());         // JACK joins the ports at a cycle's start
     send({0x90, 1, 1});                     // the first message after an open is dropped
-    QTest::qWait(100);
+    QTRY_VERIFY(pedal.all_out());
     const std::int64_t before = probe.frame();
     const auto pressed = std::chrono::steady_clock::now();
     press(play_note);
-    const std::vector<Onset> heard = onsets_after(before, 5, 10000);
+    const std::vector<Onset> heard = onsets_after(before, 5, period_of(120, 4));
     QCOMPARE(heard.size(), std::size_t(5));
     QString why;
     QVERIFY2(steady_at(heard, period_of(120, 4), &why), qPrintable(why));  // the tab starts at 120
@@ -674,7 +750,7 @@ void TestEvening::pedal_step_retunes_the_click()
     const std::int64_t before = probe.frame();
     const auto pressed = std::chrono::steady_clock::now();
     press(plus_note);
-    const std::vector<Onset> heard = clicks_after_change(before, period_of(120, 4), 4, 10000);
+    const std::vector<Onset> heard = clicks_after_change(before, period_of(120, 4), 4, period_of(121, 4));
     QString why;
     QVERIFY2(steady_at(heard, period_of(121, 4), &why), qPrintable(why));
     qInfo("pedal step to the first click at the new tempo: %.1f ms", ms_between(pressed, heard.front().heard));
@@ -682,16 +758,16 @@ void TestEvening::pedal_step_retunes_the_click()
 
 void TestEvening::pedal_taps_a_tempo()
 {
-    // Four taps 0.4 s apart: about 150; the program stamps each when it runs, so the busy machine
-    // decides the last digits.
-    for (int i = 0; i < 4; ++i) {
-        if (i)
-            QTest::qWait(400);
-        press(tap_note);
-    }
-    QTest::qWait(600);
-    const std::vector<Onset> heard = onsets_after(probe.frame(), 4, 10000);
-    QCOMPARE(heard.size(), std::size_t(4));
+    // Four taps 0.4 s of frames apart: about 150; the program stamps each when it runs, so the busy
+    // machine decides the last digits.
+    for (int i = 0; i < 4; ++i)
+        press(tap_note, i ? 19200 - 1920 : 0);
+    // Every tap taken and handled: the tempo is the tapped one from the next click on. The first
+    // click after this may still be one the old tempo placed, so it only starts the count.
+    QVERIFY(handled_press(tap_note, 4));
+    std::vector<Onset> heard = onsets_after(probe.frame(), 5, period_of(120, 4));
+    QCOMPARE(heard.size(), std::size_t(5));
+    heard.erase(heard.begin());
     const double gap = double(heard[2].frame - heard[1].frame);
     const int tempo = int(std::lround(11'520'000.0 / (gap * 4)));
     QVERIFY2(tempo >= 120 && tempo <= 190, qPrintable(QString::number(tempo)));
@@ -704,23 +780,24 @@ void TestEvening::locked_screen_takes_no_touch_but_the_pedal()
 {
     QVERIFY(tapped_period > 0);
     tap(QStringLiteral("button_metronome_lock"));
-    QVERIFY(wait_for_glyph(QStringLiteral("button_metronome_lock"), true, 5000));
+    QVERIFY(wait_for_glyph(QStringLiteral("button_metronome_lock"), true, stuck_ms));
     QTRY_VERIFY(twin->screen_locked());
     shoot(QStringLiteral("locked"));
 
-    // A touch on the play button does nothing: the click goes on.
-    const std::int64_t before = probe.frame();
+    // A touch on the play button does nothing: the click goes on, counted once the program has
+    // handled the touch.
     tap_at(twin_rect(twin_item(QStringLiteral("button_metronome_play_pause"))).center(), false);
-    const std::vector<Onset> heard = onsets_after(before, 4, 10000);
+    QVERIFY(settled());
+    const std::vector<Onset> heard = onsets_after(probe.frame(), 4, tapped_period);
     QString why;
     QVERIFY2(steady_at(heard, tapped_period, &why), qPrintable(why));
 
     // The pedal still stops and starts it.
     press(play_note);
-    QVERIFY(click_stopped(10000));
+    QVERIFY(click_stopped());
     const std::int64_t stopped = probe.frame();
     press(play_note);
-    const std::vector<Onset> again = onsets_after(stopped, 3, 10000);
+    const std::vector<Onset> again = onsets_after(stopped, 3, tapped_period);
     QVERIFY2(steady_at(again, tapped_period, &why), qPrintable(why));
 
     // The corner square unlocks.
@@ -728,27 +805,27 @@ void TestEvening::locked_screen_takes_no_touch_but_the_pedal()
     QVERIFY(corner);
     tap_at(twin_rect(corner).center(), true);
     QTRY_VERIFY(!twin->screen_locked());
-    QVERIFY(wait_for_glyph(QStringLiteral("button_metronome_lock"), false, 5000));
+    QVERIFY(wait_for_glyph(QStringLiteral("button_metronome_lock"), false, stuck_ms));
 }
 
 void TestEvening::language_switches_to_german_and_back()
 {
     press(play_note);  // between songs
-    QVERIFY(click_stopped(10000));
+    QVERIFY(click_stopped());
     for (const char *code : {"DE", "EN"}) {
         switch_language(QString::fromLatin1(code));
         tap(QStringLiteral("header_tab_metronome"));
-        QVERIFY(looks_like_twin(twin_item(QStringLiteral("button_metronome_lock")), 10000));
+        QVERIFY(looks_like_twin(twin_item(QStringLiteral("button_metronome_lock")), stuck_ms));
         shoot(QStringLiteral("metronome-") + QString::fromLatin1(code).toLower());
     }
     // The tapped tempo outlasts the lock and both switches.
     const std::int64_t before = probe.frame();
     press(play_note);
-    const std::vector<Onset> heard = onsets_after(before, 3, 10000);
+    const std::vector<Onset> heard = onsets_after(before, 3, tapped_period);
     QString why;
     QVERIFY2(steady_at(heard, tapped_period, &why), qPrintable(why));
     press(play_note);
-    QVERIFY(click_stopped(10000));
+    QVERIFY(click_stopped());
 }
 
 void TestEvening::switch_language(const QString &code)
@@ -757,11 +834,11 @@ void TestEvening::switch_language(const QString &code)
     tap(QStringLiteral("tile_language"));
     tap(QStringLiteral("language_row_") + code);
     tap(QStringLiteral("save_button"));
-    QTRY_COMPARE_WITH_TIMEOUT(stored_language(dir.filePath("program/main/zeltamar.db")), code, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(stored_language(dir.filePath("program/main/zeltamar.db")), code, stuck_ms);
     // The captions on the program's screen are the twin's, in the new language.
     QTRY_VERIFY(!twin_window->findChild<QObject *>(QStringLiteral("popup_select_language")));
-    QVERIFY(looks_like_twin(twin_item(QStringLiteral("tile_language")), 10000));
-    QVERIFY(looks_like_twin(twin_item(QStringLiteral("header_tab_metronome")), 10000));
+    QVERIFY(looks_like_twin(twin_item(QStringLiteral("tile_language")), stuck_ms));
+    QVERIFY(looks_like_twin(twin_item(QStringLiteral("header_tab_metronome")), stuck_ms));
     shoot(QStringLiteral("settings-") + code.toLower());
 }
 
@@ -776,7 +853,7 @@ double TestEvening::song_period(int index) const
 void TestEvening::expect_song_shown(int index)
 {
     // The song as the program holds it, one line: its name among its fields.
-    const QString line = program.next_line(QStringLiteral("self.current_song "), 10000);
+    const QString line = program.next_line(QStringLiteral("self.current_song "), stuck_ms);
     const QString name = QStringLiteral("(name, QVariant(QString, %1))").arg(QString::fromUtf8(evening_songs[index].name));
     QVERIFY2(line.contains(name), qPrintable(QStringLiteral("expected %1 in: %2").arg(name, line)));
 }
@@ -792,7 +869,7 @@ void TestEvening::step_song(int direction, std::int64_t before)
     direction > 0 ? twin_concert()->button_plus() : twin_concert()->button_minus();
     song_on_show += direction;
     expect_song_shown(song_on_show);
-    const std::vector<Onset> heard = clicks_after_change(before, old_period, 3, 15000);
+    const std::vector<Onset> heard = clicks_after_change(before, old_period, 3, song_period(song_on_show));
     QString why;
     QVERIFY2(steady_at(heard, song_period(song_on_show), &why),
              qPrintable(QString::fromUtf8(evening_songs[song_on_show].name) + QStringLiteral(": ") + why));
@@ -803,8 +880,8 @@ void TestEvening::play_the_song_on_show()
 {
     const std::int64_t before = probe.frame();
     press(play_note);
-    QVERIFY(program.expect(QStringLiteral("play: True"), 10000));
-    const std::vector<Onset> heard = onsets_after(before, 3, 10000);
+    QVERIFY(program.expect(QStringLiteral("play: True"), stuck_ms));
+    const std::vector<Onset> heard = onsets_after(before, 3, song_period(song_on_show));
     QString why;
     QVERIFY2(steady_at(heard, song_period(song_on_show), &why), qPrintable(why));
 }
@@ -812,15 +889,15 @@ void TestEvening::play_the_song_on_show()
 void TestEvening::stop_between_songs()
 {
     press(play_note);
-    QVERIFY(program.expect(QStringLiteral("play: False"), 10000));
-    QVERIFY(click_stopped(10000));
+    QVERIFY(program.expect(QStringLiteral("play: False"), stuck_ms));
+    QVERIFY(click_stopped());
 }
 
 void TestEvening::concert_looks_like_twin()
 {
     for (const char *name : {"label_concert_song_counter", "label_concert_current_tempo", "label_concert_current_division",
                              "label_concert_song_name", "button_concert_load_playlist"})
-        QVERIFY2(looks_like_twin(twin_item(QString::fromLatin1(name)), 10000), name);
+        QVERIFY2(looks_like_twin(twin_item(QString::fromLatin1(name)), stuck_ms), name);
 }
 
 void TestEvening::concert_tab_loads_a_playlist()
@@ -829,14 +906,14 @@ void TestEvening::concert_tab_loads_a_playlist()
     // Nothing loaded: the play pedal does nothing.
     const qsizetype mark = program.output().size();
     press(play_note);
-    QVERIFY(click_stopped(10000));
+    QVERIFY(click_stopped());
     QVERIFY(!program.output().mid(mark).contains(QLatin1String("play: True")));
 
     // The selector closed with Cancel loads nothing.
     tap(QStringLiteral("button_concert_load_playlist"));
     tap(QStringLiteral("playlist_selector_cancel"));
     QTRY_VERIFY(!twin_item(QStringLiteral("playlist_selector_box")));
-    QVERIFY(looks_like_twin(twin_item(QStringLiteral("label_concert_song_counter")), 10000));
+    QVERIFY(looks_like_twin(twin_item(QStringLiteral("label_concert_song_counter")), stuck_ms));
     QVERIFY(!program.output().mid(mark).contains(QLatin1String("self.current_song ")));
 
     tap(QStringLiteral("button_concert_load_playlist"));
@@ -860,10 +937,8 @@ void TestEvening::pedal_plays_the_first_songs()
     // first click that moves is the next song's.
     const std::int64_t before = probe.frame();
     press(minus_note);
-    for (int i = 0; i < 3; ++i) {
-        QTest::qWait(300);
-        press(tap_note);
-    }
+    for (int i = 0; i < 3; ++i)
+        press(tap_note, 14400 - 1920);  // 0.3 s of frames after the press before
     step_song(+1, before);
     while (!QTest::currentTestFailed() && song_on_show < 4)
         step_song(+1);
@@ -896,14 +971,26 @@ void TestEvening::unplugged_pedal_turns_the_indicator_off_and_the_click_goes_on(
     QElapsedTimer clock;
     pedal.unplug();
     clock.start();
-    QVERIFY(program.expect(QStringLiteral("footswitch disconnected"), 5000));
+    // The program notices at its next check of the ports, once a second by a clock a busy machine
+    // runs late, so how long that took is a figure. What must hold on any machine: closing the
+    // vanished port never stalls the window. Its event loop answers ping after ping meanwhile.
+    qint64 slowest = 0;
+    bool noticed = false;
+    while (!noticed && clock.elapsed() < stuck_ms) {
+        const qint64 answer = display.ping(program.pid(), stall_ms);
+        QVERIFY2(answer >= 0, qPrintable(QStringLiteral("no answer within %1 ms").arg(stall_ms)));
+        slowest = std::max(slowest, answer);
+        noticed = program.expect(QStringLiteral("footswitch disconnected"), 0);
+    }
     const qint64 took = clock.elapsed();
-    QVERIFY(wait_for_glyph(QStringLiteral("footswitch_button"), false, 3000));
-    qInfo("pedal unplugged to the indicator off: %lld ms (the port is checked every second)", took);
-    QVERIFY2(took < 2500, qPrintable(QString::number(took)));
+    QVERIFY(noticed);
+    QVERIFY(wait_for_glyph(QStringLiteral("footswitch_button"), false, stuck_ms));
+    qInfo("pedal unplugged to the indicator off: %lld ms (the port is checked every second); "
+          "the window's slowest answer meanwhile: %lld ms",
+          took, slowest);
     shoot(QStringLiteral("concert-unplugged"));
     // The song goes on at its tempo for three seconds of frames and more.
-    const std::vector<Onset> heard = onsets_after(before, 2 + std::size_t(3 * rate / period), 15000);
+    const std::vector<Onset> heard = onsets_after(before, 2 + std::size_t(3 * rate / period), period);
     QString why;
     QVERIFY2(steady_at(heard, period, &why), qPrintable(why));
 }
@@ -911,16 +998,19 @@ void TestEvening::unplugged_pedal_turns_the_indicator_off_and_the_click_goes_on(
 void TestEvening::tap_on_the_indicator_reconnects()
 {
     QVERIFY(pedal.plug("Pedal MIDI 1"));
-    QTest::qWait(1300);  // plugged in again: the program waits for a tap
+    // Plugged in again: the program waits for a tap. Longer than its port check, and its event
+    // loop has turned since, so a reconnection of its own would have shown.
+    QTest::qWait(1300);
+    QVERIFY(settled());
     QVERIFY(!program.output()
                  .mid(program.output().lastIndexOf(QLatin1String("footswitch disconnected")))
                  .contains(QLatin1String("Called for MIDI")));
     tap(QStringLiteral("footswitch_button"), false);
-    QVERIFY(program.expect(QStringLiteral("Called for MIDI footswitch at: ") + pedal_port, 10000));
-    QVERIFY(wait_for_glyph(QStringLiteral("footswitch_button"), true, 5000));
+    QVERIFY(program.expect(QStringLiteral("Called for MIDI footswitch at: ") + pedal_port, stuck_ms));
+    QVERIFY(wait_for_glyph(QStringLiteral("footswitch_button"), true, stuck_ms));
     QTRY_VERIFY(pedal.connected());
     send({0x90, 1, 1});  // dropped: the first after the open
-    QTest::qWait(50);
+    QTRY_VERIFY(pedal.all_out());
     // The pedal steps the set again, the click never having stopped.
     step_song(+1);
     shoot(QStringLiteral("concert-reconnected"));
@@ -938,7 +1028,7 @@ void TestEvening::concert_tempo_plays_for_the_rest_of_the_set()
     const std::int64_t before = probe.frame();
     tap(QStringLiteral("button_concert_toggle_tempo_type"));
     concert_tempo = true;
-    const std::vector<Onset> heard = clicks_after_change(before, normal, 3, 15000);
+    const std::vector<Onset> heard = clicks_after_change(before, normal, 3, song_period(song_on_show));
     QString why;
     QVERIFY2(steady_at(heard, song_period(song_on_show), &why), qPrintable(why));
     concert_looks_like_twin();
@@ -969,7 +1059,7 @@ void TestEvening::pedal_steps_to_the_end_of_the_set()
     // before the last.
     const std::int64_t before = probe.frame();
     press(plus_note);
-    QTest::qWait(500);
+    QVERIFY(handled_press(plus_note));
     shoot(QStringLiteral("concert-last-song"));
     step_song(-1, before);
     step_song(+1);

@@ -81,19 +81,19 @@ void XDisplay::stop()
     server_.stop();
 }
 
-QRect XDisplay::window_of(qint64 pid) const
+namespace {
+
+// The first mapped top-level window of the process, and where it lies on the screen.
+Window top_level_of(Display *display, qint64 pid, QRect *where)
 {
-    if (!display_)
-        return {};
-    Display *display = as_display(display_);
     Window root = DefaultRootWindow(display);
     Window parent = 0;
     Window *children = nullptr;
     unsigned int count = 0;
-    QRect found;
+    Window found = 0;
     if (!XQueryTree(display, root, &root, &parent, &children, &count))
-        return {};
-    for (unsigned int i = 0; i < count && found.isEmpty(); ++i) {
+        return 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
         XWindowAttributes attributes;
         if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
             continue;
@@ -102,11 +102,68 @@ QRect XDisplay::window_of(qint64 pid) const
         int x = 0, y = 0;
         Window child = 0;
         XTranslateCoordinates(display, children[i], root, 0, 0, &x, &y, &child);
-        found = QRect(x, y, attributes.width, attributes.height);
+        *where = QRect(x, y, attributes.width, attributes.height);
+        found = children[i];
     }
     if (children)
         XFree(children);
     return found;
+}
+
+}  // namespace
+
+QRect XDisplay::window_of(qint64 pid) const
+{
+    QRect where;
+    if (display_)
+        top_level_of(as_display(display_), pid, &where);
+    return where;
+}
+
+qint64 XDisplay::ping(qint64 pid, int timeout_ms)
+{
+    if (!display_)
+        return -1;
+    Display *display = as_display(display_);
+    const Window root = DefaultRootWindow(display);
+    if (!hears_answers_) {
+        // The answer goes to the root window, for whoever watches its structure or its children;
+        // no window manager runs here, so nothing else answers or swallows it.
+        XSelectInput(display, root, StructureNotifyMask | SubstructureNotifyMask);
+        hears_answers_ = true;
+    }
+    QRect where;
+    const Window window = top_level_of(display, pid, &where);
+    if (!window)
+        return -1;
+    const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    const Atom ping_atom = XInternAtom(display, "_NET_WM_PING", False);
+    const long stamp = ++pings_;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(ping_atom);
+    event.xclient.data.l[1] = stamp;
+    event.xclient.data.l[2] = long(window);
+    QElapsedTimer clock;
+    clock.start();
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+    do {
+        while (XPending(display) > 0) {
+            XEvent answer{};
+            XNextEvent(display, &answer);
+            if (answer.type == ClientMessage && answer.xclient.message_type == protocols
+                && Atom(answer.xclient.data.l[0]) == ping_atom && answer.xclient.data.l[1] == stamp)
+                return clock.elapsed();
+        }
+        // Events of this process go on meanwhile: the program's output is read through them.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        QThread::msleep(1);
+    } while (clock.elapsed() < timeout_ms);
+    return -1;
 }
 
 void XDisplay::click(QPoint at) const

@@ -31,9 +31,15 @@ public:
     // A press and a release of the left button at a screen point, as a finger's tap is.
     void click(QPoint at) const;
     QImage grab() const;
+    // A window manager's ping (_NET_WM_PING) to the process's window, answered as its event loop
+    // turns: milliseconds to the answer, or -1 when none came within `timeout_ms`. Input sent to the
+    // window before the ping has been handled by the time the answer comes.
+    qint64 ping(qint64 pid, int timeout_ms);
 
 private:
     TestServer server_;
     QString name_;
     void *display_ = nullptr;  // the test's own Xlib connection
+    bool hears_answers_ = false;
+    long pings_ = 0;
 };

@@ -15,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 class JackPedal
@@ -57,6 +58,9 @@ public:
     // a new connection into its graph at the start of a cycle, later than that on a busy machine.)
     bool connected() const { return port_ && jack_port_connected(port_) > 0; }
 
+    // Every message sent so far has gone out in a cycle (or was dropped by an unplug).
+    bool all_out() const { return taken_.load(std::memory_order_acquire) == sent_.load(std::memory_order_relaxed); }
+
     // Unplugged: the port vanishes, the client stays. Messages not yet sent are dropped.
     void unplug()
     {
@@ -68,15 +72,18 @@ public:
         taken_.store(sent_.load(std::memory_order_relaxed), std::memory_order_relaxed);
     }
 
-    // For the next cycle, after the messages sent before it; false when the queue is full or the
-    // message is no channel message (one to three bytes). From one thread only.
-    bool send(const std::vector<unsigned char> &message)
+    // For the next cycle, after the messages sent before it, and `after_frames` frames after the
+    // one before it went out (a pedal held that long, however late the sending thread runs); false
+    // when the queue is full or the message is no channel message (one to three bytes). From one
+    // thread only.
+    bool send(const std::vector<unsigned char> &message, std::uint32_t after_frames = 0)
     {
         const std::size_t sent = sent_.load(std::memory_order_relaxed);
         if (message.empty() || message.size() > 3 || sent - taken_.load(std::memory_order_acquire) >= capacity)
             return false;
         Message &slot = queue_[sent % capacity];
         slot.size = static_cast<unsigned char>(message.size());
+        slot.after_frames = after_frames;
         std::copy(message.begin(), message.end(), slot.bytes.begin());
         sent_.store(sent + 1, std::memory_order_release);
         return true;
@@ -108,12 +115,18 @@ private:
         jack_midi_clear_buffer(buffer);
         std::size_t taken = pedal->taken_.load(std::memory_order_relaxed);
         const std::size_t sent = pedal->sent_.load(std::memory_order_acquire);
+        const std::int64_t now = pedal->frames_;
         for (; taken != sent; ++taken) {
             const Message &message = pedal->queue_[taken % capacity];
-            if (jack_midi_event_write(buffer, 0, message.bytes.data(), message.size) != 0)
+            const std::int64_t due = std::max(now, pedal->last_out_ + std::int64_t(message.after_frames));
+            if (due >= now + frames)
+                break;  // held: it goes in a later cycle
+            if (jack_midi_event_write(buffer, jack_nframes_t(due - now), message.bytes.data(), message.size) != 0)
                 break;  // the port's buffer is full: the rest go in the next cycle
+            pedal->last_out_ = due;
         }
         pedal->taken_.store(taken, std::memory_order_release);
+        pedal->frames_ = now + frames;
         return 0;
     }
 
@@ -122,6 +135,7 @@ private:
     {
         unsigned char size = 0;
         std::array<unsigned char, 3> bytes{};
+        std::uint32_t after_frames = 0;
     };
     static constexpr std::size_t capacity = 4096;
 
@@ -131,4 +145,6 @@ private:
     std::array<Message, capacity> queue_{};
     std::atomic<std::size_t> sent_{0};   // by the sending thread
     std::atomic<std::size_t> taken_{0};  // by the process callback, or while it is stopped
+    std::int64_t frames_ = 0;            // the process callback's own: frames it was handed
+    std::int64_t last_out_ = 0;          // the process callback's own: where the last message went
 };

@@ -178,6 +178,8 @@ public:
         const int n = count_.load(std::memory_order_acquire);
         return {levels_.begin(), levels_.begin() + n};
     }
+    // Frames carried so far: every onset up to it is in onsets() once this has been read.
+    std::int64_t frames() const { return frame_.load(std::memory_order_acquire); }
     jack_client_t *client() const { return input_.client(); }
     QByteArray input_name() const { return input_.port() ? QByteArray(jack_port_name(input_.port())) : QByteArray(); }
 
@@ -190,12 +192,13 @@ private:
     {
         auto *probe = static_cast<JackProbe *>(self);
         const auto *in = static_cast<const float *>(jack_port_get_buffer(probe->input_.port(), frames));
+        const std::int64_t first = probe->frame_.load(std::memory_order_relaxed);
         for (jack_nframes_t i = 0; i < frames; ++i) {
             if (std::fabs(in[i]) > 1e-6f) {
                 if (probe->silent_for_ >= gap) {
                     const int n = probe->count_.load(std::memory_order_relaxed);
                     if (n < capacity) {
-                        probe->onsets_[std::size_t(n)] = probe->frame_ + i;
+                        probe->onsets_[std::size_t(n)] = first + i;
                         probe->levels_[std::size_t(n)] = in[i];
                         probe->count_.store(n + 1, std::memory_order_release);
                     }
@@ -205,7 +208,7 @@ private:
                 ++probe->silent_for_;
             }
         }
-        probe->frame_ += frames;
+        probe->frame_.store(first + frames, std::memory_order_release);
         return 0;
     }
 
@@ -213,8 +216,8 @@ private:
     std::array<std::int64_t, capacity> onsets_{};
     std::array<float, capacity> levels_{};
     std::atomic<int> count_{0};
-    std::int64_t frame_ = 0;       // process thread only
-    std::int64_t silent_for_ = 0;  // process thread only; a sound already under way is no onset
+    std::atomic<std::int64_t> frame_{0};  // written by the process thread only
+    std::int64_t silent_for_ = 0;         // process thread only; a sound already under way is no onset
 };
 
 // Gaps between successive onsets from `first` on.

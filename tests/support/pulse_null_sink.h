@@ -74,13 +74,27 @@ public:
                              {"-d", "S.monitor", "--format=s16le", "--rate=48000", "--channels=1", "--latency-msec=10"},
                              environment_, QProcess::ForwardedErrorChannel))
             return false;
+        recording_.clear();
         QByteArray first;
         return QTest::qWaitFor([&] { return !(first += recorder_.output()).isEmpty(); }, 5000);
+    }
+    // What was recorded after those first bytes, so far: a test waits on it, in frames.
+    const QByteArray &recorded()
+    {
+        recording_ += recorder_.output();
+        return recording_;
+    }
+    // Waits until `frames` more frames are recorded, in which whatever was played before has come
+    // through; false when the recorder stalls.
+    bool record_frames(qsizetype frames)
+    {
+        const qsizetype until = recorded().size() + 2 * frames;
+        return QTest::qWaitFor([&] { return recorded().size() >= until; }, 30000);
     }
     QByteArray stop_recording()
     {
         QTest::qWait(50);
-        QByteArray recording = recorder_.output();
+        QByteArray recording = recorded();
         recorder_.stop();
         return recording + recorder_.output();
     }
@@ -96,4 +110,5 @@ private:
     QProcessEnvironment environment_;
     TestServer server_;
     TestServer recorder_;
+    QByteArray recording_;
 };

@@ -103,7 +103,7 @@ void TestSoundPreview::each_press_sounds_the_file_once()
     auto *missing = scene.find<PlaySoundButton>("missing");
     QVERIFY2(strong && normal && missing, qPrintable(scene.errors()));
     QVERIFY(pulse.start_recording());
-    QTest::qWait(200);  // quiet before the first sound, so its start is found
+    QVERIFY(pulse.record_frames(9600));  // quiet before the first sound, so its start is found
     // Pressed and held: the sound does not wait for the release.
     QTest::mousePress(scene.window(), Qt::LeftButton, {}, scene.point(strong));
     QTest::qWait(400);
@@ -113,7 +113,9 @@ void TestSoundPreview::each_press_sounds_the_file_once()
     scene.click(normal);
     QTest::qWait(400);
     scene.click(strong);
-    QTest::qWait(400);
+    // The last sound heard however late a busy machine plays it, then its tail.
+    QVERIFY(QTest::qWaitFor([&] { return onsets_in(pulse.recorded()).size() >= 3; }, 30000));
+    QVERIFY(pulse.record_frames(19200));
     const std::vector<Onset> onsets = onsets_in(pulse.stop_recording());
 
     // Three sounds, each the file of its strength: the strong click near full scale (0.92), the

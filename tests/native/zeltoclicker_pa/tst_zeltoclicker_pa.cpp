@@ -574,10 +574,17 @@ void TestZeltoclickerPa::user_routing_survives_pause_and_play()
         QVERIFY2(QTest::qWaitFor([&] { return probe.onsets().size() >= before + 9; }, 10000),
                  qPrintable(QStringLiteral("play %1: %2 clicks heard").arg(play).arg(probe.onsets().size() - before)));
         api_->stopMetronome(engine);
-        QTest::qWait(100);  // what was rendered before the stop has reached the probe
+        // Counted in the frames the probe was handed, however late a busy machine runs the cycles:
+        // a tenth of a second for what was rendered before the stop to come through, then a fifth
+        // in which nothing more may sound.
+        const auto carry = [&](std::int64_t frames) {
+            const std::int64_t until = probe.frames() + frames;
+            return QTest::qWaitFor([&] { return probe.frames() >= until; }, 30000);
+        };
+        QVERIFY(carry(4800));
         const std::vector<float> levels = probe.onset_levels();
         const std::size_t heard = levels.size() - before;
-        QTest::qWait(200);
+        QVERIFY(carry(9600));
         QCOMPARE(probe.onsets().size(), before + heard);  // paused: nothing more
 
         // Beat 1's accent first, then the bar in its order, every click on the grid.

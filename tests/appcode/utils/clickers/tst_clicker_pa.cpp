@@ -183,8 +183,10 @@ void TestClickerPa::frames_are_drawn_only_when_the_dots_change()
     JackProbe probe;
     QVERIFY(probe.open(server));
 
-    // Idle: once the first picture is up nothing changes, so nothing is drawn.
-    QTest::qWait(200);
+    // Idle: once a picture is up nothing changes, so nothing more is drawn. The picture asked for
+    // here is drawn with the first one if that is still to come, however late.
+    scene.window.update();
+    QVERIFY(frames.wait(30000));
     frames.clear();
     QTest::qWait(500);
     QCOMPARE(frames.count(), 0);
@@ -203,9 +205,11 @@ void TestClickerPa::frames_are_drawn_only_when_the_dots_change()
     QVERIFY2(drawn <= 2 * beats + 2, qPrintable(QStringLiteral("%1 frames over %2 beats").arg(drawn).arg(beats)));
     QVERIFY2(drawn >= beats / 2, qPrintable(QStringLiteral("only %1 frames over %2 beats").arg(drawn).arg(beats)));
 
-    // Stopped: the row goes dark once, then nothing is drawn again.
+    // Stopped: what the last beats changed is drawn, then nothing is drawn again. The picture asked
+    // for here comes after every change already under way, however late the machine runs them.
     engine->stop();
-    QTest::qWait(300);
+    scene.window.update();
+    QVERIFY(frames.wait(30000));
     frames.clear();
     QTest::qWait(500);
     QCOMPARE(frames.count(), 0);

@@ -221,9 +221,10 @@ void TestSoundPlayer::clicks_reach_a_null_sink_at_the_set_tempo()
     });
     QVERIFY(pulse.start_recording());
     engine->start(120, {2, 1, 1, 1}, 4);  // 0.5 s: 24,000 frames of the recording
-    QTest::qWait(4300);
+    // Nine clicks heard, however late a busy machine lets them come; then the last one's tail.
+    QVERIFY(QTest::qWaitFor([&] { return onsets_in(pulse.recorded()).size() >= 9; }, 30000));
     engine->stop();
-    QTest::qWait(300);
+    QVERIFY(pulse.record_frames(14400));
     const std::vector<Onset> onsets = onsets_in(pulse.stop_recording());
 
     QVERIFY2(onsets.size() >= 8 && onsets.size() <= 10, qPrintable(QString::number(onsets.size())));
@@ -267,10 +268,11 @@ void TestSoundPlayer::an_output_that_starts_late_starts_the_beats()
     engine->start(120, {2, 1, 1, 1}, 4);
     QTest::qWait(1500);
     QVERIFY(pulse.pactl({"suspend-sink", "S", "0"}));
-    QTest::qWait(2600);
+    // Nothing is recorded while it sleeps: five clicks after it woke, then the last one's tail.
+    QVERIFY(QTest::qWaitFor([&] { return onsets_in(pulse.recorded()).size() >= 5; }, 30000));
     engine->stop();
-    QTest::qWait(300);
-    const std::vector<Onset> onsets = onsets_in(pulse.stop_recording());  // nothing is recorded while it sleeps
+    QVERIFY(pulse.record_frames(14400));
+    const std::vector<Onset> onsets = onsets_in(pulse.stop_recording());
 
     // Nothing of the beats missed: the bar starts when the sink plays, beat 1 first, every beat on
     // its own at its own strength (the normal one a third of full scale, the accent 0.8), none
@@ -295,12 +297,12 @@ void TestSoundPlayer::a_file_plays_once_and_the_output_closes()
         QSKIP("pulseaudio is not installed");
     AudioSinkPlayer player;
     QVERIFY(pulse.start_recording());
-    QTest::qWait(200);  // quiet before the sound, so its start is found
+    QVERIFY(pulse.record_frames(9600));  // quiet before the sound, so its start is found
     player.play_file(QStringLiteral("res/snd/test/click_accent.wav"));
-    QTest::qWait(500);
-    QCOMPARE(pulse.sink_inputs(), 0);  // closed once the sound is over
-    player.play_once(1);               // a loaded strength: none was loaded, so nothing
-    QTest::qWait(300);
+    QTRY_VERIFY(!onsets_in(pulse.recorded()).empty());
+    QTRY_COMPARE(pulse.sink_inputs(), 0);  // closed once the sound is over
+    player.play_once(1);                   // a loaded strength: none was loaded, so nothing
+    QVERIFY(pulse.record_frames(14400));
     const std::vector<Onset> onsets = onsets_in(pulse.stop_recording());
     QCOMPARE(onsets.size(), std::size_t(1));
     QVERIFY(onsets[0].peak > 16000);
