@@ -49,6 +49,8 @@ public:
 
 int main(int argc, char **argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))  // the window is never looked at
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication qt_app(argc, argv);
     const int presses = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
     const int period = 128;  // the test server's period
