@@ -5,18 +5,18 @@
 // Read by hand rather than by a regular expression: it is checked at every start, and the
 // expression engine would be loaded for it alone.
 
+#include "appcode/ascii.h"
+
 #include <QString>
 
 inline bool is_plain_language_code(const QString &code)
 {
-    const auto letter = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
-    const auto alnum = [&](char16_t c) { return letter(c) || (c >= u'0' && c <= u'9'); };
-    const auto charset = [&](char16_t c) { return alnum(c) || c == u'-'; };
+    const auto charset = [](QChar c) { return ascii::is_letter_or_digit(c) || c == u'-'; };
     qsizetype at = 0;
     // At most `most` characters of a kind from `at`; false when fewer than `least`.
     const auto run = [&](auto of_kind, qsizetype least, qsizetype most) {
         const qsizetype from = at;
-        while (at < code.size() && at - from < most && of_kind(code[at].unicode()))
+        while (at < code.size() && at - from < most && of_kind(code[at]))
             ++at;
         return at - from >= least;
     };
@@ -27,6 +27,6 @@ inline bool is_plain_language_code(const QString &code)
         ++at;
         return run(of_kind, least, most);
     };
-    return run(letter, 2, 8) && part(u'_', alnum, 2, 3) && part(u'.', charset, 1, 20) && part(u'@', alnum, 1, 20)
-           && at == code.size();
+    return run(ascii::is_letter, 2, 8) && part(u'_', ascii::is_letter_or_digit, 2, 3) && part(u'.', charset, 1, 20)
+           && part(u'@', ascii::is_letter_or_digit, 1, 20) && at == code.size();
 }

@@ -1,5 +1,6 @@
 #include "appcode/models/stored_values.h"
 
+#include "appcode/ascii.h"
 #include "appcode/models/connection.h"
 #include "appcode/models/token_vault.h"
 
@@ -471,11 +472,7 @@ QUuid parse_uuid(const QString &text)
     QString hex = text.trimmed();
     hex.remove(QStringLiteral("urn:")).remove(QStringLiteral("uuid:"));
     hex.remove(QLatin1Char('{')).remove(QLatin1Char('}')).remove(QLatin1Char('-'));
-    const auto hex_digit = [](QChar c) {
-        const char16_t u = c.unicode();
-        return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
-    };
-    if (hex.size() != 32 || !std::all_of(hex.cbegin(), hex.cend(), hex_digit))
+    if (hex.size() != 32 || !ascii::all_of(hex, ascii::is_hex_digit))
         return {};
     return QUuid::fromRfc4122(QByteArray::fromHex(hex.toLatin1()));
 }

@@ -1,8 +1,9 @@
 #include "appcode/utils/markup.h"
 
+#include "appcode/ascii.h"
+
 #include <QList>
 
-#include <algorithm>
 #include <utility>
 
 namespace {
@@ -35,19 +36,13 @@ QString decode_entities(QString text)
 
 // The tag values are read by hand rather than by regular expressions: the hub's captions are
 // written at start-up, and the expression engine would be loaded for them alone.
-bool all_digits(QStringView text, bool hex = false)
-{
-    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [hex](QChar c) {
-        const char16_t u = c.unicode();
-        return (u >= u'0' && u <= u'9') || (hex && ((u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F')));
-    });
-}
 
 // "color=#RRGGBB": the six digits, else nothing.
 QStringView colour_value(QStringView body)
 {
     const QStringView head = u"color=#";
-    if (!body.startsWith(head) || body.size() != head.size() + 6 || !all_digits(body.mid(head.size()), true))
+    if (!body.startsWith(head) || body.size() != head.size() + 6
+        || !ascii::all_of(body.mid(head.size()), ascii::is_hex_digit))
         return {};
     return body.mid(head.size());
 }
@@ -62,7 +57,8 @@ QStringView size_value(QStringView body)
     if (number.endsWith(u"dp") || number.endsWith(u"px"))
         number.chop(2);
     const qsizetype dot = number.indexOf(u'.');
-    if (!all_digits(dot < 0 ? number : number.left(dot)) || (dot >= 0 && !all_digits(number.mid(dot + 1))))
+    if (!ascii::all_of(dot < 0 ? number : number.left(dot), ascii::is_digit)
+        || (dot >= 0 && !ascii::all_of(number.mid(dot + 1), ascii::is_digit)))
         return {};
     return number;
 }

@@ -1,5 +1,7 @@
 #include "appcode/utils/network/backup_document.h"
 
+#include "appcode/ascii.h"
+
 #include "appcode/queries/backup.h"
 #include "appcode/queries/playlist.h"
 #include "appcode/queries/setting.h"
@@ -21,18 +23,6 @@ nlohmann::ordered_json rows(const std::vector<Record> &records, bool with_image)
         list.push_back(std::move(row));
     }
     return list;
-}
-
-int hex_digit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
 }
 
 }  // namespace
@@ -101,7 +91,7 @@ std::optional<QByteArray> parse_printed_bytes(const QString &text)
         case 'x': {
             if (i + 2 >= end)
                 return std::nullopt;
-            const int high = hex_digit(text[i + 1]), low = hex_digit(text[i + 2]);
+            const int high = ascii::hex_value(text[i + 1]), low = ascii::hex_value(text[i + 2]);
             if (high < 0 || low < 0)
                 return std::nullopt;
             bytes += char(high * 16 + low);
