@@ -61,7 +61,7 @@ public:
     // The first fill reads the rows of a screenful and more before the first frame, the rest a
     // part per turn of the event loop right after, each part well within a frame's time.
     static constexpr int first_part = 64;
-    static constexpr int later_part = 500;
+    static constexpr int later_part = 250;
 
     explicit ListScreenSongs(QQuickItem *parent = nullptr);
     Q_INVOKABLE void open_add_song_screen() { open_add(QStringLiteral("Add song")); }
