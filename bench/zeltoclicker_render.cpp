@@ -1,13 +1,15 @@
 // Offline renderer: drives the engine's render step 128 frames at a time, as the audio stream
 // does, and prints the first frame of every click (or writes the audio as a float WAVE file).
 // With --reference it drives a plain mixer instead, the yardstick for the render step's cost:
-// "loop" copies sample by sample, "copy" through std::copy_n and std::fill_n.
+// "loop" copies sample by sample, "copy" through std::copy_n and std::fill_n. With --time it
+// writes nothing and prints the mean wall time per call, the loop around it included.
 //
-//   zeltoclicker_render --bpm B --division D --beats N --seconds S [--wav FILE] [--reference loop|copy]
+//   zeltoclicker_render --bpm B --division D --beats N --seconds S [--wav FILE] [--reference loop|copy] [--time]
 
 #include "zeltoclicker_base.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -27,8 +29,8 @@ constexpr unsigned long framesPerBuffer = 128;
 [[noreturn]] void usage()
 {
     std::fprintf(
-        stderr,
-        "usage: zeltoclicker_render --bpm B --division D --beats N --seconds S [--wav FILE] [--reference loop|copy]\n");
+        stderr, "usage: zeltoclicker_render --bpm B --division D --beats N --seconds S [--wav FILE] [--reference loop|copy] "
+                "[--time]\n");
     std::exit(2);
 }
 
@@ -127,8 +129,13 @@ int main(int argc, char **argv)
     long bpm = -1, division = -1, beats = -1, seconds = -1;
     const char *wavPath = nullptr;
     std::string reference;
+    bool timeOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--time") {
+            timeOnly = true;
+            continue;
+        }
         if (i + 1 >= argc)
             usage();
         const char *value = argv[++i];
@@ -147,7 +154,7 @@ int main(int argc, char **argv)
         else
             usage();
     }
-    if (bpm < 0 || division < 0 || beats < 0 || seconds < 0)
+    if (bpm < 0 || division < 0 || beats < 0 || seconds < 0 || (timeOnly && wavPath))
         usage();
 
     ZeltoclickerBase engine;
@@ -201,15 +208,20 @@ int main(int argc, char **argv)
     std::vector<float> buffer(framesPerBuffer);
     std::string lines;
     log.clicksInBuffer.reserve(framesPerBuffer);
+    // Chosen once, so that every renderer pays the same for the choice.
+    const int renderer = reference == "loop" ? 1 : reference == "copy" ? 2 : 0;
+    const auto began = std::chrono::steady_clock::now();
     for (std::uint64_t done = 0; done < total; done += framesPerBuffer) {
         const auto frames = static_cast<unsigned long>(std::min<std::uint64_t>(framesPerBuffer, total - done));
         log.clicksInBuffer.clear();
-        if (reference == "loop")
+        if (renderer == 1)
             loopMixer.render(buffer.data(), frames);
-        else if (reference == "copy")
+        else if (renderer == 2)
             copyMixer.render(buffer.data(), frames);
         else
             engine.render(buffer.data(), frames);
+        if (timeOnly)
+            continue;
         if (wav.is_open()) {
             for (unsigned long i = 0; i < frames; ++i) {
                 std::uint32_t bits;
@@ -232,6 +244,12 @@ int main(int argc, char **argv)
             std::fputs(lines.c_str(), stdout);
             lines.clear();
         }
+    }
+    if (timeOnly) {
+        const std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - began;
+        const auto calls = (total + framesPerBuffer - 1) / framesPerBuffer;
+        std::printf("%.2f ns per call, %llu calls\n", spent.count() / double(calls), (unsigned long long)calls);
+        return 0;
     }
     std::fputs(lines.c_str(), stdout);
     return 0;

@@ -11,7 +11,7 @@ ZeltoclickerBase::ZeltoclickerBase()
 {
     static constexpr std::uint8_t initialPattern[] = {2, 1, 1, 1};
     for (std::size_t i = 0; i < std::size(initialPattern); ++i)
-        clicks_[i].store(initialPattern[i], std::memory_order_relaxed);
+        strengthByBeat_[i + 1].store(initialPattern[i], std::memory_order_relaxed);
 }
 
 ZeltoclickerBase::~ZeltoclickerBase()
@@ -51,7 +51,7 @@ void ZeltoclickerBase::setClicks(const std::uint8_t *strengths, std::size_t coun
 {
     const std::size_t kept = std::min(count, maxClicks);
     for (std::size_t i = 0; i < kept; ++i)
-        clicks_[i].store(strengths[i], std::memory_order_relaxed);
+        strengthByBeat_[i + 1].store(strengths[i], std::memory_order_relaxed);
     // An empty pattern keeps the stored strengths: every click then plays beat 1.
     clickCount_.store(static_cast<std::uint8_t>(kept), std::memory_order_relaxed);
 }
@@ -88,8 +88,9 @@ void ZeltoclickerBase::clearCallback()
 
 void ZeltoclickerBase::waitForRenderReads() const noexcept
 {
-    // render() raises the flag before it reads the pointers (both sequentially consistent), so
-    // after our exchange either it sees the new pointer or we see the flag until it is done.
+    // render() raises the flag and fences before it reads the pointers, and our exchange and this
+    // load are sequentially consistent: either it sees the new pointer or we see the flag until
+    // it is done.
     while (renderReading_.load(std::memory_order_seq_cst))
         std::this_thread::yield();
 }
@@ -107,25 +108,20 @@ void ZeltoclickerBase::advancePeriod(std::uint32_t denominator) noexcept
     remainder_ = total % denominator;
 }
 
-// Inlined: the render step's only caller, once per click.
+// Inlined: the render step's only caller, once per click. The pattern's length and the callback
+// are read once per call.
 inline __attribute__((always_inline)) const ZeltoclickerBase::Sound *
-ZeltoclickerBase::startClick(std::uint32_t denominator) noexcept
+ZeltoclickerBase::startClick(std::uint8_t clickCount, const CallbackSlot *slot) noexcept
 {
-    // A start, or a click made late by a shortened period, lays a new grid from this frame.
-    if (restartPending_ || framePosition_ > periodFrames_)
-        remainder_ = 0;
-    advancePeriod(denominator);
-    framePosition_ = 0;
-    restartPending_ = false;
-
-    if (nextBeat_ > clickCount_.load(std::memory_order_relaxed))
+    advancePeriod(activeDenominator_);
+    if (nextBeat_ > clickCount)
         nextBeat_ = 1;
-    const std::uint8_t strength = clicks_[(nextBeat_ - 1) % maxClicks].load(std::memory_order_relaxed);
+    const std::uint8_t strength = strengthByBeat_[nextBeat_].load(std::memory_order_relaxed);
     currentStrength_ = strength;
 
     const Sound *sound = sounds_[strength].load(std::memory_order_seq_cst);
     soundLength_ = sound ? sound->length : 0;
-    if (const CallbackSlot *slot = callback_.load(std::memory_order_seq_cst)) {
+    if (slot) {
         try {
             slot->fn(slot->user_data, nextBeat_, strength);
         } catch (...) {
@@ -136,10 +132,42 @@ ZeltoclickerBase::startClick(std::uint32_t denominator) noexcept
     return sound;
 }
 
+inline void ZeltoclickerBase::raiseReadingFlag() noexcept
+{
+    // Every table and callback read must come after the flag is up, so that a replacing thread
+    // that then finds the flag down knows the reads see its new pointer. A plain store and a full
+    // fence are the cheapest form; ThreadSanitizer does not follow fences and gets the
+    // sequentially consistent store instead.
+#if defined(__SANITIZE_THREAD__)
+    renderReading_.store(true, std::memory_order_seq_cst);
+#else
+    renderReading_.store(true, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+#endif
+}
+
+namespace {
+
+// Writes `frames` frames of a click's sound from `position` on, then silence where it has no
+// more samples; a null sound is silence.
+template <typename Sound>
+inline void playFrom(const Sound *sound, std::uint32_t position, float *out, unsigned long frames) noexcept
+{
+    unsigned long sounding = 0;
+    if (sound && position < sound->length) {
+        sounding = std::min<unsigned long>(frames, sound->length - position);
+        std::memcpy(out, sound->samples + position, sounding * sizeof(float));
+    }
+    if (sounding < frames)
+        std::memset(out + sounding, 0, (frames - sounding) * sizeof(float));
+}
+
+}  // namespace
+
 void ZeltoclickerBase::render(float *out, unsigned long frames) noexcept
 {
     const std::uint32_t startRequest = startRequest_.load(std::memory_order_acquire);
-    if (startRequest != startSeen_) {
+    if (startRequest != startSeen_) [[unlikely]] {
         startSeen_ = startRequest;
         restartPending_ = true;
         nextBeat_ = 1;
@@ -148,7 +176,7 @@ void ZeltoclickerBase::render(float *out, unsigned long frames) noexcept
     }
 
     const std::uint32_t denominator = periodDenominator_.load(std::memory_order_relaxed);
-    if (denominator != activeDenominator_) {
+    if (denominator != activeDenominator_) [[unlikely]] {
         // A retune: the click under way becomes the first of the new grid, so its period is
         // lengthened or shortened at once.
         activeDenominator_ = denominator;
@@ -156,51 +184,71 @@ void ZeltoclickerBase::render(float *out, unsigned long frames) noexcept
         if (denominator != 0)
             advancePeriod(denominator);
     }
-
+    std::uint32_t position = framePosition_;
     // Most calls lie inside one period, after the click's sound: silence, and nothing to look up.
-    if (denominator != 0 && !restartPending_ && framePosition_ >= soundLength_
-        && std::uint64_t(framePosition_) + frames <= periodFrames_) {
-        framePosition_ += static_cast<std::uint32_t>(frames);
+    // So also without a period: the last one's length stands, and no click starts within it.
+    if (!restartPending_ && position >= soundLength_ && std::uint64_t(position) + frames <= periodFrames_) {
+        framePosition_ = position + static_cast<std::uint32_t>(frames);
         std::memset(out, 0, frames * sizeof(float));
         return;
     }
+    if (denominator == 0) [[unlikely]] {
+        renderWithoutGrid(out, frames);
+        return;
+    }
+    if (restartPending_ || position > periodFrames_) [[unlikely]] {
+        if (frames == 0)
+            return;  // the new grid waits for a frame to start on
+        // A start, or a click made late by a shortened period, lays a new grid from this frame.
+        restartPending_ = false;
+        remainder_ = 0;
+        position = periodFrames_;
+    }
 
-    // The sound is played straight from its strength's table, only the samples of this call: a
+    // Sounds are played straight from their strength's table, only the samples of this call: a
     // click start copies nothing ahead. Tables and the callback are read only while this flag is
     // up, and looked up again in every call, so a replaced one is never read after it is freed.
-    renderReading_.store(true, std::memory_order_seq_cst);
-    const Sound *sound = nullptr;
-    unsigned long done = 0;
-    while (done < frames) {
-        unsigned long run = frames - done;
-        if (denominator != 0) {
-            if (restartPending_ || framePosition_ >= periodFrames_)
-                sound = startClick(denominator);
-            run = std::min<unsigned long>(run, periodFrames_ - framePosition_);
-        }
-        // The period is the click's sound followed by silence, however long it lasts.
-        float *dest = out + done;
-        unsigned long silentFrom = 0;
-        if (framePosition_ < soundLength_) {
-            if (!sound)
-                sound = sounds_[currentStrength_].load(std::memory_order_seq_cst);  // never null again once set
-            if (framePosition_ < sound->length) {  // a table replaced meanwhile may be shorter
-                silentFrom = std::min<unsigned long>(run, sound->length - framePosition_);
-                std::memcpy(dest, sound->samples + framePosition_, silentFrom * sizeof(float));
-            }
-        }
-        if (silentFrom < run)
-            std::memset(dest + silentFrom, 0, (run - silentFrom) * sizeof(float));
-        done += run;
-        if (denominator != 0) {
-            framePosition_ += static_cast<std::uint32_t>(run);  // within the period
-        } else {
-            // Without a period the position only grows; it stops short of wrapping back into the sound.
-            framePosition_ = static_cast<std::uint32_t>(
-                std::min<std::uint64_t>(std::uint64_t(framePosition_) + run, std::numeric_limits<std::uint32_t>::max()));
-        }
+    raiseReadingFlag();
+    if (position < periodFrames_) {
+        // The rest of the period under way: what is left of its click's sound, then silence. The
+        // table is looked up again: one replaced meanwhile may be shorter.
+        const unsigned long run = std::min<unsigned long>(frames, periodFrames_ - position);
+        const Sound *sound = position < soundLength_ ? sounds_[currentStrength_].load(std::memory_order_seq_cst) : nullptr;
+        playFrom(sound, position, out, run);
+        framePosition_ = position + static_cast<std::uint32_t>(run);
+        out += run;
+        frames -= run;
+    }
+    // Each click starting in this call: its sound from the first sample, then silence.
+    const std::uint8_t clickCount = clickCount_.load(std::memory_order_relaxed);
+    const CallbackSlot *slot = callback_.load(std::memory_order_seq_cst);
+    while (frames != 0) {
+        const Sound *sound = startClick(clickCount, slot);
+        const unsigned long run = std::min<unsigned long>(frames, periodFrames_);
+        const unsigned long sounding = std::min<unsigned long>(run, soundLength_);
+        // Position and buffer move on before the writes, so nothing has to be kept across them.
+        framePosition_ = static_cast<std::uint32_t>(run);
+        float *const dest = out;
+        out += run;
+        frames -= run;
+        if (sounding < run)
+            std::memset(dest + sounding, 0, (run - sounding) * sizeof(float));
+        if (sounding != 0)
+            std::memcpy(dest, sound->samples, sounding * sizeof(float));
     }
     renderReading_.store(false, std::memory_order_release);
+}
+
+void ZeltoclickerBase::renderWithoutGrid(float *out, unsigned long frames) noexcept
+{
+    // No period: the click under way plays out, then silence; no click starts.
+    raiseReadingFlag();
+    const Sound *sound = framePosition_ < soundLength_ ? sounds_[currentStrength_].load(std::memory_order_seq_cst) : nullptr;
+    playFrom(sound, framePosition_, out, frames);
+    renderReading_.store(false, std::memory_order_release);
+    // The position only grows; it stops short of wrapping back into the sound.
+    framePosition_ = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(std::uint64_t(framePosition_) + frames, std::numeric_limits<std::uint32_t>::max()));
 }
 
 }  // namespace zeltoclicker

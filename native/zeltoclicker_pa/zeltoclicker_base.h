@@ -52,7 +52,10 @@ public:
     std::uint16_t bpm() const { return bpm_; }
     std::uint8_t division() const { return division_; }
     std::uint8_t clickCount() const { return clickCount_.load(std::memory_order_relaxed); }
-    std::uint8_t click(std::size_t beat_index) const { return clicks_[beat_index].load(std::memory_order_relaxed); }
+    std::uint8_t click(std::size_t beat_index) const
+    {
+        return strengthByBeat_[beat_index + 1].load(std::memory_order_relaxed);
+    }
     std::uint8_t nextBeat() const { return nextBeat_; }
     std::uint8_t currentStrength() const { return currentStrength_; }
     std::uint32_t framePosition() const { return framePosition_; }
@@ -94,7 +97,10 @@ private:
     void recalculatePeriod();
     void waitForRenderReads() const noexcept;
     // Starts the next click and returns its sound's table (null: silent); renderReading_ is up.
-    const Sound *startClick(std::uint32_t denominator) noexcept;
+    const Sound *startClick(std::uint8_t clickCount, const CallbackSlot *slot) noexcept;
+    void raiseReadingFlag() noexcept;  // renderReading_ up, before any table or callback is read
+    // render() while tempo or division is 0.
+    void renderWithoutGrid(float *out, unsigned long frames) noexcept;
     void advancePeriod(std::uint32_t denominator) noexcept;
 
     // Controlling thread's own values.
@@ -106,7 +112,9 @@ private:
     // Shared with render(): tempo x division as one value, so a retune is seen whole.
     std::atomic<std::uint32_t> periodDenominator_{120u * 4u};
     std::atomic<std::uint8_t> clickCount_{4};
-    std::array<std::atomic<std::uint8_t>, maxClicks> clicks_{};
+    // Strengths by beat number, 1 to maxClicks; as long as the beat number's range, so that no
+    // beat number can read outside it.
+    std::array<std::atomic<std::uint8_t>, 256> strengthByBeat_{};
     std::array<std::atomic<const Sound *>, 256> sounds_{};
     std::atomic<const CallbackSlot *> callback_{nullptr};
     // Set by render() while it reads a sound table or the callback; a replaced table or callback

@@ -38,11 +38,18 @@ struct Recorder
     }
 };
 
-// Each strength's sound: a first sample no other sample equals (1 + strength), then a body.
+// Each strength's sound: a first sample no other sample equals (1 + strength), then a body whose
+// every sample tells its strength and place, so a sample played from the wrong place shows.
+float markedSample(int strength, std::int64_t index)
+{
+    return index == 0 ? 1.0f + float(strength) : 0.25f * float(strength) + float(index) / 1024.0f;
+}
+
 std::vector<float> markedSound(int strength)
 {
-    std::vector<float> sound(soundLength, 0.5f);
-    sound[0] = 1.0f + float(strength);
+    std::vector<float> sound(soundLength);
+    for (int i = 0; i < soundLength; ++i)
+        sound[std::size_t(i)] = markedSample(strength, i);
     return sound;
 }
 
@@ -114,6 +121,8 @@ private slots:
     void pattern_rules_data();
     void pattern_rules();
     void sound_fills_period_start_only();
+    void sound_replaced_while_playing_data();
+    void sound_replaced_while_playing();
     void long_sound_is_cut_with_debug_line();
     void division_change_debug_lines();
     void throwing_callback_keeps_clicks_even();
@@ -142,6 +151,8 @@ void TestZeltoclickerBase::clicks_follow_exact_grid_data()
     QTest::newRow("133/6, odd 127 per call, 1 h") << 133 << 6 << 127 << 3600 << qint64(-1) << 0 << 0 << qint64(-1) << none;
     QTest::newRow("140/4, 128 per call, 1 h") << 140 << 4 << 128 << 3600 << qint64(-1) << 0 << 0 << qint64(-1) << none;
     QTest::newRow("286/16, 441 per call, 1 h") << 286 << 16 << 441 << 3600 << qint64(-1) << 0 << 0 << qint64(-1) << none;
+    QTest::newRow("300/16, 4096 per call: two clicks in one call, 1 h")
+        << 300 << 16 << 4096 << 3600 << qint64(-1) << 0 << 0 << qint64(-1) << none;
     QTest::newRow("300/12, 1024 per call, 1 h") << 300 << 12 << 1024 << 3600 << qint64(-1) << 0 << 0 << qint64(-1) << none;
     QTest::newRow("140/4, 1 per call, 2 min") << 140 << 4 << 1 << 120 << qint64(-1) << 0 << 0 << qint64(-1) << none;
     QTest::newRow("140/8 to 97/4 mid-bar, 127 per call")
@@ -208,7 +219,9 @@ void TestZeltoclickerBase::clicks_follow_exact_grid()
                 continue;
             }
             // After a sounding click: its body, then silence, until the next click.
-            const float expected = lastOnset >= 0 && frame - lastOnset < soundLength ? 0.5f : 0.0f;
+            const float expected = lastOnset >= 0 && frame - lastOnset < soundLength
+                                       ? markedSample(lastStrength, frame - lastOnset)
+                                       : 0.0f;
             if (out[i] != expected && ++wrongSamples < 5)
                 qWarning() << "frame" << frame << "holds" << out[i] << "expected" << expected;
         }
@@ -415,6 +428,47 @@ void TestZeltoclickerBase::sound_fills_period_start_only()
     out = renderFrames(engine, recorder, done, 24000, 128);
     QVERIFY(std::all_of(out.begin(), out.begin() + 500, [](float s) { return s == 0.25f; }));
     QVERIFY(std::all_of(out.begin() + 500, out.end(), [](float s) { return s == 0.0f; }));
+}
+
+void TestZeltoclickerBase::sound_replaced_while_playing_data()
+{
+    QTest::addColumn<int>("replacedAt");  // frames into the click
+    QTest::addColumn<int>("newLength");
+
+    QTest::newRow("longer: its samples up to the old length") << 40 << 300;
+    QTest::newRow("shorter, still beyond the place: its samples, then silence") << 40 << 70;
+    QTest::newRow("shorter than the place: silence") << 40 << 20;
+}
+
+void TestZeltoclickerBase::sound_replaced_while_playing()
+{
+    QFETCH(int, replacedAt);
+    QFETCH(int, newLength);
+
+    ZeltoclickerBase engine;
+    Recorder recorder;
+    assignMarkedSounds(engine);
+    engine.setClicks(std::vector<std::uint8_t>{1}.data(), 1);
+    std::int64_t done = 0;
+    // Calls of 20 frames: the first sound's end falls on a call's edge.
+    renderFrames(engine, recorder, done, replacedAt, 20);
+    std::vector<float> replacement(static_cast<std::size_t>(newLength));
+    for (std::size_t i = 0; i < replacement.size(); ++i)
+        replacement[i] = 10.0f + float(i);
+    engine.assignFloatAudio(1, replacement.data(), replacement.size());
+
+    // The click under way goes on in the new table, as long as the sound it started with.
+    const auto out = renderFrames(engine, recorder, done, 24000 - replacedAt, 20);
+    std::vector<float> expected(out.size(), 0.0f);
+    for (int frame = replacedAt; frame < std::min(soundLength, newLength); ++frame)
+        expected[std::size_t(frame - replacedAt)] = 10.0f + float(frame);
+    QCOMPARE(out, expected);
+
+    // The next click plays the new table whole.
+    const auto next = renderFrames(engine, recorder, done, 24000, 20);
+    expected.assign(next.size(), 0.0f);
+    std::copy(replacement.begin(), replacement.end(), expected.begin());
+    QCOMPARE(next, expected);
 }
 
 void TestZeltoclickerBase::long_sound_is_cut_with_debug_line()
