@@ -1,8 +1,16 @@
 #include "entry.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QProcessEnvironment>
+#include <QQuickWindow>
 #include <QSysInfo>
+
+#if QT_CONFIG(opengl)
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#endif
 
 namespace entry {
 
@@ -85,6 +93,26 @@ QString debug_banner()
     return bangs + '\n' + bangs + '\n' + QStringLiteral("DEBUG MODE ON ") + '\n' + bangs + '\n' + bangs + '\n';
 }
 
+bool is_software_opengl(const QString &gl_renderer)
+{
+    // Mesa's CPU drivers (the old xlib one names itself "Mesa X11"), Google's, and the fallbacks of
+    // Windows and macOS when no GPU driver is installed.
+    static const char *const software[] = {
+        "llvmpipe",
+        "softpipe",
+        "swrast",
+        "software rasterizer",
+        "swiftshader",
+        "gdi generic",
+        "microsoft basic render driver",
+        "apple software renderer",
+    };
+    for (const char *name : software)
+        if (gl_renderer.contains(QLatin1String(name), Qt::CaseInsensitive))
+            return true;
+    return gl_renderer.compare(QLatin1String("Mesa X11"), Qt::CaseInsensitive) == 0;
+}
+
 }  // namespace entry
 
 Q_LOGGING_CATEGORY(lc_peewee, "peewee")
@@ -96,5 +124,42 @@ void apply_log_levels(bool debug)
     const QString level = debug ? QStringLiteral("true") : QStringLiteral("false");
     QLoggingCategory::setFilterRules(
         QStringLiteral("peewee.debug=%1\npeewee.info=%1\nkivy.debug=%1\nkivy.info=%1\n").arg(level));
+}
+
+namespace {
+// The renderer of the OpenGL the platform gives by default; empty when there is none. A context
+// made for the question alone and released at once.
+QString default_opengl_renderer()
+{
+#if QT_CONFIG(opengl)
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext context;
+    if (!context.create() || !context.makeCurrent(&surface))
+        return {};
+    const auto *name = reinterpret_cast<const char *>(context.functions()->glGetString(GL_RENDERER));
+    const QString renderer = QString::fromLatin1(name ? name : "");
+    context.doneCurrent();
+    return renderer;
+#else
+    return {};
+#endif
+}
+}  // namespace
+
+void choose_scene_graph_renderer()
+{
+    for (const char *name : {"QT_QUICK_BACKEND", "QMLSCENE_DEVICE", "QSG_RHI_BACKEND"})
+        if (!qEnvironmentVariableIsEmpty(name))
+            return;
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return;
+    if (QQuickWindow::graphicsApi() != QSGRendererInterface::OpenGL)
+        return;  // Direct3D, Metal, Vulkan: Qt's choice stands
+    const QString renderer = default_opengl_renderer();
+    if (!is_software_opengl(renderer))
+        return;
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    qCDebug(lc_kivy, "Qt Quick draws in software, OpenGL being %s", qUtf8Printable(renderer));
 }
 }  // namespace entry

@@ -1,7 +1,7 @@
 #pragma once
 // What the program decides once, before the application object exists: the debug flag, the
-// platform and the window set-up that follows from it. Pure functions, so every row is testable
-// on any machine.
+// platform, the window set-up that follows from it and the scene graph's renderer. Pure functions,
+// so every row is testable on any machine, but for the few that read the machine itself.
 
 #include <QString>
 #include <optional>
@@ -47,6 +47,17 @@ QString icon_path();
 
 // The five-line banner written when debug mode is on.
 QString debug_banner();
+
+// True when an OpenGL renderer, as GL_RENDERER names it, draws on the CPU (Mesa's llvmpipe,
+// softpipe and swrast, and the like). Unknown or empty names are taken as a GPU.
+bool is_software_opengl(const QString &gl_renderer);
+
+// Before the first window: where Qt Quick would draw through OpenGL and that OpenGL is a software
+// rasteriser, Qt Quick's own software renderer is chosen, as it redraws only what changed where
+// OpenGL redraws the whole window each frame. A renderer the user chose in the environment stands,
+// as does any platform whose default is not OpenGL; the offscreen platform draws in software anyway.
+// Call once the QGuiApplication exists, before any window is made.
+void choose_scene_graph_renderer();
 
 }  // namespace entry
 

@@ -40,6 +40,7 @@ int run_program(int &argc, char **argv)
         qputenv("PYGAME_HIDE_SUPPORT_PROMPT", "hide");
     }
     entry::apply_log_levels(debug);
+    entry::choose_scene_graph_renderer();  // before the window exists
 
     MainApp app(debug, device);
     const int rc = app.run();

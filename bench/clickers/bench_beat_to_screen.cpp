@@ -3,6 +3,7 @@
 // metronome tab. Usage: bench_beat_to_screen [seconds=60] [beats per minute=480]
 #include "appcode/playing/beat_pump.h"
 #include "appcode/playing/visual_clicker.h"
+#include "entry.h"
 #include "main_app.h"
 
 #include <QGuiApplication>
@@ -53,6 +54,7 @@ public:
 int main(int argc, char **argv)
 {
     QGuiApplication qt_app(argc, argv);
+    entry::choose_scene_graph_renderer();  // the program's renderer on this platform
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
     const int bpm = argc > 2 ? std::atoi(argv[2]) : 480;
     TimedApp app;

@@ -10,6 +10,8 @@ private slots:
     void decide_device();
     void debug_flag_data();
     void debug_flag();
+    void software_opengl_data();
+    void software_opengl();
 };
 
 void TestEntry::decide_device_data()
@@ -119,6 +121,37 @@ void TestEntry::debug_flag()
     const QString banner = entry::debug_banner();
     QCOMPARE(banner.count('\n'), 5);
     QVERIFY(banner.contains("\nDEBUG MODE ON \n"));
+}
+
+void TestEntry::software_opengl_data()
+{
+    // GL_RENDERER as the drivers give it.
+    QTest::addColumn<QString>("renderer");
+    QTest::addColumn<bool>("software");
+    QTest::newRow("llvmpipe") << "llvmpipe (LLVM 15.0.6, 256 bits)" << true;
+    QTest::newRow("softpipe") << "softpipe" << true;
+    QTest::newRow("classic swrast") << "Software Rasterizer" << true;
+    QTest::newRow("xlib driver") << "Mesa X11" << true;
+    QTest::newRow("zink over lavapipe") << "zink (llvmpipe (LLVM 15.0.6, 256 bits))" << true;
+    QTest::newRow("SwiftShader") << "Google SwiftShader" << true;
+    QTest::newRow("Windows without driver") << "GDI Generic" << true;
+    QTest::newRow("WARP") << "D3D12 (Microsoft Basic Render Driver)" << true;
+    QTest::newRow("macOS without GPU") << "Apple Software Renderer" << true;
+    QTest::newRow("Raspberry Pi 4") << "V3D 4.2" << false;
+    QTest::newRow("Raspberry Pi 3") << "VC4 V3D 2.1" << false;
+    QTest::newRow("Intel on Mesa") << "Mesa Intel(R) UHD Graphics 620 (KBL GT2)" << false;
+    QTest::newRow("AMD, built with LLVM") << "AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)" << false;
+    QTest::newRow("VMware, built with LLVM") << "SVGA3D; build: RELEASE;  LLVM;" << false;
+    QTest::newRow("NVIDIA") << "NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2" << false;
+    QTest::newRow("Mali") << "Mali-G52" << false;
+    QTest::newRow("unknown") << "" << false;
+}
+
+void TestEntry::software_opengl()
+{
+    QFETCH(QString, renderer);
+    QFETCH(bool, software);
+    QCOMPARE(entry::is_software_opengl(renderer), software);
 }
 
 QTEST_GUILESS_MAIN(TestEntry)
