@@ -162,4 +162,10 @@ void choose_scene_graph_renderer()
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     qCDebug(lc_kivy, "Qt Quick draws in software, OpenGL being %s", qUtf8Printable(renderer));
 }
+
+void draw_requested_frames_at_once()
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME"))
+        qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
+}
 }  // namespace entry

@@ -59,6 +59,11 @@ bool is_software_opengl(const QString &gl_renderer);
 // Call once the QGuiApplication exists, before any window is made.
 void choose_scene_graph_renderer();
 
+// Qt holds a requested frame back 5 ms to gather further requests. The program asks for a frame only
+// when its picture changes, so that wait would only delay each beat on screen: it is set to none,
+// unless the environment sets it. Call before the application object exists.
+void draw_requested_frames_at_once();
+
 }  // namespace entry
 
 #include <QLoggingCategory>

@@ -23,6 +23,7 @@ int run_program(int &argc, char **argv)
     if (setup.mouse_multitouch_off)
         QCoreApplication::setAttribute(Qt::AA_SynthesizeTouchForUnhandledMouseEvents, false);
 
+    entry::draw_requested_frames_at_once();
     QGuiApplication qt_app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Zeltamar"));
     QGuiApplication::setApplicationVersion(QString::fromLatin1(entry::VERSION));

@@ -252,6 +252,40 @@ void SongQueries::read_song_list(const std::function<void(qint64, const QString 
                                  std::optional<bool> covers, bool without_favorites, bool case_sensitive) const
 {
     // The same statement as get_all_songs but for its columns, so the order (ties included) is the same.
+    QVariantList binds;
+    read_list_rows(song_list_tail(covers, without_favorites, case_sensitive, binds), binds, {}, row);
+}
+
+std::optional<SongListPlace>
+SongQueries::read_song_list_part(const std::function<void(qint64, const QString &, const QString &)> &row,
+                                 const std::optional<SongListPlace> &after, int limit) const
+{
+    // The full read's order is the walk of the index on (favorite, LOWER(name)), whose ties go by
+    // id: ordered by both, a part starts right after the last one, also among names that differ
+    // only in case, and each part is a seek into the index.
+    QString tail = QStringLiteral("WHERE \"favorite\" = ?");
+    QVariantList binds{QVariant(0)};
+    if (after) {
+        tail += QStringLiteral(" AND LOWER(\"name\") >= ? AND (LOWER(\"name\") > ? OR \"id\" > ?)");
+        binds << after->key << after->key << after->id;
+    }
+    tail += name_order + QStringLiteral(", \"id\" LIMIT ?");
+    binds << limit;
+    SongListPlace last;
+    int count = 0;
+    read_list_rows(tail, binds, QStringLiteral("LOWER(\"name\")"), row, [&](const QSqlQuery &query) {
+        ++count;
+        last = {query.value(6).toString(), query.value(0).toLongLong()};
+    });
+    if (count < limit)
+        return std::nullopt;
+    return last;
+}
+
+void SongQueries::read_list_rows(const QString &tail, const QVariantList &binds, const QString &extra,
+                                 const std::function<void(qint64, const QString &, const QString &)> &row,
+                                 const std::function<void(const QSqlQuery &)> &each) const
+{
     static const QStringList columns{QStringLiteral("id"),           QStringLiteral("name"),
                                      QStringLiteral("count_to"),     QStringLiteral("division"),
                                      QStringLiteral("tempo_normal"), QStringLiteral("tempo_concert")};
@@ -261,14 +295,17 @@ void SongQueries::read_song_list(const std::function<void(qint64, const QString 
         fields.push_back(model().field(column));
         selected << quoted(column);
     }
-    QVariantList binds;
-    const QString tail = song_list_tail(covers, without_favorites, case_sensitive, binds);
+    if (!extra.isEmpty())
+        selected << extra;
     QSqlQuery query = store_exec(
         QStringLiteral("SELECT %1 FROM %2 ").arg(selected.join(QStringLiteral(", ")), quoted(model().table())) + tail,
         binds);
     const auto read = [&](int column) { return store_values::from_stored(*fields[size_t(column)], query.value(column)); };
-    while (query.next())
+    while (query.next()) {
         row(read(0).toLongLong(), read(1).toString(), song_details(read(2), read(3), read(4), read(5)));
+        if (each)
+            each(query);
+    }
 }
 
 QList<qint64> SongQueries::ids_in_name_order(std::optional<bool> covers, bool favorites) const

@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+class QSqlQuery;
+
 // One song as the lists hand it out: every stored field plus the summary text.
 struct SongRow
 {
@@ -60,6 +62,13 @@ struct SongListRow
     QString details;
 };
 
+// Where a read of the song list in parts stopped: the last row's sort key and id.
+struct SongListPlace
+{
+    QString key;
+    qint64 id = 0;
+};
+
 class SongQueries : public DBElementsBase
 {
 public:
@@ -92,6 +101,12 @@ public:
     void read_song_list(const std::function<void(qint64 id, const QString &name, const QString &details)> &row,
                         std::optional<bool> covers = std::nullopt, bool without_favorites = true,
                         bool case_sensitive = false) const;
+    // The rows of read_song_list() with its default arguments, in parts: at most `limit` rows
+    // following `after` (from the first row without it), handed one by one. The place of the last
+    // row handed comes back; none once the list has ended.
+    std::optional<SongListPlace>
+    read_song_list_part(const std::function<void(qint64 id, const QString &name, const QString &details)> &row,
+                        const std::optional<SongListPlace> &after, int limit) const;
     // The new row; its id is unset (and last_save_failed() true) when the save was refused. A value
     // the library's rule refuses (value_rules.h) throws StoreError before anything is stored.
     Record create_song(const QVariantMap &data) const;
@@ -104,4 +119,9 @@ public:
 
 private:
     QList<SongRow> song_rows(std::vector<Record> records) const;
+    // Runs the song list's SELECT with `tail` and hands each row over; `each` then sees the query,
+    // whose columns after the list's own are those of `extra`.
+    void read_list_rows(const QString &tail, const QVariantList &binds, const QString &extra,
+                        const std::function<void(qint64, const QString &, const QString &)> &row,
+                        const std::function<void(const QSqlQuery &)> &each = {}) const;
 };

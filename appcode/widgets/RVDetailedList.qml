@@ -12,7 +12,7 @@ RVDetailedListBase {
         anchors.fill: parent
         model: root.model
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ScrollBar { objectName: "rows_scroll_bar" }
         delegate: RowDetailed {
             objectName: "row_" + index
             width: ListView.view.width

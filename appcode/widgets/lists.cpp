@@ -161,6 +161,12 @@ void ListRowsModel::update_rows(const QList<QVariantMap> &rows, const QString &k
     }
 }
 
+void ListRowsModel::append_rows(const QList<QVariantMap> &rows)
+{
+    if (!rows.isEmpty())
+        insert_run(int(rows_.size()), rows, 0, int(rows.size()) - 1);
+}
+
 void ListRowsModel::remove_run(int first, int last)
 {
     beginRemoveRows({}, first, last);
@@ -252,6 +258,14 @@ void RVDetailedList::populate_table(const QList<QVariantMap> &elements)
         rows.append(row);
     }
     update_rows(rows, QStringLiteral("idx"));
+}
+
+void RVDetailedList::append_rows(const QList<QVariantMap> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    model_.append_rows(rows);
+    emit rows_changed();
 }
 
 bool RVDetailedList::populate_table(const QVariantList &elements)

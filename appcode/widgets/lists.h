@@ -35,6 +35,8 @@ public:
     // Rows that kept their key keep their selection. Without a usable key (a row without it, or
     // two rows with one value) the rows are replaced as by reset_rows.
     void update_rows(const QList<QVariantMap> &rows, const QString &key);
+    // Adds rows after the last one; the others and their selection stay as they are.
+    void append_rows(const QList<QVariantMap> &rows);
     void set_selected(int row, bool selected);
 
 private:
@@ -98,6 +100,8 @@ public:
     Q_INVOKABLE bool populate_table(const QVariantList &elements);
     // Rows already keyed as the view reads them ("idx", "name", "details"), updated in place as above.
     void show_rows(const QList<QVariantMap> &rows) { update_rows(rows, QStringLiteral("idx")); }
+    // More such rows after the last one, as a list read in parts comes in.
+    void append_rows(const QList<QVariantMap> &rows);
 
     // The view button of row `index` was released: the row's "idx" goes to the handler.
     Q_INVOKABLE void open_row(int index);

@@ -53,6 +53,7 @@ public:
 
 int main(int argc, char **argv)
 {
+    entry::draw_requested_frames_at_once();  // as the program does
     QGuiApplication qt_app(argc, argv);
     entry::choose_scene_graph_renderer();  // the program's renderer on this platform
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;

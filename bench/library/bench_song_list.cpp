@@ -138,6 +138,21 @@ public:
         return -1;
     }
     int swaps() const { return swaps_.load(std::memory_order_acquire); }
+    // The longest time between two swaps, from the first swap at or after `from` to the first
+    // swap after `to`.
+    double longest_gap(double from, double to) const
+    {
+        double longest = 0;
+        const int swaps = swaps_.load(std::memory_order_acquire);
+        for (int i = 1; i < swaps; ++i) {
+            if (times_[i - 1] < from)
+                continue;
+            longest = std::max(longest, times_[i] - times_[i - 1]);
+            if (times_[i - 1] > to)
+                break;
+        }
+        return longest;
+    }
     // The time of the first frame swapped after `swaps` frames, and when that frame began.
     double first_after(int swaps) const { return times_.at(swaps); }
     double began(int swaps) const { return began_at_.at(swaps); }
@@ -270,12 +285,17 @@ int main(int argc, char **argv)
     // entered, reads the store and fills its list. Timed: the open call, the open to the first
     // frame (mid-fade, no rows yet), the entry to the first frame with the rows (store read,
     // rows, their views, drawing), and the open to that frame. Each run goes back to the hub first.
-    std::vector<double> opens, first_frames, reads, read_cpu, fills, open_to_rows;
+    std::vector<double> opens, first_frames, reads, read_cpu, fills, open_to_rows, first_rows, part_gaps, frame_gaps;
+    std::vector<double> part_counts;
+    std::vector<double> closing_gaps;  // the same fade going back to the hub, with nothing read
+    double closing = -1;
     for (int run = 0; run < runs; ++run) {
         if (!wait_for([&] { return !helper->opened_screen() && helper->transition() != ScreenHelper::Transition::CLOSE; })) {
             std::fprintf(stderr, "the screen did not close\n");
             return 1;
         }
+        if (closing >= 0)
+            closing_gaps.push_back(frames.longest_gap(closing, now_ms()));
         wait_for([] { return false; }, 200);    // the hub's fade back in
         bare_times.push_back(bare_run(false));  // taking turns, so the machine's load reaches all alike
         bare_read_times.push_back(bare_run(true));
@@ -286,8 +306,11 @@ int main(int argc, char **argv)
         wait_for([] { return false; }, 200);
         double entered = 0;
         double filled = 0;
+        double first_filled = 0;
         double entered_cpu = 0;
         double filled_cpu = 0;
+        double longest_part = 0;  // CPU between two arrivals of rows, frames in between included
+        int parts = 0;
         // Hooked as the screen is made, before its fade begins: the list may be read right then.
         const QMetaObject::Connection made = QObject::connect(helper, &ScreenHelper::opened_screen_changed, helper, [&] {
             auto *made_screen = qobject_cast<ZelScreen *>(helper->opened_screen());
@@ -299,8 +322,13 @@ int main(int argc, char **argv)
             });
             if (auto *rows = qobject_cast<RVDetailedList *>(find_item(made_screen, QStringLiteral("rv_songs"))))
                 QObject::connect(rows, &RVDetailedList::rows_changed, rows, [&] {
+                    const double cpu = cpu_ms();
+                    if (parts++ == 0)
+                        first_filled = now_ms();
+                    else
+                        longest_part = std::max(longest_part, cpu - filled_cpu);
                     filled = now_ms();
-                    filled_cpu = cpu_ms();
+                    filled_cpu = cpu;
                 });
         });
         const double start = now_ms();
@@ -312,7 +340,11 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "no screen\n");
             return 1;
         }
-        if (!wait_for([&] { return screen->initialized() && frames.swap_of_first_sync_after(entered) >= 0; })) {
+        // Also every part of the list read and drawn.
+        if (!wait_for([&] {
+                return screen->initialized() && frames.swap_of_first_sync_after(entered) >= 0
+                       && frames.swap_of_first_sync_after(filled) >= 0;
+            })) {
             std::fprintf(stderr, "the screen was never entered and drawn\n");
             return 1;
         }
@@ -322,8 +354,14 @@ int main(int argc, char **argv)
         reads.push_back(filled - entered);
         read_cpu.push_back(filled_cpu - entered_cpu);
         open_to_rows.push_back(rows_shown - start);
-        if (run + 1 < runs)
+        first_rows.push_back(first_filled - entered);
+        part_counts.push_back(parts);
+        part_gaps.push_back(longest_part);
+        frame_gaps.push_back(frames.longest_gap(rows_shown, frames.swap_of_first_sync_after(filled)));
+        if (run + 1 < runs) {
+            closing = now_ms();
             screen->back();
+        }
     }
     auto report = [](const char *what, const std::vector<double> &times) {
         std::printf("%-44s median %7.1f ms, best %7.1f, worst %7.1f\n", what, percentile(times, 0.5), percentile(times, 0.0),
@@ -331,8 +369,13 @@ int main(int argc, char **argv)
     };
     report("open call (makes the screen):", opens);
     report("open to the screen's first frame:", first_frames);
-    report("entry to the rows filled (store read, rows):", reads);
+    report("entry to the first rows in the list:", first_rows);
+    report("entry to all rows in the list:", reads);
     report("  the same in CPU time:", read_cpu);
+    std::printf("%-44s %.0f\n", "arrivals of rows (first rows, then parts):", percentile(part_counts, 0.5));
+    report("longest CPU between two arrivals:", part_gaps);
+    report("longest frame gap, first rows to all drawn:", frame_gaps);
+    report("  the same, fading back to the hub:", closing_gaps);
     report("entry to the first frame with rows:", fills);
     report("open to the first frame with rows:", open_to_rows);
     report("bare ListView, made to its first frame:", bare_times);

@@ -23,6 +23,9 @@ void ListScreenBase::follow_library(Signal changed)
 ListScreenSongs::ListScreenSongs(QQuickItem *parent) : ListScreenBase(parent)
 {
     follow_library(&LibraryService::songs_changed);
+    more_rows_.setSingleShot(true);
+    more_rows_.setInterval(0);
+    connect(&more_rows_, &QTimer::timeout, this, [this] { read_part(later_part); });
 }
 
 ListScreenPlaylists::ListScreenPlaylists(QQuickItem *parent) : ListScreenBase(parent)
@@ -79,13 +82,56 @@ void ListScreenBase::open_edit(const QString &title_key, const QVariant &idx)
     emit form_requested(Trans::_(title_key), record);
 }
 
+namespace {
+// Straight from the query: one map per row, nothing in between.
+auto song_rows_into(QList<QVariantMap> &rows)
+{
+    return [&rows](qint64 id, const QString &name, const QString &details) {
+        rows.append({{QStringLiteral("idx"), id}, {QStringLiteral("name"), name}, {QStringLiteral("details"), details}});
+    };
+}
+}  // namespace
+
+void ListScreenSongs::init()
+{
+    set_initialized(true);
+    read_up_to_.reset();
+    read_part(first_part);
+}
+
+void ListScreenSongs::show_elements()
+{
+    more_rows_.stop();
+    read_up_to_.reset();
+    ListScreenBase::show_elements();
+}
+
+void ListScreenSongs::read_part(int limit)
+{
+    if (!target_rv())
+        return;
+    const bool first = !read_up_to_;
+    QList<QVariantMap> rows;
+    rows.reserve(limit);
+    try {
+        read_up_to_ = SongQueries().read_song_list_part(song_rows_into(rows), read_up_to_, limit);
+    } catch (const std::exception &error) {
+        read_up_to_.reset();
+        debug_print(QStringLiteral("cannot read the list"), QString::fromUtf8(error.what()));
+        return;
+    }
+    if (first)
+        target_rv()->show_rows(rows);
+    else
+        target_rv()->append_rows(rows);
+    if (read_up_to_)
+        more_rows_.start();
+}
+
 QList<QVariantMap> ListScreenSongs::read_rows() const
 {
-    // Straight from the query: one map per row, nothing in between.
     QList<QVariantMap> rows;
-    SongQueries().read_song_list([&rows](qint64 id, const QString &name, const QString &details) {
-        rows.append({{QStringLiteral("idx"), id}, {QStringLiteral("name"), name}, {QStringLiteral("details"), details}});
-    });
+    SongQueries().read_song_list(song_rows_into(rows));
     return rows;
 }
 

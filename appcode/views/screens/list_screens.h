@@ -7,10 +7,14 @@
 
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include "appcode/queries/song.h"
 #include "appcode/widgets/lists.h"
+
+#include <optional>
 
 class ListScreenBase : public ZelScreen
 {
@@ -26,7 +30,7 @@ public:
     // The list is read as the fade begins, so its rows come with the first frames of the fade.
     void on_pre_enter() override;
     // Reads the list from the store and replaces the rows.
-    Q_INVOKABLE void show_elements();
+    Q_INVOKABLE virtual void show_elements();
 
 signals:
     void target_rv_changed();
@@ -54,13 +58,28 @@ class ListScreenSongs : public ListScreenBase
     Q_OBJECT
     QML_NAMED_ELEMENT(ListScreenSongsBase)
 public:
+    // The first fill reads the rows of a screenful and more before the first frame, the rest a
+    // part per turn of the event loop right after, each part well within a frame's time.
+    static constexpr int first_part = 64;
+    static constexpr int later_part = 250;
+
     explicit ListScreenSongs(QQuickItem *parent = nullptr);
     Q_INVOKABLE void open_add_song_screen() { open_add(QStringLiteral("Add song")); }
     Q_INVOKABLE void open_edit_song_screen(const QVariant &idx) { open_edit(QStringLiteral("Edit song"), idx); }
 
+    Q_INVOKABLE void init() override;
+    // The whole list at once, in place; parts still to come are no longer read.
+    void show_elements() override;
+
 protected:
     QList<QVariantMap> read_rows() const override;
     QVariantMap read_record(qint64 idx) const override;
+
+private:
+    void read_part(int limit);
+
+    QTimer more_rows_;
+    std::optional<SongListPlace> read_up_to_;
 };
 
 class ListScreenPlaylists : public ListScreenBase

@@ -36,6 +36,26 @@ QVariantMap favourite(int tempo)
             {"click_order", QVariantList{2, 1, 1, 1}}};
 }
 
+// Names equal but for case, ASCII or not, stored out of their order, so that ties in the
+// case-free order show; summaries with missing and unknown values; a favourite.
+void store_case_twins()
+{
+    const QStringList names{"abc", "Zoë",    "ABC",    "éclair", "Éclair", "zoë",
+                            "Abc", "ÉCLAIR", "eclair", "aBC",    "Ärger",  "ärger"};
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        QVariantMap data = song(names[i], i % 3 == 0, 90 + int(i));
+        if (i % 4 == 1)
+            data["count_to"] = QVariant();
+        data["division"] = i % 5 == 2 ? QVariant() : QVariant(i % 2 ? 12 : 5);
+        // Stored as an earlier version could leave it: the queries take no division 5 any more.
+        Record record = models::Song().create(data);
+        record.save();
+        QVERIFY(record.has_id());
+    }
+    QVariantMap fav = favourite(60);
+    SongQueries().create_favorites(fav);
+}
+
 QString library_state()
 {
     return dump_database();
@@ -97,23 +117,8 @@ void TestLibrary::song_list_rows_match_full_rows()
     QFETCH(QVariant, covers);
     QFETCH(bool, without_favorites);
     QFETCH(bool, case_sensitive);
-    // Names equal but for case, ASCII or not, stored out of their order, so that ties in the
-    // case-free order show; summaries with missing and unknown values.
     SongQueries songs;
-    const QStringList names{"abc", "Zoë",    "ABC",    "éclair", "Éclair", "zoë",
-                            "Abc", "ÉCLAIR", "eclair", "aBC",    "Ärger",  "ärger"};
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        QVariantMap data = song(names[i], i % 3 == 0, 90 + int(i));
-        if (i % 4 == 1)
-            data["count_to"] = QVariant();
-        data["division"] = i % 5 == 2 ? QVariant() : QVariant(i % 2 ? 12 : 5);
-        // Stored as an earlier version could leave it: the queries take no division 5 any more.
-        Record record = models::Song().create(data);
-        record.save();
-        QVERIFY(record.has_id());
-    }
-    QVariantMap fav = favourite(60);
-    songs.create_favorites(fav);
+    store_case_twins();
 
     const std::optional<bool> filter = covers.isValid() ? std::optional<bool>(covers.toBool()) : std::nullopt;
     const QList<SongRow> full = songs.get_all_songs(filter, without_favorites, case_sensitive);
@@ -125,6 +130,39 @@ void TestLibrary::song_list_rows_match_full_rows()
         listed << QStringLiteral("%1 %2 %3").arg(row.id).arg(row.name, row.details);
     QVERIFY(full.size() > 4);
     QCOMPARE(listed, expected);
+}
+
+void TestLibrary::song_list_in_parts_matches_the_whole_data()
+{
+    QTest::addColumn<int>("limit");
+    // 16 songs listed: the fixture's and init's.
+    for (int limit : {1, 2, 3, 15, 16, 17})
+        QTest::newRow(qPrintable(QStringLiteral("%1 a part").arg(limit))) << limit;
+}
+
+void TestLibrary::song_list_in_parts_matches_the_whole()
+{
+    QFETCH(int, limit);
+    SongQueries songs;
+    store_case_twins();
+    QStringList whole;
+    for (const SongListRow &row : songs.get_song_list())
+        whole << QStringLiteral("%1 %2 %3").arg(row.id).arg(row.name, row.details);
+    QCOMPARE(whole.size(), 16);
+    QStringList parts;
+    std::optional<SongListPlace> place;
+    int reads = 0;
+    do {
+        const qsizetype before = parts.size();
+        place = songs.read_song_list_part(
+            [&](qint64 id, const QString &name, const QString &details) {
+                parts << QStringLiteral("%1 %2 %3").arg(id).arg(name, details);
+            },
+            place, limit);
+        QVERIFY(parts.size() - before <= limit);
+        QVERIFY2(++reads <= 17, "the parts never end");
+    } while (place);
+    QCOMPARE(parts, whole);
 }
 
 void TestLibrary::list_of_ids_follows_play_order()

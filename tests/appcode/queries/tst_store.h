@@ -62,6 +62,8 @@ private slots:
     void song_lists();
     void song_list_rows_match_full_rows_data();
     void song_list_rows_match_full_rows();
+    void song_list_in_parts_matches_the_whole_data();
+    void song_list_in_parts_matches_the_whole();
     void list_of_ids_follows_play_order();
     void names_are_exact_and_unique();
     void refused_create_leaves_no_id_data();

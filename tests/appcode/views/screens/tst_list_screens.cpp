@@ -5,6 +5,7 @@
 
 #include "appcode/forms/popups/playlists.h"
 #include "appcode/forms/popups/songs.h"
+#include "appcode/services/library_service.h"
 #include "appcode/views/screens/list_screens.h"
 #include "appcode/widgets/lists.h"
 
@@ -38,6 +39,45 @@ QStringList names_in_sight(QQuickItem *view)
     }
     return rows.values();
 }
+
+// `total` listed songs stored out of their name order, a favourite after every tenth, and where
+// a part of the screen's reading ends and the next begins, two names that differ only in case.
+void store_songs(int total)
+{
+    QSet<int> twins;
+    for (int end = ListScreenSongs::first_part; end < total; end += ListScreenSongs::later_part)
+        twins << end;
+    QVariantList songs;
+    for (int place = 0; place < total; ++place) {
+        QString name = QStringLiteral("Song %1").arg(twins.contains(place) ? place - 1 : place, 5, 10, QLatin1Char('0'));
+        if (twins.contains(place))
+            name = name.toUpper();
+        auto song = [&](qint64 id, const QString &song_name, bool favorite) {
+            songs << QVariantMap{{"id", id},
+                                 {"name", song_name},
+                                 {"is_cover", false},
+                                 {"favorite", favorite},
+                                 {"tempo_normal", 100},
+                                 {"tempo_concert", 100},
+                                 {"count_to", 4},
+                                 {"division", 4},
+                                 {"click_order", QVariantList{2, 1, 1, 1}}};
+        };
+        song(1 + place * 7919 % 100003, name, false);
+        if (place % 10 == 9)
+            song(200000 + place, name + QStringLiteral(" fav"), true);
+    }
+    SongQueries().restore_from_backup(songs);
+}
+
+// The ids of the full read of the song list, in its order.
+QStringList listed_ids()
+{
+    QStringList ids;
+    for (const SongListRow &row : SongQueries().get_song_list())
+        ids << QString::number(row.id);
+    return ids;
+}
 }  // namespace
 
 class TestListScreens : public QObject
@@ -53,6 +93,10 @@ private slots:
     void a_refresh_keeps_the_list_where_it_was();
     void a_new_visit_reads_the_store_again();
     void the_rows_are_there_as_the_fade_begins();
+    void a_long_list_comes_whole_in_name_order_data();
+    void a_long_list_comes_whole_in_name_order();
+    void a_change_while_the_rest_comes_in_data();
+    void a_change_while_the_rest_comes_in();
 };
 
 void TestListScreens::songs_in_name_order_without_favourites()
@@ -240,6 +284,95 @@ void TestListScreens::the_rows_are_there_as_the_fade_begins()
     auto *list = library.item<RVDetailedList>(QStringLiteral("rv_songs"));
     QVERIFY(list);
     QCOMPARE(column(list, "name"), QStringList({"One", "Two"}));
+}
+
+void TestListScreens::a_long_list_comes_whole_in_name_order_data()
+{
+    QTest::addColumn<int>("total");
+    QTest::newRow("empty") << 0;
+    QTest::newRow("fewer than the first part") << 5;
+    QTest::newRow("the first part") << ListScreenSongs::first_part;
+    QTest::newRow("one past the first part") << ListScreenSongs::first_part + 1;
+    QTest::newRow("four parts, case twins where they meet")
+        << ListScreenSongs::first_part + 2 * ListScreenSongs::later_part + 7;
+}
+
+void TestListScreens::a_long_list_comes_whole_in_name_order()
+{
+    QFETCH(int, total);
+    LibraryWindow library;
+    store_songs(total);
+    const QStringList expected = listed_ids();
+    QCOMPARE(expected.size(), total);
+    QVERIFY(library.open_screen<ListScreenSongs>(QStringLiteral("screen_song_list")));
+    auto *list = library.item<RVDetailedList>(QStringLiteral("rv_songs"));
+    QTRY_COMPARE(list->count(), total);
+    QCOMPARE(column(list, "idx"), expected);
+    if (total == 0)
+        return;
+
+    // The last song, reached by pressing the bottom of the scroll bar, opens in the form.
+    auto *view = LibraryWindow::item_in(list, QStringLiteral("rows_view"));
+    auto *bar = LibraryWindow::item_in(view, QStringLiteral("rows_scroll_bar"));
+    QVERIFY(bar);
+    const QString last = column(list, "name").constLast();
+    if (total * 60 > view->height()) {
+        const QPoint bottom = bar->mapToScene({bar->width() / 2, bar->height() - 2}).toPoint();
+        QTest::mouseClick(library.window(), Qt::LeftButton, {}, bottom);
+    }
+    QTRY_COMPARE(names_in_sight(view).value(names_in_sight(view).size() - 1), last);
+    QQuickItem *row = nullptr;
+    QTRY_VERIFY((row = LibraryWindow::item_in(list, QStringLiteral("row_%1").arg(total - 1))));
+    library.click(LibraryWindow::item_in(row, QStringLiteral("view_button")));
+    PopupSongForm *form = nullptr;
+    QTRY_VERIFY((form = library.only<PopupSongForm>()) && form->opened());
+    QTRY_VERIFY(library.item<FormInput>(QStringLiteral("form_input__songs__name")));
+    QCOMPARE(library.item<FormInput>(QStringLiteral("form_input__songs__name"))->text(), last);
+}
+
+void TestListScreens::a_change_while_the_rest_comes_in_data()
+{
+    // Done to the library right after the first part is shown, the rest still to come; `place`
+    // counts in the name order.
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("place");
+    QTest::addColumn<QString>("name");
+    const int unread = ListScreenSongs::first_part + 20;
+    QTest::newRow("a song not yet read renamed to the top") << "rename" << unread << "Aaa first";
+    QTest::newRow("a song shown renamed past the first part") << "rename" << 3 << "Song 00300 moved";
+    QTest::newRow("a song not yet read deleted") << "delete" << unread << "";
+    QTest::newRow("a song shown deleted") << "delete" << 3 << "";
+    QTest::newRow("a new song among those not yet read") << "add" << 0 << "Song 00300b";
+    QTest::newRow("a new song at the top") << "add" << 0 << "0 first";
+}
+
+void TestListScreens::a_change_while_the_rest_comes_in()
+{
+    QFETCH(QString, action);
+    QFETCH(int, place);
+    QFETCH(QString, name);
+    LibraryWindow library;
+    store_songs(ListScreenSongs::first_part + ListScreenSongs::later_part + 10);
+    const qint64 song = listed_ids().value(place).toLongLong();
+    ScreenHelper::instance()->open(QStringLiteral("screen_song_list"));
+    auto *list = library.item<RVDetailedList>(QStringLiteral("rv_songs"));
+    QVERIFY(list);
+    QCOMPARE(list->count(), ListScreenSongs::first_part);
+    if (action == QLatin1String("rename"))
+        LibraryService::instance().update_song(song, {{QStringLiteral("name"), name}});
+    else if (action == QLatin1String("delete"))
+        LibraryService::instance().remove_song(song);
+    else
+        LibraryService::instance().create_song(
+            {{QStringLiteral("name"), name}, {QStringLiteral("tempo_normal"), 90}, {QStringLiteral("tempo_concert"), 90}});
+
+    // Once the screen takes a finger, every song is there once, in the order of a full read.
+    auto *manager = library.item<QQuickItem>(QStringLiteral("sm"));
+    QTRY_VERIFY(!manager->property("busy").toBool());
+    QTest::qWait(100);
+    QCOMPARE(column(list, "idx"), listed_ids());
+    const QStringList names = column(list, "name");
+    QCOMPARE(names.contains(name), !name.isEmpty());
 }
 
 int main(int argc, char **argv)
