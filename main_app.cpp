@@ -399,6 +399,11 @@ void MainApp::preload_window()
     engine_ = std::make_unique<QQmlApplicationEngine>();
     engine_->addImportPath(QStringLiteral("qrc:/"));  // the module's qmldir lies in the resources
     window_preload_ = std::make_unique<QQmlComponent>(engine_.get(), main_window_url, QQmlComponent::Asynchronous);
+    // Registering the icon font is where fontconfig reads its configuration and font list, the
+    // longest single wait before the window; the font database is thread-safe, and no window
+    // exists yet to hear of the new font, so it runs beside the steps too.
+    if (!icon_font_preload_.joinable())
+        icon_font_preload_ = std::jthread([] { IconFont::family(); });
 }
 
 QSize MainApp::window_size() const
@@ -411,6 +416,8 @@ void MainApp::load_window()
 {
     // The glyph font of every icon, registered before any text exists: a registration later
     // lays out every text again. Without it the program still runs, with empty icons.
+    if (icon_font_preload_.joinable())
+        icon_font_preload_.join();
     if (IconFont::family().isEmpty())
         qCWarning(lc_kivy) << "icon font not loaded:"
                            << QDir::current().absoluteFilePath(QString::fromLatin1(IconFont::path));

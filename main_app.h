@@ -19,6 +19,7 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <thread>
 
 class QQmlApplicationEngine;
 class QQmlComponent;
@@ -249,6 +250,7 @@ private:
     QStringList disabled_features_;
     std::unique_ptr<QQmlApplicationEngine> engine_;
     std::unique_ptr<QQmlComponent> window_preload_;  // holds the window's types while they load
+    std::jthread icon_font_preload_;                 // registers the icon font while the steps run
     std::unique_ptr<ServerApi> server_api_;
     ScreenHelper *screen_helper_ = nullptr;
     bool suspended_ = false;

@@ -129,9 +129,12 @@ void MainApp::make_screen_helper_reachable()
 
 void MainApp::show_library_failure(const QString &error_text)
 {
-    // The main window is not shown: its loading stops before the message is.
+    // The main window is not shown: its loading stops before the message is, and the icon font
+    // is in place before the message's window exists.
     window_preload_.reset();
     engine_.reset();
+    if (icon_font_preload_.joinable())
+        icon_font_preload_.join();
     const QString path = QDir(user_data_dir()).filePath(QStringLiteral("zeltamar.db"));
     StartFailure failure(path, StartFailure::reason_of(error_text, path), get_device_language());
     failure.show_and_wait();

@@ -5,6 +5,7 @@
 #include "appcode/log/log.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -87,12 +88,15 @@ QString prepare_temp_dir()
 QStringList remove_ended_temp_dirs(const QString &location)
 {
     QStringList removed;
-    // Filtered here, not by a name filter, which would load the regular expression engine at start.
-    const QFileInfoList entries = QDir(location).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::System
-                                                               | QDir::NoDotAndDotDot);
-    for (const QFileInfo &entry : entries) {
-        if (!entry.fileName().startsWith(temp_dir_prefix, Qt::CaseInsensitive))
+    // The name is checked before anything else is read: the shared temporary folder can hold
+    // hundreds of entries, and sorting them or reading each one's details made start-up wait.
+    // Not a name filter either, which would load the regular expression engine at start.
+    QDirIterator it(location, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        if (!it.fileName().startsWith(temp_dir_prefix, Qt::CaseInsensitive))
             continue;
+        const QFileInfo entry = it.fileInfo();
         if (entry.isSymLink() || !entry.isDir() || !owned_by_this_user(entry))
             continue;
         const QString folder = entry.absoluteFilePath();
@@ -113,6 +117,7 @@ QStringList remove_ended_temp_dirs(const QString &location)
         if (QDir().rmdir(folder))
             removed << folder;
     }
+    removed.sort(Qt::CaseInsensitive);  // in name order, whatever order the folder listed them in
     return removed;
 }
 
