@@ -150,6 +150,11 @@ void TestLegacyClicker::stop_and_start_at_once_leave_one_worker()
         engine->stop();
         engine->start(240, {2, 1, 1, 1}, 4);
     }
+    // Only the loop's last worker can still sound (a start returns only once no older one will).
+    // It sounds its beat 1 whenever it first runs, late on a busy machine: wait for a beat of it,
+    // so none of it falls after the stamp, its next being 0.25 s away.
+    const size_t played = player->plays().size();
+    QTRY_VERIFY_WITH_TIMEOUT(player->plays().size() > played, 2000);
     const Clock::time_point last_start = Clock::now();
     engine->start(240, {2, 1, 1, 1}, 4);  // a start without a stop replaces the worker too
     QTest::qWait(1100);
