@@ -36,7 +36,6 @@ QString decode_entities(QString text)
 
 // The tag values are read by hand rather than by regular expressions: the hub's captions are
 // written at start-up, and the expression engine would be loaded for them alone.
-
 // "color=#RRGGBB": the six digits, else nothing.
 QStringView colour_value(QStringView body)
 {
