@@ -1,13 +1,68 @@
 #include "zeltoclicker_base.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <thread>
 
+#if defined(__linux__)
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace zeltoclicker {
 
-ZeltoclickerBase::ZeltoclickerBase()
+namespace {
+
+#if defined(__linux__) && defined(SYS_membarrier)
+
+long membarrier(int command) noexcept
+{
+    return syscall(SYS_membarrier, command, 0u, 0);
+}
+
+// Whether this process can order every one of its threads at once. Registration is per process
+// and once is enough; a sandbox may allow the query or the registration and still refuse the
+// barrier itself, so it is tried once too.
+bool processBarrierReady() noexcept
+{
+    static const bool ready = [] {
+        const long commands = membarrier(MEMBARRIER_CMD_QUERY);
+        return commands >= 0 && (commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED) != 0
+               && membarrier(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) == 0
+               && membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED) == 0;
+    }();
+    return ready;
+}
+
+// A full barrier on every running thread of this process. It cannot fail once registered; if it
+// did, render() could read a freed table, so that is not carried on.
+void processBarrier() noexcept
+{
+    if (membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED) != 0)
+        std::abort();
+}
+
+#else
+
+bool processBarrierReady() noexcept
+{
+    return false;
+}
+
+void processBarrier() noexcept {}
+
+#endif
+
+}  // namespace
+
+ZeltoclickerBase::ZeltoclickerBase() : ZeltoclickerBase(ReadBarrier::processWide) {}
+
+ZeltoclickerBase::ZeltoclickerBase(ReadBarrier wanted)
+    : readBarrier_(wanted == ReadBarrier::processWide && processBarrierReady() ? ReadBarrier::processWide
+                                                                               : ReadBarrier::fence)
 {
     static constexpr std::uint8_t initialPattern[] = {2, 1, 1, 1};
     for (std::size_t i = 0; i < std::size(initialPattern); ++i)
@@ -88,9 +143,13 @@ void ZeltoclickerBase::clearCallback()
 
 void ZeltoclickerBase::waitForRenderReads() const noexcept
 {
-    // render() raises the flag and fences before it reads the pointers, and our exchange and this
-    // load are sequentially consistent: either it sees the new pointer or we see the flag until
-    // it is done.
+    // A full barrier lies between our exchange and this load: render()'s own fence, against our
+    // sequentially consistent exchange and load, or the one membarrier runs on every thread of
+    // the process. If the audio thread's flag store comes before it, we see the flag up until
+    // render() is done; if after, so do its table and callback loads (the compiler keeps them
+    // there), and they see the new pointer.
+    if (readBarrier_ == ReadBarrier::processWide)
+        processBarrier();
     while (renderReading_.load(std::memory_order_seq_cst))
         std::this_thread::yield();
 }
@@ -135,14 +194,18 @@ ZeltoclickerBase::startClick(std::uint8_t clickCount, const CallbackSlot *slot) 
 inline void ZeltoclickerBase::raiseReadingFlag() noexcept
 {
     // Every table and callback read must come after the flag is up, so that a replacing thread
-    // that then finds the flag down knows the reads see its new pointer. A plain store and a full
-    // fence are the cheapest form; ThreadSanitizer does not follow fences and gets the
-    // sequentially consistent store instead.
+    // that then finds the flag down knows the reads see its new pointer. With membarrier the
+    // replacing thread orders this thread for it, and only the compiler must keep the order here;
+    // without, a full fence does. ThreadSanitizer follows neither and gets the sequentially
+    // consistent store instead.
 #if defined(__SANITIZE_THREAD__)
     renderReading_.store(true, std::memory_order_seq_cst);
 #else
     renderReading_.store(true, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (readBarrier_ == ReadBarrier::fence) [[unlikely]]  // out of line: beside the fence a jump is nothing
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+    else
+        std::atomic_signal_fence(std::memory_order_seq_cst);
 #endif
 }
 

@@ -27,6 +27,13 @@ public:
     // One beat at tempo T and division D lasts 60 / T / (D / 4) s: 11,520,000 / (T * D) frames.
     static constexpr std::uint32_t periodNumerator = 60u * 4u * sampleRate;
 
+    // How render() keeps its reading flag ahead of its reads of a table or the callback.
+    enum class ReadBarrier : std::uint8_t {
+        fence,        // a full fence in render() at every click start
+        processWide,  // a compiler barrier in render(); a replacing thread pays with membarrier
+    };
+
+    // Takes the cheapest barrier this system offers.
     ZeltoclickerBase();
     ~ZeltoclickerBase();
     ZeltoclickerBase(const ZeltoclickerBase &) = delete;
@@ -60,6 +67,7 @@ public:
     std::uint8_t currentStrength() const { return currentStrength_; }
     std::uint32_t framePosition() const { return framePosition_; }
     bool debugMode() const { return debugMode_; }
+    ReadBarrier readBarrier() const { return readBarrier_; }
     void setDebugMode(bool on) { debugMode_ = on; }
 
     // A debug line on standard output: the parts one after the other, numbers in decimal.
@@ -72,6 +80,10 @@ public:
         (appendPart(line, parts), ...);
         std::cout << line.str() << std::endl;
     }
+
+protected:
+    // For tests of either barrier. processWide falls back to fence where the system lacks it.
+    explicit ZeltoclickerBase(ReadBarrier wanted);
 
 private:
     struct CallbackSlot
@@ -120,6 +132,8 @@ private:
     // Set by render() while it reads a sound table or the callback; a replaced table or callback
     // is freed only once this is clear, so render() never touches freed memory.
     std::atomic<bool> renderReading_{false};
+    // Chosen before any stream starts and never changed: render() reads it as a plain value.
+    const ReadBarrier readBarrier_;
     // Raised by prepareStart(); render() restarts at beat 1 when it differs from the one it saw.
     std::atomic<std::uint32_t> startRequest_{0};
 
