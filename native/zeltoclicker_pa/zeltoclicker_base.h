@@ -94,7 +94,8 @@ private:
     struct Sound
     {
         std::uint32_t length;  // samples that sound; silence follows
-        float samples[waveSize];
+        // On a cache line's start: a click's copy then reads whole lines, not each one split.
+        alignas(64) float samples[waveSize];
     };
 
     template <typename T>
