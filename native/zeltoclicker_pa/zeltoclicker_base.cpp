@@ -122,14 +122,14 @@ void ZeltoclickerBase::assignFloatAudio(std::uint8_t strength, const float *samp
     sound->length = static_cast<std::uint32_t>(count);
     std::copy_n(samples, count, sound->samples);
     const Sound *old = sounds_[strength].exchange(sound, std::memory_order_seq_cst);
-    waitForRenderReads();
+    waitForAudioFlag(renderReading_);
     delete old;
 }
 
 void ZeltoclickerBase::setCallback(BeatCallback fn, void *user_data)
 {
     const CallbackSlot *old = callback_.exchange(new CallbackSlot{fn, user_data}, std::memory_order_seq_cst);
-    waitForRenderReads();
+    waitForAudioFlag(renderReading_);
     delete old;
 }
 
@@ -137,20 +137,20 @@ void ZeltoclickerBase::clearCallback()
 {
     const CallbackSlot *old = callback_.exchange(nullptr, std::memory_order_seq_cst);
     // Once this returns, no beat event reaches the dropped callback.
-    waitForRenderReads();
+    waitForAudioFlag(renderReading_);
     delete old;
 }
 
-void ZeltoclickerBase::waitForRenderReads() const noexcept
+void ZeltoclickerBase::waitForAudioFlag(const std::atomic<bool> &flag) const noexcept
 {
-    // A full barrier lies between our exchange and this load: render()'s own fence, against our
-    // sequentially consistent exchange and load, or the one membarrier runs on every thread of
-    // the process. If the audio thread's flag store comes before it, we see the flag up until
-    // render() is done; if after, so do its table and callback loads (the compiler keeps them
-    // there), and they see the new pointer.
+    // A full barrier lies between our store and this load: the audio thread's own fence, against
+    // our sequentially consistent store and load, or the one membarrier runs on every thread of
+    // the process. If the audio thread's flag store comes before it, we see the flag up until it
+    // is lowered; if after, so do the audio thread's guarded loads (the compiler keeps them
+    // there), and they see our store.
     if (readBarrier_ == ReadBarrier::processWide)
         processBarrier();
-    while (renderReading_.load(std::memory_order_seq_cst))
+    while (flag.load(std::memory_order_seq_cst))
         std::this_thread::yield();
 }
 
@@ -189,24 +189,6 @@ ZeltoclickerBase::startClick(std::uint8_t clickCount, const CallbackSlot *slot) 
     }
     ++nextBeat_;
     return sound;
-}
-
-inline void ZeltoclickerBase::raiseReadingFlag() noexcept
-{
-    // Every table and callback read must come after the flag is up, so that a replacing thread
-    // that then finds the flag down knows the reads see its new pointer. With membarrier the
-    // replacing thread orders this thread for it, and only the compiler must keep the order here;
-    // without, a full fence does. ThreadSanitizer follows neither and gets the sequentially
-    // consistent store instead.
-#if defined(__SANITIZE_THREAD__)
-    renderReading_.store(true, std::memory_order_seq_cst);
-#else
-    renderReading_.store(true, std::memory_order_relaxed);
-    if (readBarrier_ == ReadBarrier::fence) [[unlikely]]  // out of line: beside the fence a jump is nothing
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-    else
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-#endif
 }
 
 namespace {
@@ -271,7 +253,7 @@ void ZeltoclickerBase::render(float *out, unsigned long frames) noexcept
     // Sounds are played straight from their strength's table, only the samples of this call: a
     // click start copies nothing ahead. Tables and the callback are read only while this flag is
     // up, and looked up again in every call, so a replaced one is never read after it is freed.
-    raiseReadingFlag();
+    raiseAudioFlag(renderReading_);
     if (position < periodFrames_) {
         // The rest of the period under way: what is left of its click's sound, then silence. The
         // table is looked up again: one replaced meanwhile may be shorter.
@@ -305,7 +287,7 @@ void ZeltoclickerBase::render(float *out, unsigned long frames) noexcept
 void ZeltoclickerBase::renderWithoutGrid(float *out, unsigned long frames) noexcept
 {
     // No period: the click under way plays out, then silence; no click starts.
-    raiseReadingFlag();
+    raiseAudioFlag(renderReading_);
     const Sound *sound = framePosition_ < soundLength_ ? sounds_[currentStrength_].load(std::memory_order_seq_cst) : nullptr;
     playFrom(sound, framePosition_, out, frames);
     renderReading_.store(false, std::memory_order_release);

@@ -85,6 +85,13 @@ protected:
     // For tests of either barrier. processWide falls back to fence where the system lacks it.
     explicit ZeltoclickerBase(ReadBarrier wanted);
 
+    // The two halves of a flag handshake between the audio thread and the controlling thread.
+    // The audio thread raises `flag` before the loads it guards; the controlling thread, after
+    // its own store, waits until `flag` is down. Either the audio thread's loads see that store,
+    // or the controlling thread sees the flag up until the audio thread lowers it.
+    inline void raiseAudioFlag(std::atomic<bool> &flag) const noexcept;
+    void waitForAudioFlag(const std::atomic<bool> &flag) const noexcept;
+
 private:
     struct CallbackSlot
     {
@@ -108,10 +115,8 @@ private:
     }
 
     void recalculatePeriod();
-    void waitForRenderReads() const noexcept;
     // Starts the next click and returns its sound's table (null: silent); renderReading_ is up.
     const Sound *startClick(std::uint8_t clickCount, const CallbackSlot *slot) noexcept;
-    void raiseReadingFlag() noexcept;  // renderReading_ up, before any table or callback is read
     // render() while tempo or division is 0.
     void renderWithoutGrid(float *out, unsigned long frames) noexcept;
     void advancePeriod(std::uint32_t denominator) noexcept;
@@ -149,6 +154,22 @@ private:
     std::uint8_t nextBeat_ = 1;
     std::uint8_t currentStrength_ = 1;
 };
+
+inline void ZeltoclickerBase::raiseAudioFlag(std::atomic<bool> &flag) const noexcept
+{
+    // With membarrier the controlling thread orders this thread for it, and only the compiler must
+    // keep the order here; without, a full fence does. ThreadSanitizer follows neither and gets
+    // the sequentially consistent store instead.
+#if defined(__SANITIZE_THREAD__)
+    flag.store(true, std::memory_order_seq_cst);
+#else
+    flag.store(true, std::memory_order_relaxed);
+    if (readBarrier_ == ReadBarrier::fence) [[unlikely]]  // out of line: beside the fence a jump is nothing
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+    else
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+#endif
+}
 
 static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
 static_assert(std::atomic<const void *>::is_always_lock_free);
