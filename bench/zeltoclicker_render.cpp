@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,6 +53,23 @@ std::vector<float> clickSound(float gain, float hertz)
     return sound;
 }
 
+// Memory on a cache line's start, as the engine's sound tables are: the output buffer and the
+// reference's sounds, so that where the heap happens to put them does not move the figures.
+template <typename T>
+struct CacheLineAllocator
+{
+    using value_type = T;
+    CacheLineAllocator() = default;
+    template <typename U>
+    CacheLineAllocator(const CacheLineAllocator<U> &)
+    {
+    }
+    T *allocate(std::size_t n) { return static_cast<T *>(::operator new (n * sizeof(T), std::align_val_t{64})); }
+    void deallocate(T *p, std::size_t) { ::operator delete (p, std::align_val_t{64}); }
+    bool operator==(const CacheLineAllocator &) const = default;
+};
+using Samples = std::vector<float, CacheLineAllocator<float>>;
+
 struct ClickLog
 {
     std::uint64_t bufferStart = 0;
@@ -68,8 +86,8 @@ class ReferenceMixer
 {
 public:
     using Listener = void (*)(void *, int, int);
-    ReferenceMixer(std::uint32_t period, std::vector<std::uint8_t> pattern, const std::vector<float> *sounds,
-                   Listener listener, void *user)
+    ReferenceMixer(std::uint32_t period, std::vector<std::uint8_t> pattern, const Samples *sounds, Listener listener,
+                   void *user)
         : period_(period), pattern_(std::move(pattern)), sounds_(sounds), listener_(listener), user_(user)
     {
     }
@@ -108,12 +126,12 @@ public:
 private:
     std::uint32_t period_;
     std::vector<std::uint8_t> pattern_;
-    const std::vector<float> *sounds_;  // by strength, 0 to 3
+    const Samples *sounds_;  // by strength, 0 to 3
     Listener listener_;
     void *user_;
     std::uint32_t position_ = 0xffffffffu;  // the first frame starts a click
     std::size_t beat_ = 0;
-    const std::vector<float> *sound_ = nullptr;
+    const Samples *sound_ = nullptr;
 };
 
 void writeLe(std::ofstream &out, std::uint32_t value, int bytes)
@@ -171,7 +189,10 @@ int main(int argc, char **argv)
     ClickLog log;
     engine.setCallback(&ClickLog::beat, &log);
     engine.prepareStart();
-    const std::vector<float> referenceSounds[4] = {{}, normal, accent, strong};
+    const Samples referenceSounds[4] = {{},
+                                        Samples(normal.begin(), normal.end()),
+                                        Samples(accent.begin(), accent.end()),
+                                        Samples(strong.begin(), strong.end())};
     const std::uint32_t denominator = std::uint32_t(bpm * division);
     const std::uint32_t period = denominator == 0 ? 0xffffffffu
                                                   : std::max(1u, ZeltoclickerBase::periodNumerator / denominator);
@@ -205,7 +226,7 @@ int main(int argc, char **argv)
         writeLe(wav, dataBytes, 4);
     }
 
-    std::vector<float> buffer(framesPerBuffer);
+    Samples buffer(framesPerBuffer);
     std::string lines;
     log.clicksInBuffer.reserve(framesPerBuffer);
     // Chosen once, so that every renderer pays the same for the choice.

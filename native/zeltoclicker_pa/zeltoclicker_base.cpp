@@ -1,13 +1,68 @@
 #include "zeltoclicker_base.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <thread>
 
+#if defined(__linux__)
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace zeltoclicker {
 
-ZeltoclickerBase::ZeltoclickerBase()
+namespace {
+
+#if defined(__linux__) && defined(SYS_membarrier)
+
+long membarrier(int command) noexcept
+{
+    return syscall(SYS_membarrier, command, 0u, 0);
+}
+
+// Whether this process can order every one of its threads at once. Registration is per process
+// and once is enough; a sandbox may allow the query or the registration and still refuse the
+// barrier itself, so it is tried once too.
+bool processBarrierReady() noexcept
+{
+    static const bool ready = [] {
+        const long commands = membarrier(MEMBARRIER_CMD_QUERY);
+        return commands >= 0 && (commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED) != 0
+               && membarrier(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) == 0
+               && membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED) == 0;
+    }();
+    return ready;
+}
+
+// A full barrier on every running thread of this process. It cannot fail once registered; if it
+// did, render() could read a freed table, so that is not carried on.
+void processBarrier() noexcept
+{
+    if (membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED) != 0)
+        std::abort();
+}
+
+#else
+
+bool processBarrierReady() noexcept
+{
+    return false;
+}
+
+void processBarrier() noexcept {}
+
+#endif
+
+}  // namespace
+
+ZeltoclickerBase::ZeltoclickerBase() : ZeltoclickerBase(ReadBarrier::processWide) {}
+
+ZeltoclickerBase::ZeltoclickerBase(ReadBarrier wanted)
+    : readBarrier_(wanted == ReadBarrier::processWide && processBarrierReady() ? ReadBarrier::processWide
+                                                                               : ReadBarrier::fence)
 {
     static constexpr std::uint8_t initialPattern[] = {2, 1, 1, 1};
     for (std::size_t i = 0; i < std::size(initialPattern); ++i)
@@ -67,14 +122,14 @@ void ZeltoclickerBase::assignFloatAudio(std::uint8_t strength, const float *samp
     sound->length = static_cast<std::uint32_t>(count);
     std::copy_n(samples, count, sound->samples);
     const Sound *old = sounds_[strength].exchange(sound, std::memory_order_seq_cst);
-    waitForRenderReads();
+    waitForAudioFlag(renderReading_);
     delete old;
 }
 
 void ZeltoclickerBase::setCallback(BeatCallback fn, void *user_data)
 {
     const CallbackSlot *old = callback_.exchange(new CallbackSlot{fn, user_data}, std::memory_order_seq_cst);
-    waitForRenderReads();
+    waitForAudioFlag(renderReading_);
     delete old;
 }
 
@@ -82,16 +137,20 @@ void ZeltoclickerBase::clearCallback()
 {
     const CallbackSlot *old = callback_.exchange(nullptr, std::memory_order_seq_cst);
     // Once this returns, no beat event reaches the dropped callback.
-    waitForRenderReads();
+    waitForAudioFlag(renderReading_);
     delete old;
 }
 
-void ZeltoclickerBase::waitForRenderReads() const noexcept
+void ZeltoclickerBase::waitForAudioFlag(const std::atomic<bool> &flag) const noexcept
 {
-    // render() raises the flag and fences before it reads the pointers, and our exchange and this
-    // load are sequentially consistent: either it sees the new pointer or we see the flag until
-    // it is done.
-    while (renderReading_.load(std::memory_order_seq_cst))
+    // A full barrier lies between our store and this load: the audio thread's own fence, against
+    // our sequentially consistent store and load, or the one membarrier runs on every thread of
+    // the process. If the audio thread's flag store comes before it, we see the flag up until it
+    // is lowered; if after, so do the audio thread's guarded loads (the compiler keeps them
+    // there), and they see our store.
+    if (readBarrier_ == ReadBarrier::processWide)
+        processBarrier();
+    while (flag.load(std::memory_order_seq_cst))
         std::this_thread::yield();
 }
 
@@ -130,20 +189,6 @@ ZeltoclickerBase::startClick(std::uint8_t clickCount, const CallbackSlot *slot) 
     }
     ++nextBeat_;
     return sound;
-}
-
-inline void ZeltoclickerBase::raiseReadingFlag() noexcept
-{
-    // Every table and callback read must come after the flag is up, so that a replacing thread
-    // that then finds the flag down knows the reads see its new pointer. A plain store and a full
-    // fence are the cheapest form; ThreadSanitizer does not follow fences and gets the
-    // sequentially consistent store instead.
-#if defined(__SANITIZE_THREAD__)
-    renderReading_.store(true, std::memory_order_seq_cst);
-#else
-    renderReading_.store(true, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-#endif
 }
 
 namespace {
@@ -208,7 +253,7 @@ void ZeltoclickerBase::render(float *out, unsigned long frames) noexcept
     // Sounds are played straight from their strength's table, only the samples of this call: a
     // click start copies nothing ahead. Tables and the callback are read only while this flag is
     // up, and looked up again in every call, so a replaced one is never read after it is freed.
-    raiseReadingFlag();
+    raiseAudioFlag(renderReading_);
     if (position < periodFrames_) {
         // The rest of the period under way: what is left of its click's sound, then silence. The
         // table is looked up again: one replaced meanwhile may be shorter.
@@ -242,7 +287,7 @@ void ZeltoclickerBase::render(float *out, unsigned long frames) noexcept
 void ZeltoclickerBase::renderWithoutGrid(float *out, unsigned long frames) noexcept
 {
     // No period: the click under way plays out, then silence; no click starts.
-    raiseReadingFlag();
+    raiseAudioFlag(renderReading_);
     const Sound *sound = framePosition_ < soundLength_ ? sounds_[currentStrength_].load(std::memory_order_seq_cst) : nullptr;
     playFrom(sound, framePosition_, out, frames);
     renderReading_.store(false, std::memory_order_release);

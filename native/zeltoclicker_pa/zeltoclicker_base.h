@@ -27,6 +27,13 @@ public:
     // One beat at tempo T and division D lasts 60 / T / (D / 4) s: 11,520,000 / (T * D) frames.
     static constexpr std::uint32_t periodNumerator = 60u * 4u * sampleRate;
 
+    // How render() keeps its reading flag ahead of its reads of a table or the callback.
+    enum class ReadBarrier : std::uint8_t {
+        fence,        // a full fence in render() at every click start
+        processWide,  // a compiler barrier in render(); a replacing thread pays with membarrier
+    };
+
+    // Takes the cheapest barrier this system offers.
     ZeltoclickerBase();
     ~ZeltoclickerBase();
     ZeltoclickerBase(const ZeltoclickerBase &) = delete;
@@ -60,6 +67,7 @@ public:
     std::uint8_t currentStrength() const { return currentStrength_; }
     std::uint32_t framePosition() const { return framePosition_; }
     bool debugMode() const { return debugMode_; }
+    ReadBarrier readBarrier() const { return readBarrier_; }
     void setDebugMode(bool on) { debugMode_ = on; }
 
     // A debug line on standard output: the parts one after the other, numbers in decimal.
@@ -73,6 +81,17 @@ public:
         std::cout << line.str() << std::endl;
     }
 
+protected:
+    // For tests of either barrier. processWide falls back to fence where the system lacks it.
+    explicit ZeltoclickerBase(ReadBarrier wanted);
+
+    // The two halves of a flag handshake between the audio thread and the controlling thread.
+    // The audio thread raises `flag` before the loads it guards; the controlling thread, after
+    // its own store, waits until `flag` is down. Either the audio thread's loads see that store,
+    // or the controlling thread sees the flag up until the audio thread lowers it.
+    inline void raiseAudioFlag(std::atomic<bool> &flag) const noexcept;
+    void waitForAudioFlag(const std::atomic<bool> &flag) const noexcept;
+
 private:
     struct CallbackSlot
     {
@@ -82,7 +101,8 @@ private:
     struct Sound
     {
         std::uint32_t length;  // samples that sound; silence follows
-        float samples[waveSize];
+        // On a cache line's start: a click's copy then reads whole lines, not each one split.
+        alignas(64) float samples[waveSize];
     };
 
     template <typename T>
@@ -95,10 +115,8 @@ private:
     }
 
     void recalculatePeriod();
-    void waitForRenderReads() const noexcept;
     // Starts the next click and returns its sound's table (null: silent); renderReading_ is up.
     const Sound *startClick(std::uint8_t clickCount, const CallbackSlot *slot) noexcept;
-    void raiseReadingFlag() noexcept;  // renderReading_ up, before any table or callback is read
     // render() while tempo or division is 0.
     void renderWithoutGrid(float *out, unsigned long frames) noexcept;
     void advancePeriod(std::uint32_t denominator) noexcept;
@@ -120,6 +138,8 @@ private:
     // Set by render() while it reads a sound table or the callback; a replaced table or callback
     // is freed only once this is clear, so render() never touches freed memory.
     std::atomic<bool> renderReading_{false};
+    // Chosen before any stream starts and never changed: render() reads it as a plain value.
+    const ReadBarrier readBarrier_;
     // Raised by prepareStart(); render() restarts at beat 1 when it differs from the one it saw.
     std::atomic<std::uint32_t> startRequest_{0};
 
@@ -134,6 +154,22 @@ private:
     std::uint8_t nextBeat_ = 1;
     std::uint8_t currentStrength_ = 1;
 };
+
+inline void ZeltoclickerBase::raiseAudioFlag(std::atomic<bool> &flag) const noexcept
+{
+    // With membarrier the controlling thread orders this thread for it, and only the compiler must
+    // keep the order here; without, a full fence does. ThreadSanitizer follows neither and gets
+    // the sequentially consistent store instead.
+#if defined(__SANITIZE_THREAD__)
+    flag.store(true, std::memory_order_seq_cst);
+#else
+    flag.store(true, std::memory_order_relaxed);
+    if (readBarrier_ == ReadBarrier::fence) [[unlikely]]  // out of line: beside the fence a jump is nothing
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+    else
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+#endif
+}
 
 static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
 static_assert(std::atomic<const void *>::is_always_lock_free);

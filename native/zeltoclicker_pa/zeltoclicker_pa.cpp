@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 namespace zeltoclicker {
 
@@ -28,9 +27,9 @@ int ZeltoclickerPA::PAAudioCallback(const void *, void *output, unsigned long fr
 {
     auto *self = static_cast<ZeltoclickerPA *>(userData);
     auto *out = static_cast<float *>(output);
-    // Raised before the flag is read (both sequentially consistent): a stop that has cleared the
-    // flag either is seen here or sees this buffer under way and waits for it.
-    self->callbackBusy_.store(true, std::memory_order_seq_cst);
+    // Raised before the flag is read: a stop that has cleared the flag either is seen here or sees
+    // this buffer under way and waits for it.
+    self->raiseAudioFlag(self->callbackBusy_);
     if (self->clicking_.load(std::memory_order_seq_cst))
         self->render(out, frameCount);
     else
@@ -110,8 +109,7 @@ void ZeltoclickerPA::stopMetronome()
     clicking_.store(false, std::memory_order_seq_cst);
     // A buffer that began clicking is let finish, so no click starts and no beat event is
     // delivered once this returns. One buffer's render step: microseconds.
-    while (callbackBusy_.load(std::memory_order_seq_cst))
-        std::this_thread::yield();
+    waitForAudioFlag(callbackBusy_);
     isRunning_ = false;
     debugPrint("Metronome stopped");
 }

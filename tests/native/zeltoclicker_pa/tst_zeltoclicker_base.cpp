@@ -1,15 +1,19 @@
 // The render step, rendered offline: every click's first frame against the exact grid, the beat
-// events and their order, the sounds laid into each period, and the pattern rules.
+// events and their order, the sounds laid into each period, and the pattern rules; and sounds and
+// the callback replaced while another thread renders, with either reading barrier.
 
 #include "zeltoclicker_base.h"
 
 #include <QtTest>
 
+#include <atomic>
 #include <cstdint>
 #include <iostream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 using zeltoclicker::ZeltoclickerBase;
@@ -105,7 +109,31 @@ private:
     std::streambuf *previous_;
 };
 
+// An engine with its reading barrier chosen by the test.
+class EngineWithBarrier : public ZeltoclickerBase
+{
+public:
+    explicit EngineWithBarrier(ReadBarrier barrier) : ZeltoclickerBase(barrier) {}
+};
+
+// A callback's target that knows when it has been dropped.
+struct Listener
+{
+    std::atomic<bool> dropped{false};
+    std::atomic<int> calls{0};
+    std::atomic<int> callsAfterDrop{0};
+    static void beat(void *self, int, int)
+    {
+        auto *l = static_cast<Listener *>(self);
+        l->calls.fetch_add(1, std::memory_order_relaxed);
+        if (l->dropped.load(std::memory_order_relaxed))
+            l->callsAfterDrop.fetch_add(1, std::memory_order_relaxed);
+    }
+};
+
 }  // namespace
+
+Q_DECLARE_METATYPE(ZeltoclickerBase::ReadBarrier)
 
 class TestZeltoclickerBase : public QObject
 {
@@ -131,6 +159,8 @@ private slots:
     void tempo_or_division_zero_clicks_nothing();
     void more_clicks_than_frames_gives_one_per_frame();
     void start_resets_to_beat_one();
+    void replacements_while_another_thread_renders_data();
+    void replacements_while_another_thread_renders();
 };
 
 void TestZeltoclickerBase::clicks_follow_exact_grid_data()
@@ -621,6 +651,107 @@ void TestZeltoclickerBase::start_resets_to_beat_one()
     QCOMPARE(out[0], 3.0f);
     QCOMPARE(recorder.beats.size(), std::size_t(1));
     QCOMPARE(recorder.beats[0].beat, 1);
+}
+
+void TestZeltoclickerBase::replacements_while_another_thread_renders_data()
+{
+    QTest::addColumn<ZeltoclickerBase::ReadBarrier>("barrier");
+    QTest::newRow("full fence in the render step") << ZeltoclickerBase::ReadBarrier::fence;
+    QTest::newRow("process-wide barrier from the replacing thread") << ZeltoclickerBase::ReadBarrier::processWide;
+}
+
+void TestZeltoclickerBase::replacements_while_another_thread_renders()
+{
+    QFETCH(ZeltoclickerBase::ReadBarrier, barrier);
+    EngineWithBarrier engine(barrier);
+    if (engine.readBarrier() != barrier)
+        QSKIP("membarrier is not available here");
+
+    // 900/100: a click every 128 frames. Calls of 100 frames start clicks and continue them, so
+    // both kinds of table read meet the replacements.
+    engine.setBPM(900);
+    engine.setDivision(100);
+    const std::uint8_t pattern[] = {1, 2};
+    engine.setClicks(pattern, std::size(pattern));
+    std::vector<std::unique_ptr<Listener>> listeners;
+    listeners.push_back(std::make_unique<Listener>());
+    Listener *current = listeners.back().get();
+    engine.setCallback(&Listener::beat, current);
+
+    // Every table is one value throughout, its number, so a table rewritten while it is read shows
+    // as a change of value inside one read. (Under AddressSanitizer a read of a freed one fails.)
+    std::vector<float> samples(ZeltoclickerBase::waveSize);
+    int tableNumber = 0;
+    const auto replaceSound = [&](std::uint8_t strength) {
+        ++tableNumber;
+        const std::size_t length = 1 + std::size_t(tableNumber * 7919) % ZeltoclickerBase::waveSize;
+        std::fill_n(samples.begin(), length, float(tableNumber));
+        engine.assignFloatAudio(strength, samples.data(), length);
+    };
+    replaceSound(1);
+    replaceSound(2);
+
+    constexpr unsigned long perCall = 100;
+    constexpr std::uint64_t period = 128;
+    std::atomic<std::uint64_t> calls{0};
+    std::atomic<bool> stop{false};
+    std::uint64_t tornReads = 0;
+    std::thread audio([&] {
+        std::vector<float> out(perCall);
+        for (std::uint64_t done = 0; !stop.load(std::memory_order_relaxed); done += perCall) {
+            engine.render(out.data(), perCall);
+            // Each piece between click starts comes from one table: one value, then silence.
+            for (std::size_t from = 0; from < perCall;) {
+                const std::size_t to = std::min<std::size_t>(perCall, from + period - (done + from) % period);
+                std::size_t i = from;
+                while (i < to && out[i] == out[from])
+                    ++i;
+                while (i < to && out[i] == 0.0f)
+                    ++i;
+                if (i != to)
+                    ++tornReads;
+                from = to;
+            }
+            calls.fetch_add(1, std::memory_order_release);
+        }
+    });
+
+    // Each replacement waits for a render call after the one before, so every one meets a
+    // running render step however the threads are scheduled.
+    const auto awaitRender = [&calls](std::uint64_t after) {
+        while (calls.load(std::memory_order_acquire) <= after)
+            std::this_thread::yield();
+    };
+    for (int round = 0; round < 3000; ++round) {
+        awaitRender(calls.load(std::memory_order_acquire));
+        replaceSound(std::uint8_t(1 + round % 2));
+        if (round % 3 == 0) {
+            // Replaced and cleared by turns; a dropped listener must hear nothing from here on.
+            Listener *dropped = current;
+            if (round % 2 == 0) {
+                listeners.push_back(std::make_unique<Listener>());
+                current = listeners.back().get();
+                engine.setCallback(&Listener::beat, current);
+            } else {
+                engine.clearCallback();
+                current = nullptr;
+            }
+            if (dropped)
+                dropped->dropped.store(true, std::memory_order_relaxed);
+        }
+    }
+    awaitRender(calls.load(std::memory_order_acquire));
+    stop.store(true, std::memory_order_relaxed);
+    audio.join();
+
+    QCOMPARE(tornReads, std::uint64_t(0));
+    int beats = 0, lateBeats = 0;
+    for (const auto &listener : listeners) {
+        beats += listener->calls.load();
+        lateBeats += listener->callsAfterDrop.load();
+    }
+    QCOMPARE(lateBeats, 0);
+    QVERIFY(beats > 0);  // the callback was called amid its replacements, not only dropped
 }
 
 QTEST_APPLESS_MAIN(TestZeltoclickerBase)
