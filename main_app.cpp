@@ -65,6 +65,7 @@ MainApp::MainApp(bool debug, const QString &device, QObject *parent)
 
 MainApp::~MainApp()
 {
+    first_tab_preload_.reset();
     window_preload_.reset();
     engine_.reset();      // the QML scene goes before the registry it reads
     server_api_.reset();  // pending requests are dropped before what their handlers use
@@ -390,7 +391,9 @@ QQuickWindow *MainApp::window() const
 
 namespace {
 const QUrl main_window_url(QStringLiteral("qrc:/Zeltamar/Main.qml"));
-}
+// The tab the hub shows first; its slot loads it by file while the window's objects are made.
+const QUrl first_tab_url(QStringLiteral("qrc:/Zeltamar/appcode/views/metronome/MetronomeTabbedPanelItem.qml"));
+}  // namespace
 
 void MainApp::preload_window()
 {
@@ -424,9 +427,14 @@ void MainApp::load_window()
 
     if (!engine_)
         preload_window();
+    // The first tab's types load on the loader thread too, while this thread makes the window's
+    // objects, so its slot finds them ready. Asked for only now: asked with the window's, they
+    // delayed the window's own types as much.
+    first_tab_preload_ = std::make_unique<QQmlComponent>(engine_.get(), first_tab_url, QQmlComponent::Asynchronous);
     // Waits for the types if they are still loading.
     engine_->load(main_window_url);
     window_preload_.reset();
+    first_tab_preload_.reset();
     QQuickWindow *win = window();
     if (!win)
         throw std::runtime_error("the main window could not be created");

@@ -249,8 +249,9 @@ private:
     QVariantMap color_pallet_;
     QStringList disabled_features_;
     std::unique_ptr<QQmlApplicationEngine> engine_;
-    std::unique_ptr<QQmlComponent> window_preload_;  // holds the window's types while they load
-    std::jthread icon_font_preload_;                 // registers the icon font while the steps run
+    std::unique_ptr<QQmlComponent> window_preload_;     // holds the window's types while they load
+    std::unique_ptr<QQmlComponent> first_tab_preload_;  // and the first tab's, which its slot loads by file
+    std::jthread icon_font_preload_;                    // registers the icon font while the steps run
     std::unique_ptr<ServerApi> server_api_;
     ScreenHelper *screen_helper_ = nullptr;
     bool suspended_ = false;

@@ -15,6 +15,10 @@ TriangleButtonBase {
         // Nothing to draw while the field is not selected: no texture for the first frame either.
         visible: root.triangle_color.a > 0
         onPaint: {
+            // Hidden, it is painted when it shows (its colour changes then): painting it at start-up
+            // made a 2D context, in the first frame, for a triangle nobody sees.
+            if (!visible)
+                return
             const ctx = getContext("2d")
             ctx.reset()
             ctx.fillStyle = root.triangle_color

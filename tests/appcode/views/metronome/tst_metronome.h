@@ -148,6 +148,7 @@ private slots:
     void beats_field_press_and_plus_rebuild_the_dots();
     void triangle_presses_reach_their_own_field_data();
     void triangle_presses_reach_their_own_field();
+    void selected_field_shows_its_triangle_each_time();
     void dial_drag_turns_the_tempo();
     void tap_button_and_star_in_the_window();
     void dot_tap_cycles_its_accent();

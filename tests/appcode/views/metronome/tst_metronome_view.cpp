@@ -347,6 +347,33 @@ void TestMetronomeView::triangle_presses_reach_their_own_field()
     QVERIFY(!window->findChild<LabelMetronomeSettingSelect *>("label_metronome_current_tempo")->enabled());
 }
 
+void TestMetronomeView::selected_field_shows_its_triangle_each_time()
+{
+    auto *tab = load();
+    QVERIFY(tab);
+    auto *box = window->findChild<QQuickItem *>("label_metronome_current_division");
+    // Inside each field's triangle, clear of its number and of the split.
+    const QPoint in_beats = point_in(box, 0.1, 0.75), in_division = point_in(box, 0.9, 0.25);
+    const QImage unselected = window->grabWindow();
+    auto shade_at = [this](QPoint at) { return window->grabWindow().pixel(at); };
+
+    QTest::mouseClick(window, Qt::LeftButton, {}, point_in(box, 0.2, 0.25));
+    QCOMPARE(tab->mode(), QString("count_to"));
+    QTRY_VERIFY(shade_at(in_beats) != unselected.pixel(in_beats));
+    const QRgb lit = shade_at(in_beats);
+    QCOMPARE(shade_at(in_division), unselected.pixel(in_division));
+
+    QTest::mouseClick(window, Qt::LeftButton, {}, point_in(box, 0.8, 0.75));
+    QCOMPARE(tab->mode(), QString("division"));
+    QTRY_COMPARE(shade_at(in_beats), unselected.pixel(in_beats));
+    QVERIFY(shade_at(in_division) != unselected.pixel(in_division));
+
+    // Painted again when it shows again.
+    QTest::mouseClick(window, Qt::LeftButton, {}, point_in(box, 0.2, 0.25));
+    QTRY_COMPARE(shade_at(in_beats), lit);
+    QCOMPARE(shade_at(in_division), unselected.pixel(in_division));
+}
+
 void TestMetronomeView::dial_drag_turns_the_tempo()
 {
     auto *tab = load();
