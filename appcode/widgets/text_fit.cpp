@@ -41,7 +41,9 @@ bool fits(const QSizeF &size, qreal width, qreal height)
 int suggested(const QSizeF &measured, qreal pixels, qreal width, qreal height)
 {
     const qreal by_width = measured.width() > 0 ? width / measured.width() : std::numeric_limits<qreal>::max();
-    return int(std::floor(pixels * std::min(by_width, height / measured.height())));
+    const qreal by_height = measured.height() > 0 ? height / measured.height() : std::numeric_limits<qreal>::max();
+    // Bounded before it becomes an int: the caller keeps it between the sizes known.
+    return int(std::floor(std::min(pixels * std::min(by_width, by_height), 1e6)));
 }
 
 }  // namespace
