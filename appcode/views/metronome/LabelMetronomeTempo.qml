@@ -19,10 +19,12 @@ LabelMetronomeTempoBase {
         anchors.fill: parent
         leftPadding: 6; rightPadding: 6
         // As large as the field allows: it is read from a music stand. Fitted as Text.Fit would,
-        // without a font engine for every size a fit tries.
-        readonly property int largest: Math.max(root.font_size, root.height * 0.62)
+        // without a font engine for every size a fit tries. The largest size is worked out here:
+        // a property of its own still held the old one when the field's new size reached this
+        // binding, and the fit at that size made an engine nobody saw.
         font.pixelSize: TextFit.pixel_size(text, width - leftPadding - rightPadding,
-                                           height - topPadding - bottomPadding, 32, largest)
+                                           height - topPadding - bottomPadding, 32,
+                                           Math.max(root.font_size, root.height * 0.62))
         textFormat: Text.PlainText
         color: root.enabled ? "#ffffff" : "#808080"
         horizontalAlignment: Text.AlignHCenter
