@@ -58,12 +58,16 @@ void processBarrier() noexcept {}
 
 }  // namespace
 
+constinit const ZeltoclickerBase::Sound ZeltoclickerBase::silence{};
+
 ZeltoclickerBase::ZeltoclickerBase() : ZeltoclickerBase(ReadBarrier::processWide) {}
 
 ZeltoclickerBase::ZeltoclickerBase(ReadBarrier wanted)
     : readBarrier_(wanted == ReadBarrier::processWide && processBarrierReady() ? ReadBarrier::processWide
                                                                                : ReadBarrier::fence)
 {
+    for (auto &table : sounds_)
+        table.store(&silence, std::memory_order_relaxed);
     static constexpr std::uint8_t initialPattern[] = {2, 1, 1, 1};
     for (std::size_t i = 0; i < std::size(initialPattern); ++i)
         strengthByBeat_[i + 1].store(initialPattern[i], std::memory_order_relaxed);
@@ -73,7 +77,7 @@ ZeltoclickerBase::~ZeltoclickerBase()
 {
     // The owner has stopped the stream before releasing the engine.
     for (auto &table : sounds_)
-        delete table.load(std::memory_order_relaxed);
+        release(table.load(std::memory_order_relaxed));
     delete callback_.load(std::memory_order_relaxed);
 }
 
@@ -123,7 +127,7 @@ void ZeltoclickerBase::assignFloatAudio(std::uint8_t strength, const float *samp
     std::copy_n(samples, count, sound->samples);
     const Sound *old = sounds_[strength].exchange(sound, std::memory_order_seq_cst);
     waitForAudioFlag(renderReading_);
-    delete old;
+    release(old);
 }
 
 void ZeltoclickerBase::setCallback(BeatCallback fn, void *user_data)
@@ -179,7 +183,7 @@ ZeltoclickerBase::startClick(std::uint8_t clickCount, const CallbackSlot *slot) 
     currentStrength_ = strength;
 
     const Sound *sound = sounds_[strength].load(std::memory_order_seq_cst);
-    soundLength_ = sound ? sound->length : 0;
+    soundLength_ = sound->length;
     if (slot) {
         try {
             slot->fn(slot->user_data, nextBeat_, strength);
@@ -194,12 +198,12 @@ ZeltoclickerBase::startClick(std::uint8_t clickCount, const CallbackSlot *slot) 
 namespace {
 
 // Writes `frames` frames of a click's sound from `position` on, then silence where it has no
-// more samples; a null sound is silence.
+// more samples.
 template <typename Sound>
 inline void playFrom(const Sound *sound, std::uint32_t position, float *out, unsigned long frames) noexcept
 {
     unsigned long sounding = 0;
-    if (sound && position < sound->length) {
+    if (position < sound->length) {
         sounding = std::min<unsigned long>(frames, sound->length - position);
         std::memcpy(out, sound->samples + position, sounding * sizeof(float));
     }
@@ -214,9 +218,8 @@ void ZeltoclickerBase::render(float *out, unsigned long frames) noexcept
     const std::uint32_t startRequest = startRequest_.load(std::memory_order_acquire);
     if (startRequest != startSeen_) [[unlikely]] {
         startSeen_ = startRequest;
-        restartPending_ = true;
         nextBeat_ = 1;
-        framePosition_ = 0;
+        framePosition_ = newGrid;
         soundLength_ = 0;
     }
 
@@ -229,43 +232,54 @@ void ZeltoclickerBase::render(float *out, unsigned long frames) noexcept
         if (denominator != 0)
             advancePeriod(denominator);
     }
+    // Kept in locals: the compiler barrier that raises the reading flag would reload members.
     std::uint32_t position = framePosition_;
-    // Most calls lie inside one period, after the click's sound: silence, and nothing to look up.
-    // So also without a period: the last one's length stands, and no click starts within it.
-    if (!restartPending_ && position >= soundLength_ && std::uint64_t(position) + frames <= periodFrames_) {
+    const std::uint32_t period = periodFrames_;
+    // Most calls lie inside one period: no click starts. So also without a period: the last one's
+    // length stands, and no click starts within it.
+    if (std::uint64_t(position) + frames <= period) {
         framePosition_ = position + static_cast<std::uint32_t>(frames);
-        std::memset(out, 0, frames * sizeof(float));
+        // After the click's sound: silence, and nothing to look up.
+        if (position >= soundLength_) {
+            std::memset(out, 0, frames * sizeof(float));
+            return;
+        }
+        raiseAudioFlag(renderReading_);
+        playFrom(sounds_[currentStrength_].load(std::memory_order_seq_cst), position, out, frames);
+        renderReading_.store(false, std::memory_order_release);
         return;
     }
     if (denominator == 0) [[unlikely]] {
         renderWithoutGrid(out, frames);
         return;
     }
-    if (restartPending_ || position > periodFrames_) [[unlikely]] {
+    if (position > period) [[unlikely]] {
         if (frames == 0)
             return;  // the new grid waits for a frame to start on
         // A start, or a click made late by a shortened period, lays a new grid from this frame.
-        restartPending_ = false;
         remainder_ = 0;
-        position = periodFrames_;
+        position = period;
     }
+    const std::uint32_t soundLength = soundLength_;
+    const std::uint8_t clickCount = clickCount_.load(std::memory_order_relaxed);
 
     // Sounds are played straight from their strength's table, only the samples of this call: a
     // click start copies nothing ahead. Tables and the callback are read only while this flag is
     // up, and looked up again in every call, so a replaced one is never read after it is freed.
     raiseAudioFlag(renderReading_);
-    if (position < periodFrames_) {
+    if (position < period) {
         // The rest of the period under way: what is left of its click's sound, then silence. The
         // table is looked up again: one replaced meanwhile may be shorter.
-        const unsigned long run = std::min<unsigned long>(frames, periodFrames_ - position);
-        const Sound *sound = position < soundLength_ ? sounds_[currentStrength_].load(std::memory_order_seq_cst) : nullptr;
-        playFrom(sound, position, out, run);
+        const unsigned long run = std::min<unsigned long>(frames, period - position);
+        if (position < soundLength)
+            playFrom(sounds_[currentStrength_].load(std::memory_order_seq_cst), position, out, run);
+        else
+            std::memset(out, 0, run * sizeof(float));
         framePosition_ = position + static_cast<std::uint32_t>(run);
         out += run;
         frames -= run;
     }
     // Each click starting in this call: its sound from the first sample, then silence.
-    const std::uint8_t clickCount = clickCount_.load(std::memory_order_relaxed);
     const CallbackSlot *slot = callback_.load(std::memory_order_seq_cst);
     while (frames != 0) {
         const Sound *sound = startClick(clickCount, slot);
@@ -288,8 +302,10 @@ void ZeltoclickerBase::renderWithoutGrid(float *out, unsigned long frames) noexc
 {
     // No period: the click under way plays out, then silence; no click starts.
     raiseAudioFlag(renderReading_);
-    const Sound *sound = framePosition_ < soundLength_ ? sounds_[currentStrength_].load(std::memory_order_seq_cst) : nullptr;
-    playFrom(sound, framePosition_, out, frames);
+    if (framePosition_ < soundLength_)
+        playFrom(sounds_[currentStrength_].load(std::memory_order_seq_cst), framePosition_, out, frames);
+    else
+        std::memset(out, 0, frames * sizeof(float));
     renderReading_.store(false, std::memory_order_release);
     // The position only grows; it stops short of wrapping back into the sound.
     framePosition_ = static_cast<std::uint32_t>(

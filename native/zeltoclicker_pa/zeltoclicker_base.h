@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iostream>
+#include <limits>
 #include <sstream>
 
 namespace zeltoclicker {
@@ -115,7 +116,12 @@ private:
     }
 
     void recalculatePeriod();
-    // Starts the next click and returns its sound's table (null: silent); renderReading_ is up.
+    static void release(const Sound *sound) noexcept
+    {
+        if (sound != &silence)
+            delete sound;
+    }
+    // Starts the next click and returns its sound's table; renderReading_ is up.
     const Sound *startClick(std::uint8_t clickCount, const CallbackSlot *slot) noexcept;
     // render() while tempo or division is 0.
     void renderWithoutGrid(float *out, unsigned long frames) noexcept;
@@ -133,7 +139,10 @@ private:
     // Strengths by beat number, 1 to maxClicks; as long as the beat number's range, so that no
     // beat number can read outside it.
     std::array<std::atomic<std::uint8_t>, 256> strengthByBeat_{};
-    std::array<std::atomic<const Sound *>, 256> sounds_{};
+    // Never null, so render() tests no pointer: a strength without a sound of its own has this
+    // empty one.
+    static const Sound silence;
+    std::array<std::atomic<const Sound *>, 256> sounds_;
     std::atomic<const CallbackSlot *> callback_{nullptr};
     // Set by render() while it reads a sound table or the callback; a replaced table or callback
     // is freed only once this is clear, so render() never touches freed memory.
@@ -147,10 +156,11 @@ private:
     std::uint32_t activeDenominator_ = 0;  // the denominator the current grid was laid with
     std::uint32_t periodFrames_ = 0;       // length of the current period
     std::uint32_t remainder_ = 0;          // fractional frames carried to the next period, in 1/denominator
-    std::uint32_t framePosition_ = 0;
+    // Past any period: the next frame starts a new grid (a start, or a click made late).
+    static constexpr std::uint32_t newGrid = std::numeric_limits<std::uint32_t>::max();
+    std::uint32_t framePosition_ = newGrid;
     std::uint32_t soundLength_ = 0;  // of the click under way, taken at its start
     std::uint32_t startSeen_ = 0;
-    bool restartPending_ = true;
     std::uint8_t nextBeat_ = 1;
     std::uint8_t currentStrength_ = 1;
 };
