@@ -66,7 +66,8 @@ public:
     }
     std::uint8_t nextBeat() const { return nextBeat_; }
     std::uint8_t currentStrength() const { return currentStrength_; }
-    std::uint32_t framePosition() const { return framePosition_; }
+    // Frames into the current period; 0 while a new grid waits for its first frame.
+    std::uint32_t framePosition() const { return framePosition_ == newGrid ? 0 : framePosition_; }
     bool debugMode() const { return debugMode_; }
     ReadBarrier readBarrier() const { return readBarrier_; }
     void setDebugMode(bool on) { debugMode_ = on; }
