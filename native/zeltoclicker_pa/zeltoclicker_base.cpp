@@ -213,6 +213,17 @@ inline void playFrom(const Sound *sound, std::uint32_t position, float *out, uns
 
 }  // namespace
 
+// The click under way played on from `position`, or silence once its sound has ended; the reading
+// flag is up. Its table is looked up again: one replaced meanwhile may be shorter.
+inline __attribute__((always_inline)) void ZeltoclickerBase::playOn(std::uint32_t position, std::uint32_t soundLength,
+                                                                    float *out, unsigned long frames) noexcept
+{
+    if (position < soundLength)
+        playFrom(sounds_[currentStrength_].load(std::memory_order_seq_cst), position, out, frames);
+    else
+        std::memset(out, 0, frames * sizeof(float));
+}
+
 void ZeltoclickerBase::render(float *out, unsigned long frames) noexcept
 {
     const std::uint32_t startRequest = startRequest_.load(std::memory_order_acquire);
@@ -268,13 +279,9 @@ void ZeltoclickerBase::render(float *out, unsigned long frames) noexcept
     // up, and looked up again in every call, so a replaced one is never read after it is freed.
     raiseAudioFlag(renderReading_);
     if (position < period) {
-        // The rest of the period under way: what is left of its click's sound, then silence. The
-        // table is looked up again: one replaced meanwhile may be shorter.
+        // The rest of the period under way: what is left of its click's sound, then silence.
         const unsigned long run = std::min<unsigned long>(frames, period - position);
-        if (position < soundLength)
-            playFrom(sounds_[currentStrength_].load(std::memory_order_seq_cst), position, out, run);
-        else
-            std::memset(out, 0, run * sizeof(float));
+        playOn(position, soundLength, out, run);
         framePosition_ = position + static_cast<std::uint32_t>(run);
         out += run;
         frames -= run;
@@ -302,10 +309,7 @@ void ZeltoclickerBase::renderWithoutGrid(float *out, unsigned long frames) noexc
 {
     // No period: the click under way plays out, then silence; no click starts.
     raiseAudioFlag(renderReading_);
-    if (framePosition_ < soundLength_)
-        playFrom(sounds_[currentStrength_].load(std::memory_order_seq_cst), framePosition_, out, frames);
-    else
-        std::memset(out, 0, frames * sizeof(float));
+    playOn(framePosition_, soundLength_, out, frames);
     renderReading_.store(false, std::memory_order_release);
     // The position only grows; it stops short of wrapping back into the sound.
     framePosition_ = static_cast<std::uint32_t>(

@@ -124,6 +124,8 @@ private:
     }
     // Starts the next click and returns its sound's table; renderReading_ is up.
     const Sound *startClick(std::uint8_t clickCount, const CallbackSlot *slot) noexcept;
+    // The click under way played on, or silence; renderReading_ is up.
+    void playOn(std::uint32_t position, std::uint32_t soundLength, float *out, unsigned long frames) noexcept;
     // render() while tempo or division is 0.
     void renderWithoutGrid(float *out, unsigned long frames) noexcept;
     void advancePeriod(std::uint32_t denominator) noexcept;
