@@ -1,5 +1,7 @@
 #include "appcode/forms/form_text.h"
 
+#include "appcode/outside_text.h"
+
 #include <QChar>
 
 #include <limits>
@@ -68,11 +70,18 @@ std::optional<qint64> decimal_value(QStringView text)
 
 QString admit_text(QStringView insertion, qsizetype held, qsizetype max_chars)
 {
-    const qsizetype length = code_point_count(insertion);
+    // The store keeps no name that breaks the rule for outside names (a restore could not bring
+    // it back), so such characters never go in.
+    QString kept;
+    kept.reserve(insertion.size());
+    for (const QChar ch : insertion)
+        if (outside_text::allowed(ch.unicode()))
+            kept += ch;
+    const qsizetype length = code_point_count(kept);
     if (held + length <= max_chars)
-        return insertion.toString();
+        return kept;
     const qsizetype room = max_chars - held;
-    return room > 0 ? first_code_points(insertion, room) : QString();
+    return room > 0 ? first_code_points(kept, room) : QString();
 }
 
 QString admit_number(QStringView insertion, qsizetype held, qsizetype max_chars)

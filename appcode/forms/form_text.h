@@ -21,7 +21,8 @@ bool all_decimal_digits(QStringView text);
 std::optional<qint64> decimal_value(QStringView text);
 
 // What of an insertion goes in when the field holds `held` code points (a selection the
-// insertion replaces already left out): the first code points that still fit in `max_chars`.
+// insertion replaces already left out): the first code points that still fit in `max_chars`, less
+// the characters a name from outside may not hold (controls, separators, direction overrides).
 QString admit_text(QStringView insertion, qsizetype held, qsizetype max_chars);
 // As admit_text, for a number field: an insertion that is not wholly digits is dropped whole.
 QString admit_number(QStringView insertion, qsizetype held, qsizetype max_chars);

@@ -3,6 +3,7 @@
 #include "appcode/const.h"
 #include "appcode/log/log.h"
 #include "appcode/models/stored_values.h"
+#include "appcode/outside_text.h"
 #include "appcode/services/library_service.h"
 #include "appcode/utils/file_tools.h"
 #include "appcode/utils/network/backup_document.h"
@@ -158,13 +159,10 @@ void ScreenPartners::show_elements()
         const QString name = entry.value(QStringLiteral("name")).toString();
         const QVariant img = entry.value(QStringLiteral("img")), ext = entry.value(QStringLiteral("ext")),
                        link = entry.value(QStringLiteral("link"));
-        // The name and extension name a file: a control character (a NUL above all) is refused,
-        // and the line shows it escaped.
-        const auto has_control = [](const QString &text) {
-            return std::any_of(text.cbegin(), text.cend(), [](QChar ch) { return ch.category() == QChar::Other_Control; });
-        };
-        if (has_control(name) || has_control(ext.toString())) {
-            debug_print(QStringLiteral("partner skipped, its name holds a control character:"),
+        // The name and extension name a file: a name from outside that breaks the rule (a NUL above
+        // all) is refused, and the line shows it escaped.
+        if (!outside_text::fits(name) || !outside_text::fits(ext.toString())) {
+            debug_print(QStringLiteral("partner skipped, its name holds a control or direction character:"),
                         store_values::dump_json(QVariant(name)));
             continue;
         }

@@ -175,6 +175,13 @@ void TestFormInputs::insertion_rule_data()
                                                         << "commit" << emoji.repeated(70) << emoji.repeated(64);
     QTest::newRow("stored name over 64 takes nothing more") << "text" << QString(70, 'n') << "type"
                                                             << "x" << QString(70, 'n');
+    QTest::newRow("controls, separators and direction overrides stay out")
+        << "text"
+        << ""
+        << "paste" << QStringLiteral("a\tb\u0085c\u2028d\u202ee\u2066f\u200bg") << QStringLiteral("abcdef\u200bg");
+    QTest::newRow("a typed direction override stays out") << "text"
+                                                          << "ab"
+                                                          << "key" << QStringLiteral("\u202e") << "ab";
     QTest::newRow("text field takes any character") << "text"
                                                     << ""
                                                     << "type"
