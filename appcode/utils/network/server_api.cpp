@@ -2,8 +2,10 @@
 
 #include "appcode/log/log.h"
 #include "appcode/models/stored_values.h"
+#include "appcode/outside_text.h"
 #include "appcode/queries/user.h"
 #include "appcode/utils/network/backup_document.h"
+#include "appcode/utils/network/backups_list.h"
 #include "kivy_translate/kvtranslate.h"
 
 #include <QFutureWatcher>
@@ -67,14 +69,15 @@ bool has_control_character(const QByteArray &value)
     });
 }
 
-// A text the service names, as the program keeps it: a JSON text without control characters (which
-// would break a header line or a log line later), at most `longest` characters when given.
+// A text the service names, as the program keeps it: a JSON text that keeps to the rule for names
+// from outside (it is shown on one line, and goes into header and log lines), at most `longest`
+// characters when given.
 std::optional<QString> plain_text(const std::string &utf8, qsizetype longest = -1)
 {
     const QString text = QString::fromStdString(utf8);
     if (longest >= 0 && text.size() > longest)
         return std::nullopt;
-    if (std::any_of(text.cbegin(), text.cend(), [](QChar ch) { return ch.category() == QChar::Other_Control; }))
+    if (!outside_text::fits(text))
         return std::nullopt;
     return text;
 }
@@ -189,7 +192,7 @@ void ServerApi::show_in_popup(ServerRequest &request, const QString &text)
 }
 
 void ServerApi::send_request(const QString &endpoint, const QByteArray &method, const nlohmann::ordered_json &body,
-                             QObject *caller, Handler success, bool popup)
+                             QObject *caller, Handler success, bool popup, Reader reader)
 {
     auto request = std::make_shared<ServerRequest>(caller);
     QQmlEngine::setObjectOwnership(request.get(), QQmlEngine::CppOwnership);
@@ -264,10 +267,13 @@ void ServerApi::send_request(const QString &endpoint, const QByteArray &method, 
     connect(reply, &QNetworkReply::readyRead, this, [request] { request->read_some(); });
     QTimer::singleShot(DEADLINE * 1000, reply, [request] { request->refuse(); });
     connect(reply, &QNetworkReply::finished, this,
-            [this, request, reply, success = std::move(success)] { on_reply(request, reply, success); });
+            [this, request, reply, success = std::move(success), reader = std::move(reader)] {
+                on_reply(request, reply, success, reader);
+            });
 }
 
-void ServerApi::on_reply(const std::shared_ptr<ServerRequest> &request, QNetworkReply *reply, const Handler &success)
+void ServerApi::on_reply(const std::shared_ptr<ServerRequest> &request, QNetworkReply *reply, const Handler &success,
+                         const Reader &reader)
 {
     reply->deleteLater();
     if (request->cancelled()) {
@@ -287,29 +293,38 @@ void ServerApi::on_reply(const std::shared_ptr<ServerRequest> &request, QNetwork
     const QByteArray content_type =
         reply->header(QNetworkRequest::ContentTypeHeader).toByteArray().split(';').value(0).trimmed().toLower();
     if (!request->status || content_type != "application/json") {
-        handle(request, std::nullopt, success);
+        handle(request, Decoded(), success);
         return;
     }
-    // A large answer takes a while to decode: the window keeps answering meanwhile, and an Abort
-    // pressed then still stops the handler.
+    // A large answer takes a while to decode, and as long to free: both happen on a worker, so the
+    // window keeps answering meanwhile, and an Abort pressed then still stops the handler.
     const QByteArray data = std::exchange(request->answer_, {});
-    auto promise = std::make_shared<QPromise<Answer>>();
-    auto *decoded = new QFutureWatcher<Answer>(this);
+    const Reader own_reader = *request->status < 300 ? reader : Reader();
+    auto promise = std::make_shared<QPromise<Decoded>>();
+    auto *decoded = new QFutureWatcher<Decoded>(this);
     connect(decoded, &QFutureWatcherBase::finished, this, [this, request, decoded, success] {
         decoded->deleteLater();
-        QFuture<Answer> future = decoded->future();
-        handle(request, future.resultCount() ? future.takeResult() : Answer(), success);
+        QFuture<Decoded> future = decoded->future();
+        auto answer = std::make_shared<Decoded>(future.resultCount() ? future.takeResult() : Decoded());
+        handle(request, *answer, success);
+        QThreadPool::globalInstance()->start([answer = std::move(answer)]() mutable { answer.reset(); });
     });
     decoded->setFuture(promise->future());
     emit answer_read(request.get());
     promise->start();
-    QThreadPool::globalInstance()->start([promise, data] {
-        promise->addResult(store_values::read_json(std::string_view(data.constData(), size_t(data.size()))));
+    QThreadPool::globalInstance()->start([promise, data, own_reader] {
+        const std::string_view text(data.constData(), size_t(data.size()));
+        Decoded answer;
+        if (own_reader)
+            answer.own = own_reader(text);
+        else
+            answer.json = store_values::read_json(text);
+        promise->addResult(std::move(answer));
         promise->finish();
     });
 }
 
-void ServerApi::handle(const std::shared_ptr<ServerRequest> &request, const Answer &result, const Handler &success)
+void ServerApi::handle(const std::shared_ptr<ServerRequest> &request, const Decoded &answer, const Handler &success)
 {
     if (request->cancelled()) {
         finish(request);
@@ -317,11 +332,11 @@ void ServerApi::handle(const std::shared_ptr<ServerRequest> &request, const Answ
     }
     const std::optional<int> status = request->status;
     if (status && *status < 300) {
-        if (!success(*request, result))
+        if (!success(*request, answer))
             show_in_popup(*request, unknown_text);
     } else {
         // A redirect is an error too: it is never followed, and the wait must end.
-        show_error_in_popup(*request, result);
+        show_error_in_popup(*request, answer.json);
     }
     finish(request);
 }
@@ -358,7 +373,8 @@ void ServerApi::send_onboard_device(const QString &username, const QString &pass
     body["password"] = password.toStdString();
     body["device_uuid"] = text_of(user_data.value(QStringLiteral("device_uuid"))).toStdString();
     send_request(QStringLiteral("login"), "POST", body, caller,
-                 [this, logged_in = std::move(logged_in)](ServerRequest &request, const Answer &result) {
+                 [this, logged_in = std::move(logged_in)](ServerRequest &request, const Decoded &answer) {
+                     const Answer &result = answer.json;
                      if (!result || !result->is_object() || !result->contains("device"))
                          return false;
                      const auto &device = (*result)["device"];
@@ -391,24 +407,22 @@ void ServerApi::send_onboard_device(const QString &username, const QString &pass
 
 void ServerApi::send_list_backups(QObject *caller, std::function<void(const QVariantList &)> show_list)
 {
-    send_request(QStringLiteral("backups/list"), "GET", nlohmann::ordered_json::object(), caller,
-                 [show_list = std::move(show_list)](ServerRequest &request, const Answer &result) {
-                     if (!result || !result->is_object())
-                         return false;
-                     QVariantList rows;
-                     rows.reserve(qsizetype(result->size()));
-                     for (const auto &[label, id] : result->items()) {
-                         const std::optional<QString> label_text = plain_text(label);
-                         const std::optional<QString> id_text = plain_text(id);
-                         if (!label_text || !id_text)
-                             return false;
-                         rows.append(QVariant(QVariantList{*label_text, *id_text}));
-                     }
-                     if (request.caller() && show_list)
-                         show_list(rows);
-                     emit request.dismiss_requested();
-                     return true;
-                 });
+    send_request(
+        QStringLiteral("backups/list"), "GET", nlohmann::ordered_json::object(), caller,
+        [show_list = std::move(show_list)](ServerRequest &request, const Decoded &answer) {
+            const auto *list = std::any_cast<std::optional<backups_list::Rows>>(&answer.own);
+            if (!list || !*list)
+                return false;
+            if (request.caller() && show_list)
+                show_list((*list)->rows);
+            if ((*list)->cut)
+                // the number is backups_list::max_rows
+                show_in_popup(request, Trans::_("The list is too long: only its first 1000 backups are shown"));
+            else
+                emit request.dismiss_requested();
+            return true;
+        },
+        true, [](std::string_view text) { return std::any(backups_list::read(text)); });
 }
 
 void ServerApi::send_get_backup(const QString &backup_uuid, QObject *caller)
@@ -416,7 +430,8 @@ void ServerApi::send_get_backup(const QString &backup_uuid, QObject *caller)
     // One path segment whatever the id holds: "/", "?", "#" and dots are all encoded.
     const QString segment = QString::fromLatin1(QUrl::toPercentEncoding(backup_uuid, {}, "."));
     send_request(QStringLiteral("backups/get/") + segment, "GET", nlohmann::ordered_json::object(), caller,
-                 [this](ServerRequest &request, const Answer &result) {
+                 [this](ServerRequest &request, const Decoded &answer) {
+                     const Answer &result = answer.json;
                      if (!result || !result->is_object())
                          return false;
                      const nlohmann::ordered_json data = result->contains("backup") ? (*result)["backup"]
@@ -437,7 +452,7 @@ void ServerApi::send_get_backup(const QString &backup_uuid, QObject *caller)
 
 void ServerApi::send_save_backup(const nlohmann::ordered_json &body, QObject *caller)
 {
-    send_request(QStringLiteral("backups/save"), "POST", body, caller, [](ServerRequest &request, const Answer &) {
+    send_request(QStringLiteral("backups/save"), "POST", body, caller, [](ServerRequest &request, const Decoded &) {
         show_in_popup(request, Trans::_("Backup saved"));
         return true;
     });
@@ -446,7 +461,8 @@ void ServerApi::send_save_backup(const nlohmann::ordered_json &body, QObject *ca
 void ServerApi::send_list_partners(QObject *caller, std::function<void(const QVariantList &)> show_partners)
 {
     send_request(QStringLiteral("partners/list"), "GET", nlohmann::ordered_json::object(), caller,
-                 [this, show_partners = std::move(show_partners)](ServerRequest &request, const Answer &result) {
+                 [this, show_partners = std::move(show_partners)](ServerRequest &request, const Decoded &answer) {
+                     const Answer &result = answer.json;
                      if (!result || !result->is_object() || !result->contains("result") || !(*result)["result"].is_object())
                          return false;
                      QVariantList partners;
@@ -467,5 +483,5 @@ void ServerApi::send_list_partners(QObject *caller, std::function<void(const QVa
 void ServerApi::send_delete_backup(const nlohmann::ordered_json &body)
 {
     send_request(QStringLiteral("backups/delete"), "DELETE", body, nullptr,
-                 [](ServerRequest &, const Answer &) { return true; });
+                 [](ServerRequest &, const Decoded &) { return true; });
 }

@@ -15,9 +15,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <any>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 class QNetworkAccessManager;
@@ -107,7 +109,8 @@ public:
 
     void send_onboard_device(const QString &username, const QString &password, QObject *caller,
                              std::function<void()> logged_in);
-    // show_list gets the backups in the service's order, each a two-entry list [label, id].
+    // show_list gets the backups in the service's order, each a two-entry list [label, id], at most
+    // backups_list::max_rows of them; the popup then closes, or says that the list was cut.
     void send_list_backups(QObject *caller, std::function<void(const QVariantList &)> show_list);
     void send_get_backup(const QString &backup_uuid, QObject *caller);
     void send_save_backup(const nlohmann::ordered_json &body, QObject *caller);
@@ -156,14 +159,23 @@ signals:
     void library_restored();
 
 private:
-    // A handler gets the decoded answer (none when it was not JSON) and returns false when the answer
-    // lacks what it needs: nothing is then stored, and the popup shows "UNKNOWN".
-    using Handler = std::function<bool(ServerRequest &, const std::optional<nlohmann::ordered_json> &)>;
+    // What a handler gets: the answer decoded as JSON (none when it was not JSON) or, for a request
+    // that reads its answer its own way, what its reader made of the text (empty when refused).
+    struct Decoded
+    {
+        std::optional<nlohmann::ordered_json> json;
+        std::any own;
+    };
+    // A handler returns false when the answer lacks what it needs: nothing is then stored, and the
+    // popup shows "UNKNOWN".
+    using Handler = std::function<bool(ServerRequest &, const Decoded &)>;
+    // Reads the text of a successful answer in place of the JSON decoding, on a worker thread.
+    using Reader = std::function<std::any(std::string_view)>;
     void send_request(const QString &endpoint, const QByteArray &method, const nlohmann::ordered_json &body, QObject *caller,
-                      Handler success, bool popup = true);
-    void on_reply(const std::shared_ptr<ServerRequest> &request, QNetworkReply *reply, const Handler &success);
-    void handle(const std::shared_ptr<ServerRequest> &request, const std::optional<nlohmann::ordered_json> &result,
-                const Handler &success);
+                      Handler success, bool popup = true, Reader reader = {});
+    void on_reply(const std::shared_ptr<ServerRequest> &request, QNetworkReply *reply, const Handler &success,
+                  const Reader &reader);
+    void handle(const std::shared_ptr<ServerRequest> &request, const Decoded &answer, const Handler &success);
     void show_error_in_popup(ServerRequest &request, const std::optional<nlohmann::ordered_json> &result);
     static void show_in_popup(ServerRequest &request, const QString &text);
     void finish(const std::shared_ptr<ServerRequest> &request);

@@ -30,6 +30,35 @@ QByteArray login_answer(const QByteArray &owner, const QByteArray &token)
     return "{\"device\": {\"owner\": \"" + owner + "\", \"token\": \"" + token + "\"}}";
 }
 
+// A text as a JSON string: quoted, control characters escaped, everything else as UTF-8.
+QByteArray json_string(const QString &text)
+{
+    return QByteArray::fromStdString(ordered_json(text.toStdString()).dump());
+}
+
+// A backups list of `count` entries "Backup i": "id-i", then `tail` (members with their commas).
+QByteArray numbered_list(int count, const QByteArray &tail = {})
+{
+    QByteArray list = "{";
+    for (int i = 0; i < count; ++i)
+        list += (i ? ", \"Backup " : "\"Backup ") + QByteArray::number(i) + "\": \"id-" + QByteArray::number(i) + "\"";
+    return list + tail + "}";
+}
+
+QVariantList numbered_rows(int count)
+{
+    QVariantList rows;
+    for (int i = 0; i < count; ++i)
+        rows << QVariant(QVariantList{QStringLiteral("Backup %1").arg(i), QStringLiteral("id-%1").arg(i)});
+    return rows;
+}
+
+// The message shown when the service names more backups than the list shows.
+QString cut_message()
+{
+    return Trans::_("The list is too long: only its first 1000 backups are shown");
+}
+
 }  // namespace
 
 class TestServerApi : public QObject
@@ -52,6 +81,10 @@ private slots:
     void login_answer_naming_unfit_values_stores_nothing_data();
     void login_answer_naming_unfit_values_stores_nothing();
     void backups_list_keeps_the_service_order();
+    void backups_list_answers_become_rows_data();
+    void backups_list_answers_become_rows();
+    void names_from_outside_that_break_a_line_are_refused_data();
+    void names_from_outside_that_break_a_line_are_refused();
     void upload_then_restore_into_an_empty_store_gives_the_same_library();
     void hostile_backup_leaves_the_library_unchanged();
     void backup_id_is_one_encoded_path_segment();
@@ -356,13 +389,13 @@ void TestServerApi::abort_while_a_large_answer_is_decoded_runs_no_handler()
     QCOMPARE(shown, 0);
     QCOMPARE(last_popup()->text(), Trans::_("Plase wait"));  // no handler wrote to it
 
-    // Without the Abort the same answer is shown whole, in the service's order.
+    // Without the Abort the same answer is shown, in the service's order, as far as the list goes.
     disconnect(&api, &ServerApi::answer_read, this, nullptr);
     QVariantList rows;
     api.send_list_backups(this, [&](const QVariantList &got) { rows = got; });
     QVERIFY(wait_done(api, 60000));
-    QCOMPARE(rows.size(), 100000);
-    QCOMPARE(rows[99999], QVariant(QVariantList{"Backup 99999", "id-99999"}));
+    QCOMPARE(rows, numbered_rows(1000));
+    QCOMPARE(last_popup()->text(), cut_message());
 }
 
 void TestServerApi::login_answer_naming_unfit_values_stores_nothing_data()
@@ -435,6 +468,149 @@ void TestServerApi::backups_list_keeps_the_service_order()
     QVERIFY(wait_done(api));
     QVERIFY(shown.isEmpty());
     QCOMPARE(last_popup()->text(), QStringLiteral("UNKNOWN"));
+}
+
+void TestServerApi::backups_list_answers_become_rows_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QVariantList>("rows");
+    QTest::addColumn<QString>("message");  // empty: the popup closes without one
+    const QVariantList none;
+    QTest::newRow("empty list") << QByteArray("{}") << none << QString();
+    QTest::newRow("a label given twice keeps its first place and its last id")
+        << QByteArray(R"({"a": "1", "b": "2", "a": "3"})") << QVariantList{QVariantList{"a", "3"}, QVariantList{"b", "2"}}
+        << QString();
+    // Scripts and emoji need these; they neither break a line nor turn the text around.
+    QTest::newRow("zero-width space, joiner and direction mark stay")
+        << QByteArray(R"({"a​b": "id‍‎"})")
+        << QVariantList{QVariantList{QStringLiteral("a​b"), QStringLiteral("id‍‎")}} << QString();
+    QTest::newRow("exactly as many as are shown") << numbered_list(1000) << numbered_rows(1000) << QString();
+    QTest::newRow("one more than are shown") << numbered_list(1001) << numbered_rows(1000) << cut_message();
+    QTest::newRow("30,000 backups") << numbered_list(30000) << numbered_rows(1000) << cut_message();
+    QVariantList renamed = numbered_rows(1000);
+    renamed[0] = QVariantList{"Backup 0", "id-new"};
+    QTest::newRow("a shown label given again past the last row takes the new id")
+        << numbered_list(1000, R"(, "Backup 0": "id-new")") << renamed << QString();
+    const QString unknown = QStringLiteral("UNKNOWN");
+    QTest::newRow("an id that is no text") << QByteArray(R"({"a": 5})") << none << unknown;
+    QTest::newRow("an object inside") << QByteArray(R"({"a": {"b": "c"}})") << none << unknown;
+    QTest::newRow("empty arrays") << QByteArray("[[], [], []]") << none << unknown;
+    QTest::newRow("text after the object") << QByteArray(R"({"a": "1"} {})") << none << unknown;
+    QTest::newRow("a refused label past the last row shown")
+        << numbered_list(1000, R"(, "late X-Injected: yes": "id")") << none << unknown;
+}
+
+void TestServerApi::backups_list_answers_become_rows()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QVariantList, rows);
+    QFETCH(QString, message);
+    stub->respond([&](const HttpsStub::Received &) { return HttpsStub::Answer(200, answer); });
+    ServerApi api(host());
+    watch(api);
+    int shown = 0;
+    QVariantList got;
+    api.send_list_backups(this, [&](const QVariantList &list) {
+        ++shown;
+        got = list;
+    });
+    int dismissed = 0;
+    connect(last_popup()->request(), &ServerRequest::dismiss_requested, this, [&] { ++dismissed; });
+    QVERIFY(wait_done(api, 60000));
+    QCOMPARE(got, rows);
+    QCOMPARE(shown, message == QLatin1String("UNKNOWN") ? 0 : 1);
+    QCOMPARE(dismissed, message.isEmpty() ? 1 : 0);
+    if (!message.isEmpty()) {
+        QCOMPARE(last_popup()->text(), message);
+        QCOMPARE(last_popup()->ok_text(), Trans::_("ok"));
+    }
+}
+
+void TestServerApi::names_from_outside_that_break_a_line_are_refused_data()
+{
+    QTest::addColumn<QString>("path");  // where the name comes in
+    QTest::addColumn<QString>("name");
+    const struct
+    {
+        const char *what;
+        char16_t code;
+    } refused[] = {{"NUL", 0x0000},
+                   {"line feed", 0x000a},
+                   {"carriage return", 0x000d},
+                   {"tab", 0x0009},
+                   {"DEL", 0x007f},
+                   {"next line (C1)", 0x0085},
+                   {"line separator", 0x2028},
+                   {"paragraph separator", 0x2029},
+                   {"left-to-right embedding", 0x202a},
+                   {"right-to-left override", 0x202e},
+                   {"left-to-right isolate", 0x2066},
+                   {"pop directional isolate", 0x2069}};
+    for (const auto &[what, code] : refused) {
+        const QString name = QStringLiteral("alice") + QChar(code) + QStringLiteral("X-Injected: yes");
+        // The service's values already refused the C0 and C1 controls; the rest is new there.
+        const bool control = code < 0x20 || (code >= 0x7f && code <= 0x9f);
+        if (!control) {
+            QTest::addRow("owner, %s", what) << "owner" << name;
+            QTest::addRow("backup label, %s", what) << "label" << name;
+            QTest::addRow("backup id, %s", what) << "id" << name;
+        }
+        QTest::addRow("restored song name, %s", what) << "song" << name;
+        QTest::addRow("restored playlist name, %s", what) << "playlist" << name;
+    }
+}
+
+void TestServerApi::names_from_outside_that_break_a_line_are_refused()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, name);
+    const auto answer_naming = [&](const QString &named) -> QByteArray {
+        const QByteArray text = json_string(named);
+        if (path == QLatin1String("owner"))
+            return R"({"device": {"owner": )" + text + R"(, "token": "0f3c2a1e-5b7d-4c9a-8e21-3d4f5a6b7c8d"}})";
+        if (path == QLatin1String("label"))
+            return R"({"fine": "id-1", )" + text + R"(: "id-2"})";
+        if (path == QLatin1String("id"))
+            return R"({"fine": "id-1", "other": )" + text + "}";
+        if (path == QLatin1String("song"))
+            return R"({"backup": {"songs": [{"id": 1, "name": )" + text
+                   + R"(, "tempo_normal": 100, "tempo_concert": 100, "count_to": 4, "division": 4,)"
+                     R"( "click_order": [3, 1, 1, 1]}], "playlists": []}})";
+        return R"({"backup": {"songs": [], "playlists": [{"id": 1, "name": )" + text
+               + R"(, "description": "", "image": "b''", "song_order": []}]}})";
+    };
+    const bool restore = path == QLatin1String("song") || path == QLatin1String("playlist");
+    QByteArray answer;
+    stub->respond([&](const HttpsStub::Received &) { return HttpsStub::Answer(200, answer); });
+    ServerApi api(host());
+    watch(api);
+    QSignalSpy restored(&api, &ServerApi::library_restored);
+    int reached_caller = 0;
+    const auto send = [&] {
+        if (path == QLatin1String("owner"))
+            api.send_onboard_device(QStringLiteral("alice"), QStringLiteral("pw"), this, [&] { ++reached_caller; });
+        else if (!restore)
+            api.send_list_backups(this, [&](const QVariantList &) { ++reached_caller; });
+        else
+            api.send_get_backup(QStringLiteral("id-1"), this);
+    };
+
+    // The same answer with a blank in place of the character is taken: only the character is wrong.
+    answer = answer_naming(QString(name).replace(5, 1, QLatin1Char(' ')));
+    send();
+    QVERIFY(wait_done(api));
+    QCOMPARE(reached_caller + restored.count(), 1);
+    const ordered_json library_before = backup_document::build();
+    const QVariantMap account_before = UserQueries::as_user_data(UserQueries().get_data());
+
+    answer = answer_naming(name);
+    send();
+    QVERIFY(wait_done(api));
+    QCOMPARE(reached_caller + restored.count(), 1);
+    QCOMPARE(last_popup()->text(),
+             restore ? Trans::_("Cannot restore backup, something went wrong") : QStringLiteral("UNKNOWN"));
+    QCOMPARE(backup_document::build(), library_before);
+    QCOMPARE(UserQueries::as_user_data(UserQueries().get_data()), account_before);
 }
 
 void TestServerApi::upload_then_restore_into_an_empty_store_gives_the_same_library()

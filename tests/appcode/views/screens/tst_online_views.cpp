@@ -3,13 +3,17 @@
 
 #include "appcode/forms/popups/account.h"
 #include "appcode/queries/store_testing.h"
+#include "appcode/views/helpers.h"
 #include "appcode/views/screens/online.h"
+#include "appcode/widgets/waiting_popup.h"
 #include "kivy_translate/kvtranslate.h"
 #include "main_app.h"
 #include "online_scene.h"
 #include "support/https_stub.h"
+#include "support/main_window.h"
 
 #include <QGuiApplication>
+#include <QQmlApplicationEngine>
 #include <QQmlEngineExtensionPlugin>
 #include <QSignalSpy>
 #include <QtTest>
@@ -40,6 +44,7 @@ private slots:
     void login_form_sends_the_values_as_typed();
     void account_popup_logs_out_locally();
     void backups_rows_select_and_scroll();
+    void long_backups_list_is_cut_with_a_message();
     void partners_follow_language_and_toggle();
 
 private:
@@ -180,6 +185,68 @@ void TestOnlineViews::backups_rows_select_and_scroll()
     for (QQuickItem *row : scene.item("popup_online_backups_list")->childItems())
         QVERIFY(!row->property("selected").toBool());
     QCOMPARE(screen->selected_key(), QStringLiteral("id-2"));
+}
+
+void TestOnlineViews::long_backups_list_is_cut_with_a_message()
+{
+    HttpsStub stub;
+    QVERIFY(stub.start());
+    ServerApi::BASE_URL_PROD = stub.base_url();
+    QByteArray answer = "{";
+    for (int i = 0; i < 100000; ++i)
+        answer += (i ? ", \"Backup " : "\"Backup ") + QByteArray::number(i) + "\": \"id-" + QByteArray::number(i) + "\"";
+    answer += "}";
+    stub.respond([&](const HttpsStub::Received &) { return HttpsStub::Answer(200, answer); });
+
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    ScreenHelper::instance()->reset();
+    QQmlApplicationEngine engine;
+    QQuickWindow *window = load_main_window(engine);
+    QVERIFY(window);
+    ScreenHelper::instance()->open(QStringLiteral("screen_backups"));
+    QTRY_VERIFY(ScreenHelper::instance()->opened_screen());
+    auto *screen = qobject_cast<ScreenBackups *>(ScreenHelper::instance()->opened_screen());
+    QVERIFY(screen);
+    auto *list = scene_item<QQuickItem>(window->contentItem(), QStringLiteral("backups_scroll"));
+    auto *refresh = scene_item<QQuickItem>(window->contentItem(), QStringLiteral("button_refresh"));
+    QVERIFY(list && refresh);
+    // The screen has faded in and laid out its buttons where a finger finds them.
+    QTRY_COMPARE(screen->opacity(), 1.0);
+    QTRY_VERIFY(refresh->mapToScene({0, 0}).x() > window->width() / 2);
+    const auto press = [&](QQuickItem *item) {
+        QVERIFY(item && item->isVisible());
+        QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
+    };
+    // The popup of the latest request, once the window has made it.
+    ServerApi &api = app->server_api();
+    QPointer<ServerRequest> request;
+    connect(&api, &ServerApi::popup_requested, this, [&](ServerRequest *made) { request = made; });
+    const auto popup_of_request = [&]() -> WaitForResponsePopup * {
+        for (auto *popup : window->findChildren<WaitForResponsePopup *>())
+            if (request && popup->request() == request)
+                return popup;
+        return nullptr;
+    };
+    const auto popup_shows = [&](const QString &text) {
+        WaitForResponsePopup *popup = popup_of_request();
+        auto *message = popup ? popup->findChild<QQuickItem *>(QStringLiteral("waiting_message")) : nullptr;
+        auto *shown = popup ? popup->findChild<QObject *>(QStringLiteral("waiting_popup")) : nullptr;
+        return message && shown && shown->property("opened").toBool() && message->isVisible()
+               && message->property("text").toString() == text;
+    };
+
+    // 100,000 backups: the first 1000 are shown, and the popup says the list was cut.
+    press(refresh);
+    const QString cut = Trans::_("The list is too long: only its first 1000 backups are shown");
+    QTRY_VERIFY_WITH_TIMEOUT(popup_shows(cut), 60000);
+    QCOMPARE(screen->backups_list().size(), 1000);
+    QCOMPARE(screen->backups_list().last(), QVariant(QVariantList{"Backup 999", "id-999"}));
+    QTRY_COMPARE(list->property("count").toInt(), 1000);
+    press(popup_of_request()->findChild<QQuickItem *>(QStringLiteral("popup_button")));
+    QTRY_VERIFY(!popup_of_request());
+
+    ScreenHelper::instance()->close();
+    QTRY_VERIFY(!ScreenHelper::instance()->opened_screen());
 }
 
 void TestOnlineViews::partners_follow_language_and_toggle()
