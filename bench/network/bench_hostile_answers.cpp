@@ -2,10 +2,10 @@
 // answers every request in one hostile way, and the real window (MainApp, its screens, the waiting
 // popup) asks. Printed: the time from the request to the message (or the rows), the longest time
 // the window did not answer while it waited, the resident memory at the start and its peak, and
-// what was stored. A watchdog ends a run past 90 s or 2.5 GB, so an endless answer cannot take
+// what was stored. A watchdog ends a run past 90 s or 4 GB, so an endless answer cannot take
 // the machine down.
 // Run by hand (see README.md): build/bench/bench_hostile_answers KIND
-//   KIND: endless | 200mb | drip | 100k | control | nul | fine
+//   KIND: endless | 200mb | drip | 100k | nearcap | arrays | control | nul | fine
 
 #include "appcode/models/connection.h"
 #include "appcode/models/token_vault.h"
@@ -71,6 +71,22 @@ HttpsStub::Answer hostile_answer(const QString &kind)
             list += (i ? ", \"Backup " : "\"Backup ") + QByteArray::number(i) + "\": \"id-" + QByteArray::number(i) + "\"";
         return HttpsStub::Answer(200, list + "}");
     }
+    if (kind == QLatin1String("nearcap")) {
+        // 2.67 million short entries, padded with blanks to just under the answer limit.
+        QByteArray list = "{";
+        for (int i = 0; i < 2670000; ++i)
+            list += (i ? ",\"" : "\"") + QByteArray::number(i, 36) + "\":\"x\"";
+        list += "}";
+        list += QByteArray(ServerApi::MAX_ANSWER_BYTES - 1 - list.size(), ' ');
+        return HttpsStub::Answer(200, list);
+    }
+    if (kind == QLatin1String("arrays")) {
+        // Empty arrays up to the answer limit: the smallest text for the most values.
+        QByteArray list = "[";
+        while (list.size() < ServerApi::MAX_ANSWER_BYTES - 3)
+            list += list.size() > 1 ? ",[]" : "[]";
+        return HttpsStub::Answer(200, list + "]");
+    }
     if (kind == QLatin1String("control"))
         return HttpsStub::Answer(
             200, R"({"device": {"owner": "anna\nX-Evil: 1", "token": "0f3c2a1e-5b7d-4c9a-8e21-3d4f5a6b7c8d"}})");
@@ -116,7 +132,7 @@ int main(int argc, char **argv)
         return serve(QString::fromLatin1(argv[2]));
     }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s endless|200mb|drip|100k|control|nul|fine\n", argv[0]);
+        std::fprintf(stderr, "usage: %s endless|200mb|drip|100k|nearcap|arrays|control|nul|fine\n", argv[0]);
         return 2;
     }
     const QString kind = QString::fromLatin1(argv[1]);
@@ -166,21 +182,23 @@ int main(int argc, char **argv)
     ScreenBackups *backups = nullptr;
     ScreenPartners *partners = nullptr;
     QTemporaryDir images;
-    if (kind == QLatin1String("100k")) {
+    const bool list_kind = kind == QLatin1String("100k") || kind == QLatin1String("nearcap")
+                           || kind == QLatin1String("arrays");
+    if (list_kind) {
         helper->open(QStringLiteral("screen_backups"));
         wait_for([&] { return helper->opened_screen() != nullptr; }, 10000);
         backups = qobject_cast<ScreenBackups *>(helper->opened_screen());
         wait_for([] { return false; }, 500);
     }
 
-    // Watchdog: a run that grows past 2.5 GB or lasts 30 s is ended here.
+    // Watchdog: a run that grows past 4 GB or lasts 90 s is ended here.
     std::atomic<bool> running{true};
     const auto started = std::chrono::steady_clock::now();
     std::thread watchdog([&] {
         while (running.load()) {
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
             const long long rss = status_kb("VmRSS:");
-            if (rss > 2500 * 1024 || seconds > 90) {
+            if (rss > 4000 * 1024 || seconds > 90) {
                 std::printf("%-8s stopped by the bench after %.1f s: no message, resident %lld MB, peak %lld MB\n",
                             qPrintable(kind), seconds, rss / 1024, status_kb("VmHWM:") / 1024);
                 std::fflush(stdout);
@@ -232,8 +250,9 @@ int main(int argc, char **argv)
     running = false;
     watchdog.join();
 
-    // The list handlers close the popup without a message; the other outcomes leave their text.
-    if ((backups || partners) && handled && message != QLatin1String("UNKNOWN"))
+    // The list handlers close the popup without a message, unless they have one to give; the other
+    // outcomes leave their text.
+    if ((backups || partners) && handled && message.isEmpty())
         message = QStringLiteral("(list handled)");
     QString stored = UserQueries().get_data()->value(QStringLiteral("username")).toString();
     stored = stored.isEmpty()
