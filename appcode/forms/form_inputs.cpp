@@ -7,11 +7,14 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QQuickWindow>
 #include <QScopedValueRollback>
+#include <QTouchEvent>
 
 namespace {
 
@@ -47,6 +50,8 @@ FormInput::~FormInput()
 {
     if (editor_)
         editor_->removeEventFilter(this);
+    if (watched_window_)
+        watched_window_->removeEventFilter(this);
 }
 
 void FormInput::set_name(const QString &value)
@@ -69,12 +74,75 @@ void FormInput::set_editor(QQuickItem *value)
 {
     if (value == editor_)
         return;
-    if (editor_)
+    if (editor_) {
         editor_->removeEventFilter(this);
+        disconnect(editor_, nullptr, this, nullptr);
+    }
     editor_ = value;
-    if (editor_)
+    if (editor_) {
         editor_->installEventFilter(this);
+        connect(editor_, &QQuickItem::activeFocusChanged, this, &FormInput::on_editor_focus);
+    }
+    on_editor_focus();
     emit editor_changed();
+}
+
+void FormInput::on_editor_focus()
+{
+    QWindow *const window = editor_ && editor_->hasActiveFocus() ? editor_->window() : nullptr;
+    if (window == watched_window_)
+        return;
+    if (watched_window_)
+        watched_window_->removeEventFilter(this);
+    outside_points_.clear();
+    watched_window_ = window;
+    if (watched_window_)
+        watched_window_->installEventFilter(this);
+}
+
+// A point pressed outside the field and outside the on-screen keyboard ends the editing when it is
+// lifted, once the tap has done what it does where it landed: a drop-down opens where the finger
+// saw it, before the keyboard goes and the form moves back down. A point pressed on the field or on
+// the keyboard never ends it, wherever it is lifted.
+void FormInput::on_window_pointer(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+        break;
+    case QEvent::TouchCancel:
+        outside_points_.clear();
+        return;
+    default:
+        return;
+    }
+    bool lifted_outside = false;
+    for (const QEventPoint &point : static_cast<QPointerEvent *>(event)->points()) {
+        if (point.state() == QEventPoint::Pressed && outside(point.scenePosition()))
+            outside_points_.insert(point.id());
+        else if (point.state() == QEventPoint::Released && outside_points_.remove(point.id()))
+            lifted_outside = true;
+    }
+    if (lifted_outside)
+        QMetaObject::invokeMethod(this, &FormInput::end_editing, Qt::QueuedConnection);
+}
+
+bool FormInput::outside(QPointF scene_point) const
+{
+    if (!editor_ || editor_->mapRectToScene(editor_->boundingRect()).contains(scene_point))
+        return false;
+    const QInputMethod *keyboard = QGuiApplication::inputMethod();
+    return !(keyboard->isVisible() && keyboard->keyboardRectangle().contains(scene_point));
+}
+
+void FormInput::end_editing()
+{
+    // The tap may have given the focus elsewhere already (another field); then it stays there.
+    if (editor_ && editor_->hasActiveFocus())
+        editor_->setFocus(false);
 }
 
 QString FormInput::admit(QStringView insertion, qsizetype held) const
@@ -92,6 +160,10 @@ FormInput::EditorState FormInput::editor_state() const
 
 bool FormInput::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == watched_window_ && watched_window_) {
+        on_window_pointer(event);
+        return false;  // the window delivers every event as before
+    }
     if (watched != editor_ || inserting_)
         return QQuickItem::eventFilter(watched, event);
     switch (event->type()) {

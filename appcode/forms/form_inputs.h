@@ -6,15 +6,18 @@
 
 #include <QPointer>
 #include <QQuickItem>
+#include <QSet>
 #include <QString>
 #include <QStringView>
 #include <QtQml/qqmlregistration.h>
 
 class QInputMethodEvent;
 class QKeyEvent;
+class QWindow;
 
 // A field's text lives here; the layout's editing control (`editor`) mirrors it both ways. Every
-// insertion the control is offered passes `admit` first; a write of `text` is taken whole.
+// insertion the control is offered passes `admit` first; a write of `text` is taken whole. A tap
+// anywhere else in the window ends the editing, as Enter does.
 class FormInput : public QQuickItem
 {
     Q_OBJECT
@@ -59,6 +62,10 @@ private:
         int cursor = 0;
     };
     EditorState editor_state() const;
+    void on_editor_focus();
+    void on_window_pointer(QEvent *event);
+    bool outside(QPointF scene_point) const;
+    void end_editing();
     bool on_key_press(QKeyEvent *event);
     void on_input_method(QInputMethodEvent *event);
     void insert_admitted(const QString &admitted, bool has_selection);
@@ -68,6 +75,10 @@ private:
     QString text_;
     QPointer<QQuickItem> editor_;
     bool inserting_ = false;  // our own events to the editor pass unfiltered
+    // While the editor has the focus: its window, whose presses are watched, and the points
+    // pressed outside the field that have not been lifted yet.
+    QPointer<QWindow> watched_window_;
+    QSet<int> outside_points_;
 };
 
 class FormTextInput : public FormInput

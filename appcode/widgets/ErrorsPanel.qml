@@ -43,9 +43,11 @@ Rectangle {
             contentWidth: width
             contentHeight: message_label.implicitHeight
             boundsBehavior: Flickable.StopAtBounds
-            // Shown for as long as there is more to read, bright enough to be seen on the panel.
+            // Shown only while some of the text is out of sight, and then all the time, bright enough
+            // to be seen on the panel: a bar over a message that fits sends the eye after more text.
             ScrollBar.vertical: ScrollBar {
-                policy: message_view.contentHeight > message_view.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                objectName: "errors_scroll_bar"
+                policy: message_view.contentHeight > message_view.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
                 contentItem: Rectangle { implicitWidth: 6; radius: 3; color: Qt.rgba(0.8, 0.8, 0.8, 1) }
             }
             Label {

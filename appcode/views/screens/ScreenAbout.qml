@@ -37,13 +37,22 @@ ScreenAboutBase {
                     font.pixelSize: 24
                     onPressed: root._change_message(root.index - 1)
                 }
-                ScrollView {
+                // Dragged by a pointer as by touch; a ScrollView drags only under touch.
+                Flickable {
+                    id: message_view
+                    objectName: "about_message_view"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    contentWidth: availableWidth
+                    clip: true
+                    contentWidth: width
+                    contentHeight: label_message.implicitHeight
+                    flickableDirection: Flickable.VerticalFlick
+                    boundsBehavior: Flickable.StopAtBounds
+                    ScrollBar.vertical: ScrollBar {}
                     Label {
+                        id: label_message
                         objectName: "label_message"
-                        width: parent.width
+                        width: message_view.width
                         text: root.message
                         textFormat: Text.PlainText
                         font.pixelSize: 16

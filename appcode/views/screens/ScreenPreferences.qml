@@ -15,14 +15,22 @@ ScreenPreferencesBase {
         onBack_released: root.back()
     }
 
-    ScrollView {
+    // Dragged by a pointer as by touch (a resistive panel reports as a mouse); a ScrollView drags
+    // only under touch.
+    Flickable {
         id: scroller
+        objectName: "preferences_scroll"
         anchors { left: parent.left; right: parent.right; top: header.bottom; bottom: parent.bottom }
-        contentWidth: availableWidth
-        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+        clip: true
+        contentWidth: width
+        contentHeight: rows_column.implicitHeight
+        flickableDirection: Flickable.VerticalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
 
         ColumnLayout {
-            width: scroller.availableWidth
+            id: rows_column
+            width: scroller.width
             spacing: 12
 
             Item { Layout.preferredHeight: 0 }

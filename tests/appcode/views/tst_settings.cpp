@@ -98,6 +98,8 @@ private slots:
     void opening_preferences_stores_nothing();
     void captions_follow_the_labels_preference();
     void legacy_engine_preference_rebuilds_the_engine();
+    void preferences_scroll_by_a_pointer_drag_data();
+    void preferences_scroll_by_a_pointer_drag();
 
     void click_sound_popup_stores_previews_and_rebuilds();
     void click_sound_that_cannot_load_keeps_the_previous_set();
@@ -507,6 +509,48 @@ void TestSettings::legacy_engine_preference_rebuilds_the_engine()
     QTRY_VERIFY(app->AudioClickerClass != before);
     QVERIFY(app->AudioClickerClass);
     QCOMPARE(app->AudioClickerClass->name(), QString::fromLatin1(LegacyClicker::display_name));
+}
+
+void TestSettings::preferences_scroll_by_a_pointer_drag_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("desktop") << QSize(800, 360);
+    QTest::newRow("stage unit") << QSize(480, 320);
+}
+
+// A mouse, or a resistive panel that reports as one, drags the rows up until the last one shows,
+// whole and below the title bar; a tap then switches it.
+void TestSettings::preferences_scroll_by_a_pointer_drag()
+{
+    QFETCH(QSize, size);
+    window->resize(size);
+    QTRY_COMPARE(window->size(), size);
+    show_settings_tab();
+    click(find("tile_preferences"));
+    QTRY_VERIFY(opened_screen() && opened_screen()->property("initialized").toBool());
+    const QString key = ScreenPreferences::rows().constLast().toMap().value("setting_name").toString();
+    auto *last = item<QQuickItem>("preferences_switch_button_" + key);
+    QVERIFY(last);
+    QQuickItem *rows = last->parentItem();
+    while (rows && !rows->inherits("QQuickFlickable"))
+        rows = rows->parentItem();
+    QVERIFY(rows);
+    const QRectF view = rows->mapRectToScene(QRectF(0, 0, rows->width(), rows->height()));
+    auto box = [&] { return last->mapRectToScene(QRectF(0, 0, last->width(), last->height())); };
+    QVERIFY2(!view.contains(box()), "the last row is in sight from the start");
+
+    const QPointF from = view.center();
+    for (int drag = 0; drag < 10 && !view.contains(box()); ++drag) {
+        QTest::mousePress(window, Qt::LeftButton, {}, from.toPoint(), not_double_click());
+        for (int step = 1; step <= 12; ++step)
+            QTest::mouseMove(window, (from - QPointF(0, 100.0 * step / 12)).toPoint(), 16);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, (from - QPointF(0, 100)).toPoint(), 16);
+        QTRY_VERIFY(!rows->property("moving").toBool());
+    }
+    QVERIFY2(view.contains(box()), "the last row stays out of sight");
+    QVERIFY(!app->preferences().contains(key));
+    click(last);
+    QTRY_COMPARE(app->preferences().value(key), QVariant(true));
 }
 
 // ---- click sound ----------------------------------------------------------------------------------

@@ -1,7 +1,9 @@
-// Rendering of the error dictionary and the closing fade of the error overlays.
+// Rendering of the error dictionary, the scroll bar of a long message and the closing fade of the
+// error overlays.
 
 #include "appcode/widgets/prompt_box.h"
 #include "main_app.h"
+#include "widget_scene.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -17,6 +19,8 @@ private slots:
     void render_errors_data();
     void render_errors();
     void equal_errors_leave_message_alone();
+    void scroll_bar_only_while_text_is_out_of_sight_data();
+    void scroll_bar_only_while_text_is_out_of_sight();
     void second_press_during_fade_removes_once();
 };
 
@@ -57,6 +61,47 @@ void TestPromptBox::equal_errors_leave_message_alone()
     box.set_errors(ErrorDict{{"a", "b"}});
     box.set_errors(ErrorDict{{"a", "b"}});
     QCOMPARE(changed.count(), 1);
+}
+
+void TestPromptBox::scroll_bar_only_while_text_is_out_of_sight_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("bar");
+    QTest::newRow("one line, desktop") << QSize(800, 360) << 1 << false;
+    QTest::newRow("one line, stage unit") << QSize(480, 320) << 1 << false;
+    QTest::newRow("eight lines, desktop") << QSize(800, 360) << 8 << true;
+    QTest::newRow("eight lines, stage unit") << QSize(480, 320) << 8 << true;
+}
+
+void TestPromptBox::scroll_bar_only_while_text_is_out_of_sight()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, lines);
+    QFETCH(bool, bar);
+    WidgetsApp app;
+    WidgetScene scene("ErrorsBox { objectName: \"box\"; text: \"Errors\" }", size);
+    QVERIFY2(scene.window(), qPrintable(scene.errors()));
+    auto *box = scene.find<ErrorsBox>("box");
+    QVERIFY(box);
+    QVariantList errors;
+    for (int line = 1; line <= lines; ++line)
+        errors << QVariant(QVariantList{QStringLiteral("field %1").arg(line), QStringLiteral("required")});
+    box->set_errors(errors);
+    auto *view = box->findChild<QQuickItem *>(QStringLiteral("errors_message_view"));
+    QVERIFY(view);
+    QTRY_COMPARE(view->property("contentHeight").toReal() > view->height(), bar);
+
+    QQuickItem *scroll_bar = nullptr;
+    for (QQuickItem *child : view->childItems())
+        if (child->inherits("QQuickScrollBar"))
+            scroll_bar = child;
+    QVERIFY(scroll_bar);
+    auto *handle = scroll_bar->property("contentItem").value<QQuickItem *>();
+    QVERIFY(handle);
+    const bool drawn = scroll_bar->isVisible() && scroll_bar->opacity() > 0 && handle->isVisible() && handle->opacity() > 0
+                       && handle->width() > 0 && handle->height() > 0;
+    QCOMPARE(drawn, bar);
 }
 
 void TestPromptBox::second_press_during_fade_removes_once()

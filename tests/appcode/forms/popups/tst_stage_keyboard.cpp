@@ -1,5 +1,6 @@
-// The stage unit's on-screen keyboard over the song form in the real 480 x 320 window: a tap on a
-// field brings it up above the form, the field stays above it, and its keys type into the field.
+// The stage unit's on-screen keyboard over the forms in the real 480 x 320 window: a tap on a
+// field brings it up above the form, the field stays above it, and its keys type into the field; a
+// tap anywhere else sends it away.
 
 #include "appcode/models/connection.h"
 #include "appcode/queries/queries.h"
@@ -55,6 +56,28 @@ bool paints_over(QQuickItem *upper, QQuickItem *lower)
     return siblings.indexOf(a) > siblings.indexOf(b);
 }
 
+// The last shown item below `from` named so, or of that QML type: the form over the screen that
+// opened it is made later.
+QQuickItem *shown_item(QQuickItem *from, const QString &name)
+{
+    QQuickItem *found = nullptr;
+    for (QQuickItem *child : from->childItems()) {
+        if (!child->isVisible())
+            continue;
+        const QString type = QString::fromLatin1(child->metaObject()->className());
+        if (child->objectName() == name || type.startsWith(name + QStringLiteral("_QML")))
+            found = child;
+        if (QQuickItem *below = shown_item(child, name))
+            found = below;
+    }
+    return found;
+}
+
+QRectF scene_box(const QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
 }  // namespace
 
 class TestStageKeyboard : public QObject
@@ -68,12 +91,15 @@ private slots:
     void initTestCase();
     void field_typed_by_the_keyboard_above_the_form_data();
     void field_typed_by_the_keyboard_above_the_form();
+    void tap_outside_the_field_sends_the_keyboard_away_data();
+    void tap_outside_the_field_sends_the_keyboard_away();
 
 private:
     void tap(QQuickItem *item)
     {
         QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
     }
+    bool stack_busy() const { return window->findChild<QQuickItem *>("sm")->property("busy").toBool(); }
     QQuickItem *find(const QString &name) const { return scene_item<QQuickItem>(window->contentItem(), name); }
 
     QTemporaryDir dir;
@@ -143,6 +169,123 @@ void TestStageKeyboard::field_typed_by_the_keyboard_above_the_form()
     QVERIFY2(pressed, qPrintable("no key " + key));
     tap(pressed);
     QTRY_COMPARE(input->property("text").toString().toLower(), key);
+}
+
+#define SETTINGS "header_tab_settings "
+
+void TestStageKeyboard::tap_outside_the_field_sends_the_keyboard_away_data()
+{
+    QTest::addColumn<QString>("taps");  // from the hub to the form
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("key");
+    // What is tapped, by name or QML type; with a "+", the empty place right of it.
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("drop_down");  // the target opens its list at the same tap
+    QTest::addColumn<bool>("finger");     // a touch point, not a pointer
+    QTest::newRow("song form: the title") << SETTINGS "tile_songs button_add"
+                                          << "form_input__songs__name"
+                                          << "w"
+                                          << "LabelFormHeader" << false << false;
+    QTest::newRow("song form: the title, by touch") << SETTINGS "tile_songs button_add"
+                                                    << "form_input__songs__name"
+                                                    << "w"
+                                                    << "LabelFormHeader" << false << true;
+    QTest::newRow("song form: beside the cover box") << SETTINGS "tile_songs button_add"
+                                                     << "form_input__songs__tempo_concert"
+                                                     << "7"
+                                                     << "+form_input__songs__cover" << false << false;
+    QTest::newRow("song form: a drop-down") << SETTINGS "tile_songs button_add"
+                                            << "form_input__songs__tempo_concert"
+                                            << "7"
+                                            << "count_to_selector_input" << true << false;
+    QTest::newRow("playlist form: the title") << SETTINGS "tile_playlists button_add"
+                                              << "form_input__playlists__name"
+                                              << "w"
+                                              << "LabelFormHeader" << false << false;
+    QTest::newRow("login form: the title") << SETTINGS "tile_account login_button"
+                                           << "form_input__online_account_login__username"
+                                           << "w"
+                                           << "LabelFormHeader" << false << false;
+}
+
+// A field has the keyboard and a letter typed; a tap outside it, above the keyboard, ends the
+// editing: the keyboard goes, the form is back in its place and the field keeps its text. A tap on
+// a drop-down opens its list there too, beside its trigger.
+void TestStageKeyboard::tap_outside_the_field_sends_the_keyboard_away()
+{
+    QFETCH(QString, taps);
+    QFETCH(QString, field);
+    QFETCH(QString, key);
+    QFETCH(QString, target);
+    QFETCH(bool, drop_down);
+    QFETCH(bool, finger);
+    MainApp app(false, QStringLiteral("raspberry"));
+    app._init_translations(QStringLiteral("EN"));
+    ScreenHelper::instance()->reset();
+    QQmlApplicationEngine engine;
+    window = load_main_window(engine);
+    QVERIFY(window);
+    window->resize(480, 320);
+    QTRY_COMPARE(window->height(), 320);
+
+    for (const QString &name : taps.split(QLatin1Char(' '))) {
+        QQuickItem *step = nullptr;
+        // Shown, settled and laid out for the small window.
+        QTRY_VERIFY2((step = shown_item(window->contentItem(), name)) && step->width() > 0 && !stack_busy()
+                         && QRectF(0, 0, 480, 320).contains(scene_box(step).center()),
+                     qPrintable(name));
+        tap(step);
+    }
+    QQuickItem *input = nullptr, *editor = nullptr;
+    QTRY_VERIFY((input = shown_item(window->contentItem(), field)) && input->width() > 0);
+    const QRectF resting = scene_box(input);
+    tap(input);
+    QTRY_VERIFY((editor = window->activeFocusItem()) && input->isAncestorOf(editor));
+    QQuickItem *panel = find(QStringLiteral("input_panel"));
+    QVERIFY(panel);
+    QTRY_COMPARE(panel->mapToScene({0, panel->height()}).y(), 320.0);  // risen to the bottom edge
+    QQuickItem *pressed = shown_key(panel, key);
+    QVERIFY2(pressed, qPrintable("no key " + key));
+    tap(pressed);
+    QTRY_COMPARE(input->property("text").toString().toLower(), key);
+    QCoreApplication::processEvents();  // a tap on the keyboard is not outside the field
+    QVERIFY(editor->hasActiveFocus() && panel->property("active").toBool());
+
+    const bool beside = target.startsWith(QLatin1Char('+'));
+    QQuickItem *tapped = shown_item(window->contentItem(), beside ? target.mid(1) : target);
+    QVERIFY(tapped);
+    const QRectF box = scene_box(tapped);
+    const QPointF point = beside ? QPointF(box.right() + 20, box.center().y()) : box.center();
+    const qreal keyboard_top = panel->mapToScene({0, 0}).y();
+    QVERIFY2(point.y() >= 0 && point.y() < keyboard_top, "the place to tap is out of sight");
+    QQuickItem *trigger = drop_down ? tapped : nullptr;
+    QObject *list = trigger ? trigger->property("dropdown").value<QObject *>() : nullptr;
+    QVERIFY(!trigger || (list && !list->property("opened").toBool()));
+    if (finger) {
+        static QPointingDevice *const glass = QTest::createTouchDevice();
+        QTest::touchEvent(window, glass).press(0, point.toPoint());
+        QTest::touchEvent(window, glass).release(0, point.toPoint());
+    } else {
+        QTest::mouseClick(window, Qt::LeftButton, {}, point.toPoint());
+    }
+
+    QTRY_VERIFY2(!panel->property("active").toBool(), "the keyboard stays");
+    QTRY_VERIFY(!QGuiApplication::inputMethod()->isVisible());
+    QVERIFY(!editor->hasActiveFocus());
+    QCOMPARE(input->property("text").toString().toLower(), key);
+    QTRY_COMPARE(scene_box(input), resting);  // the form moved back down
+    if (trigger) {
+        QTRY_VERIFY(list->property("opened").toBool());
+        auto *options = list->property("contentItem").value<QQuickItem *>();
+        QVERIFY(options);
+        const QRectF shown = scene_box(options), by = scene_box(trigger);
+        QVERIFY2(qAbs(shown.top() - by.bottom()) < 1 || qAbs(shown.bottom() - by.top()) < 1,
+                 qPrintable(QString("list from %1 to %2, trigger from %3 to %4")
+                                .arg(shown.top())
+                                .arg(shown.bottom())
+                                .arg(by.top())
+                                .arg(by.bottom())));
+    }
 }
 
 QTEST_MAIN(TestStageKeyboard)
