@@ -15,6 +15,7 @@
 #include "appcode/utils/get_device_info.h"
 #include "appcode/utils/misc.h"
 #include "appcode/widgets/icon_font.h"
+#include "appcode/widgets/touch_points.h"
 #include "entry.h"
 #include "kivy_translate/kvtranslate.h"
 #include "kivy_translate/mo_catalogue.h"
@@ -61,6 +62,8 @@ MainApp::MainApp(bool debug, const QString &device, QObject *parent)
             &LibraryService::announce_replaced);
     if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         connect(gui, &QGuiApplication::applicationStateChanged, this, &MainApp::on_application_state);
+    // A hand may rest on the stage unit's glass: every control takes each finger on its own.
+    TouchPressSplitter::install(this);
 }
 
 MainApp::~MainApp()

@@ -30,8 +30,8 @@ SelectRowBase {
         verticalAlignment: Text.AlignVCenter
         wrapMode: Text.Wrap
     }
-    MouseArea {
-        anchors.fill: parent
-        onClicked: root.set_as_selected()
+    TapHandler {
+        longPressThreshold: 3600  // a slow tap is a tap
+        onTapped: root.set_as_selected()
     }
 }

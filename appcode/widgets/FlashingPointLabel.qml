@@ -18,9 +18,10 @@ FlashingPointLabelBase {
         color: root.color
     }
 
-    MouseArea {
-        anchors.fill: parent
+    TapHandler {
         enabled: root.clickable
-        onClicked: root.on_release()
+        gesturePolicy: TapHandler.ReleaseWithinBounds
+        longPressThreshold: 3600  // a slow tap is a tap
+        onTapped: root.on_release()
     }
 }

@@ -18,9 +18,10 @@ HubMenuFootswitchButtonBase {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
     }
-    MouseArea {
-        anchors.fill: parent
+    TapHandler {
         // A press released outside the glyph asks for nothing.
-        onClicked: root.toggle_connection()
+        gesturePolicy: TapHandler.ReleaseWithinBounds
+        longPressThreshold: 3600  // a slow tap is a tap
+        onTapped: root.toggle_connection()
     }
 }

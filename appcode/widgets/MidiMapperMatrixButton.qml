@@ -28,9 +28,10 @@ MidiMapperMatrixButtonBase {
         border.color: Qt.rgba(0.5, 0.5, 0.5, 1)
         border.width: 1
     }
-    MouseArea {
+    // Each finger on its own, so a hand resting elsewhere on the glass takes no tap from the cell.
+    TapHandler {
         id: touch
-        anchors.fill: parent
-        onClicked: root.tapped()
+        longPressThreshold: 3600  // a slow tap is a tap
+        onTapped: root.tapped()
     }
 }

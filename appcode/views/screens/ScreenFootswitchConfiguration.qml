@@ -109,9 +109,9 @@ ScreenFootswitchConfigurationBase {
                             }
                         }
                     }
-                    MouseArea {
-                        anchors.fill: parent
-                        onReleased: root._set_selected_row(row.index)
+                    TapHandler {
+                        longPressThreshold: 3600  // a slow tap is a tap
+                        onTapped: root._set_selected_row(row.index)
                     }
                 }
             }
