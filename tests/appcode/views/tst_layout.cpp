@@ -133,8 +133,9 @@ void scene_state(QQuickItem *item, QList<qreal> &state)
         scene_state(child, state);
 }
 
-// How long a step may take on a busy machine.
-constexpr int patience = 20000;
+// How long a step may take before it counts as a hang: far above what a busy machine needs (a
+// screen that builds a large grid, such as the footswitch mapping, took over 20 s under load).
+constexpr int patience = 120000;
 
 bool settled(QQuickWindow *window)
 {
