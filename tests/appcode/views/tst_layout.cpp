@@ -276,8 +276,10 @@ void TestLayout::every_screen_fits()
         QVERIFY2(target, qPrintable(QStringLiteral("%1: nothing to tap at %2").arg(wanted.name, tap)));
         QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
     }
-    QTRY_VERIFY2_WITH_TIMEOUT(settled(window) && shown_item(window->contentItem(), wanted.shows),
-                              qPrintable(QStringLiteral("%1 did not open").arg(wanted.name)), patience);
+    // Judged once per look: QTRY_* looks again after its wait, and a scene that moved in that
+    // second look (a busy machine's late frame) fails a step that had come true.
+    QVERIFY2(QTest::qWaitFor([&] { return settled(window) && shown_item(window->contentItem(), wanted.shows); }, patience),
+             qPrintable(QStringLiteral("%1 did not open").arg(wanted.name)));
     // A picture of every case, for a look by eye: ZELTAMAR_LAYOUT_SHOTS=folder.
     if (const QString shots = qEnvironmentVariable("ZELTAMAR_LAYOUT_SHOTS"); !shots.isEmpty())
         window->grabWindow().save(
