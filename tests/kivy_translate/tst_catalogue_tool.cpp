@@ -81,7 +81,8 @@ Run TestCatalogueTool::run(const QStringList &arguments, const QString &path_pre
     tool.setProcessEnvironment(env);
     tool.start(QStringLiteral(KIVY_TRANSLATE_TOOL), arguments);
     Run result;
-    if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit)
+    // Over the real tree the tool reads every source: minutes on a busy machine. A hang guard only.
+    if (!tool.waitForFinished(600000) || tool.exitStatus() != QProcess::NormalExit)
         return result;
     result.status = tool.exitCode();
     result.out = QString::fromUtf8(tool.readAllStandardOutput());

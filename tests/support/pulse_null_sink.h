@@ -42,7 +42,7 @@ public:
         const QByteArray address = "unix:" + QFile::encodeName(runtime) + "/pulse/native";
         environment_.insert("PULSE_SERVER", QString::fromLocal8Bit(address));
         qputenv("PULSE_SERVER", address);
-        return QTest::qWaitFor([this] { return pactl({"info"}); }, 10000);
+        return QTest::qWaitFor([this] { return pactl({"info"}); }, 30000);
     }
     QByteArray server_output() { return server_.output(); }
     const QProcessEnvironment &environment() const { return environment_; }
@@ -53,7 +53,7 @@ public:
         QProcess run;
         run.setProcessEnvironment(environment_);
         run.start("pactl", arguments);
-        return run.waitForFinished(5000) && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
+        return run.waitForFinished(30000) && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
     }
     // The streams playing into the sink now; -1 when pactl does not answer.
     int sink_inputs() const
@@ -61,7 +61,7 @@ public:
         QProcess list;
         list.setProcessEnvironment(environment_);
         list.start("pactl", {"list", "short", "sink-inputs"});
-        if (!list.waitForFinished(5000))
+        if (!list.waitForFinished(30000))
             return -1;
         return int(list.readAllStandardOutput().count('\n'));
     }
@@ -76,7 +76,7 @@ public:
             return false;
         recording_.clear();
         QByteArray first;
-        return QTest::qWaitFor([&] { return !(first += recorder_.output()).isEmpty(); }, 5000);
+        return QTest::qWaitFor([&] { return !(first += recorder_.output()).isEmpty(); }, 30000);
     }
     // What was recorded after those first bytes, so far: a test waits on it, in frames.
     const QByteArray &recorded()

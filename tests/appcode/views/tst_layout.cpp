@@ -133,8 +133,9 @@ void scene_state(QQuickItem *item, QList<qreal> &state)
         scene_state(child, state);
 }
 
-// How long a step may take on a busy machine.
-constexpr int patience = 20000;
+// How long a step may take before it counts as a hang: far above what a busy machine needs (a
+// screen that builds a large grid, such as the footswitch mapping, took over 20 s under load).
+constexpr int patience = 120000;
 
 bool settled(QQuickWindow *window)
 {
@@ -275,8 +276,10 @@ void TestLayout::every_screen_fits()
         QVERIFY2(target, qPrintable(QStringLiteral("%1: nothing to tap at %2").arg(wanted.name, tap)));
         QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
     }
-    QTRY_VERIFY2_WITH_TIMEOUT(settled(window) && shown_item(window->contentItem(), wanted.shows),
-                              qPrintable(QStringLiteral("%1 did not open").arg(wanted.name)), patience);
+    // Judged once per look: QTRY_* looks again after its wait, and a scene that moved in that
+    // second look (a busy machine's late frame) fails a step that had come true.
+    QVERIFY2(QTest::qWaitFor([&] { return settled(window) && shown_item(window->contentItem(), wanted.shows); }, patience),
+             qPrintable(QStringLiteral("%1 did not open").arg(wanted.name)));
     // A picture of every case, for a look by eye: ZELTAMAR_LAYOUT_SHOTS=folder.
     if (const QString shots = qEnvironmentVariable("ZELTAMAR_LAYOUT_SHOTS"); !shots.isEmpty())
         window->grabWindow().save(

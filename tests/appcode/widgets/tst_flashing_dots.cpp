@@ -136,18 +136,28 @@ void TestFlashingDots::blink_shows_given_strength_then_dims()
     QVERIFY2(clock.elapsed() >= FlashingPointLabelBase::blink_ms, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!point.lighted_up());
 
-    // A second flash 30 ms after the first is cut short by the first one's dim.
+    // A second flash while the first is lit is cut short by the first one's dim. Timers fire in
+    // the order they fall due, however late a busy machine runs them: a probe due 1 ms before the
+    // second flash's own dim finds the dot dark already.
     qint64 dimmed_at = -1;
     connect(&point, &FlashingPointLabelBase::color_changed, this, [&] {
         if (dimmed_at < 0 && point.color() == hex("#000000"))
             dimmed_at = clock.elapsed();
     });
     clock.restart();
-    point.blink(2);
-    QTest::qWait(30);
-    point.blink(1);
-    QTRY_VERIFY(dimmed_at >= 0);
-    QVERIFY2(dimmed_at >= 50 && dimmed_at < 75, qPrintable(QString::number(dimmed_at)));
+    point.blink_now(2);
+    QTest::qSleep(10);  // no event runs in between: the first flash is still lit
+    point.blink_now(1);
+    QCOMPARE(point.color(), dot(1, true));
+    bool probed = false;
+    bool dark_at_probe = false;
+    QTimer::singleShot(FlashingPointLabelBase::blink_ms - 1, Qt::PreciseTimer, &point, [&] {
+        probed = true;
+        dark_at_probe = point.color() == hex("#000000");
+    });
+    QTRY_VERIFY(probed);
+    QVERIFY2(dark_at_probe, "the second flash put off the first one's dim");
+    QVERIFY2(dimmed_at >= FlashingPointLabelBase::blink_ms, qPrintable(QString::number(dimmed_at)));
 }
 
 void TestFlashingDots::row_follows_the_pattern_and_lights_one_dot()

@@ -153,7 +153,7 @@ struct BeatLog
         log->count.store(at + 1, std::memory_order_release);
     }
     int size() const { return count.load(std::memory_order_acquire); }
-    bool waitFor(int events, int timeoutMs = 5000) const
+    bool waitFor(int events, int timeoutMs = 30000) const
     {
         return QTest::qWaitFor([&] { return size() >= events; }, timeoutMs);
     }
@@ -292,7 +292,7 @@ std::unique_ptr<JackProbe> TestZeltoclickerPa::listen()
     if (!probe->open(serverName_))
         return nullptr;
     // The stream's ports appear as it starts.
-    if (!QTest::qWaitFor([&] { return probe->listen_to_others() > 0; }, 5000))
+    if (!QTest::qWaitFor([&] { return probe->listen_to_others() > 0; }, 30000))
         return nullptr;
     return probe;
 }
@@ -452,7 +452,7 @@ void TestZeltoclickerPa::stream_on_jack_dummy_backend()
     const std::unique_ptr<JackProbe> probe = listen();
     QVERIFY(probe);
     QVERIFY(log.waitFor(4));
-    QVERIFY(QTest::qWaitFor([&] { return probe->onsets().size() >= 12; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return probe->onsets().size() >= 12; }, 30000));
 
     QCOMPARE(log.entries[0].beat, 1);
     QCOMPARE(log.entries[0].strength, 2);
@@ -468,7 +468,7 @@ void TestZeltoclickerPa::stream_on_jack_dummy_backend()
     // way when the new tempo is taken up gets the new period at once.
     QCOMPARE(api_->setBPM(engine, 150), ZELTOCLICKER_OK);
     const std::size_t atRetune = probe->onsets().size();
-    QVERIFY(QTest::qWaitFor([&] { return probe->onsets().size() >= atRetune + 10; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return probe->onsets().size() >= atRetune + 10; }, 30000));
     const auto retuned = onset_gaps(probe->onsets(), atRetune + 1);
     QVERIFY(retuned.size() >= 8);
     for (const std::int64_t gap : retuned)
@@ -536,11 +536,11 @@ void TestZeltoclickerPa::user_routing_survives_pause_and_play()
         return found;
     };
     // The streams of earlier tests are gone (a closed client's ports may linger a moment).
-    QVERIFY(QTest::qWaitFor([&] { return enginePorts().isEmpty(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return enginePorts().isEmpty(); }, 30000));
     api_->initializeAudio(engine, 0);
 
     // The engine's output port, routed by the user to the probe alone, as through a patchbay.
-    QVERIFY(QTest::qWaitFor([&] { return enginePorts().size() == 1; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return enginePorts().size() == 1; }, 30000));
     const QByteArray port = enginePorts().constFirst();
     const auto connections = [&] {
         QList<QByteArray> names;
@@ -563,7 +563,7 @@ void TestZeltoclickerPa::user_routing_survives_pause_and_play()
                 jack_connect(client, port.constData(), probe.input_name().constData());
             return now == routed;
         },
-        5000));
+        30000));
     QTest::qWait(100);
     QCOMPARE(connections(), routed);
 

@@ -6,6 +6,7 @@
 #include "appcode/queries/queries.h"
 #include "appcode/views/helpers.h"
 #include "main_app.h"
+#include "support/layout_check.h"
 #include "support/main_window.h"
 
 #include <QGuiApplication>
@@ -148,7 +149,7 @@ void TestStageKeyboard::field_typed_by_the_keyboard_above_the_form()
     tap(add);
     QQuickItem *input = nullptr, *editor = nullptr;
     QTRY_VERIFY((input = find(field)) && input->isVisible() && input->width() > 0);
-    QTest::qWait(150);  // the form's fade in
+    QTRY_VERIFY_WITH_TIMEOUT(layout_check::shown_opacity(input) > 0.999, 60000);  // the form has faded in
     tap(input);
     QTRY_VERIFY((editor = window->activeFocusItem()) && input->isAncestorOf(editor));
 
@@ -156,13 +157,16 @@ void TestStageKeyboard::field_typed_by_the_keyboard_above_the_form()
     QVERIFY(panel);
     QTRY_VERIFY(panel->property("active").toBool());
     QTRY_COMPARE(panel->mapToScene({0, panel->height()}).y(), 320.0);  // risen to the bottom edge
-    QTest::qWait(200);                                                 // the form follows the keyboard's final place
     QVERIFY2(paints_over(panel, input), "the keyboard lies under the form");
-    const QRectF box = input->mapRectToScene(input->boundingRect());
+    // The form follows the keyboard to its final place, at its own pace.
     const qreal keyboard_top = panel->mapToScene({0, 0}).y();
-    QVERIFY2(
-        box.top() >= 0 && box.bottom() <= keyboard_top,
-        qPrintable(QString("field from %1 to %2, keyboard from %3").arg(box.top()).arg(box.bottom()).arg(keyboard_top)));
+    const auto box = [input] { return input->mapRectToScene(input->boundingRect()); };
+    QTRY_VERIFY2_WITH_TIMEOUT(box().top() >= 0 && box().bottom() <= keyboard_top,
+                              qPrintable(QString("field from %1 to %2, keyboard from %3")
+                                             .arg(box().top())
+                                             .arg(box().bottom())
+                                             .arg(keyboard_top)),
+                              60000);
 
     QCOMPARE(shown_key(panel, QStringLiteral("q")) == nullptr, digits);
     QQuickItem *pressed = shown_key(panel, key);

@@ -141,20 +141,20 @@ void TestClickerPa::beats_light_the_row_and_retune_changes_rate()
     QCOMPARE(probe.listen_to_others() > 0, !open_output_later);
     engine->start(120, {2, 1, 1, 1}, 4);
 
-    QVERIFY(QTest::qWaitFor([&] { return probe.listen_to_others() > 0; }, 5000));
-    QTRY_VERIFY_WITH_TIMEOUT(router->beats.size() >= 5, 5000);
+    QVERIFY(QTest::qWaitFor([&] { return probe.listen_to_others() > 0; }, 30000));
+    QTRY_VERIFY_WITH_TIMEOUT(router->beats.size() >= 5, 30000);
     const std::vector<Beat> first(router->beats.begin(), router->beats.begin() + 5);
     QCOMPARE(first, (std::vector<Beat>{{1, 2}, {2, 1}, {3, 1}, {4, 1}, {1, 2}}));
     for (size_t i = 0; i < 5; ++i)
         QCOMPARE(router->lit_after[i], QList<int>{first[i].count});
     // The rate is judged in the frames JACK carried: 0.5 s is 24,000 frames at 48 kHz.
-    QTRY_VERIFY_WITH_TIMEOUT(probe.onsets().size() >= 3, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(probe.onsets().size() >= 3, 30000);
     for (const std::int64_t gap : onset_gaps(probe.onsets()))
         QCOMPARE(gap, std::int64_t(24000));
 
     engine->set_bpm(480);  // 6,000 frames; the period under way is cut short at once
     const std::size_t at_retune = probe.onsets().size();
-    QTRY_VERIFY_WITH_TIMEOUT(probe.onsets().size() >= at_retune + 5, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(probe.onsets().size() >= at_retune + 5, 30000);
     const std::vector<std::int64_t> fast = onset_gaps(probe.onsets(), at_retune + 1);
     QVERIFY(fast.size() >= 3);
     for (const std::int64_t gap : fast)
@@ -195,8 +195,8 @@ void TestClickerPa::frames_are_drawn_only_when_the_dots_change()
     // counted in the audio JACK carried, so a late GUI on a busy machine shifts the count by a beat
     // or two at most, never by the frames a busy window would draw between beats.
     engine->start(300, {2, 1, 1, 1}, 1);
-    QVERIFY(QTest::qWaitFor([&] { return probe.listen_to_others() > 0; }, 5000));
-    QTRY_VERIFY_WITH_TIMEOUT(probe.onsets().size() >= 2, 5000);
+    QVERIFY(QTest::qWaitFor([&] { return probe.listen_to_others() > 0; }, 30000));
+    QTRY_VERIFY_WITH_TIMEOUT(probe.onsets().size() >= 2, 30000);
     const std::size_t from = probe.onsets().size();
     frames.clear();
     constexpr int beats = 8;

@@ -69,6 +69,9 @@ private:
     std::shared_ptr<LegacyClicker> engine;
 };
 
+// How long a condition may take before it counts as a hang: far beyond a busy machine's lateness.
+constexpr int hang_guard = 30000;
+
 void TestLegacyClicker::init()
 {
     app = std::make_unique<TestApp>();
@@ -114,7 +117,7 @@ void TestLegacyClicker::beats_follow_the_pattern()
 
     engine->start(600, pattern, 8);  // a click every 0.05 s
     const size_t want = size_t(expected.size() / 2);
-    QTRY_VERIFY_WITH_TIMEOUT(router->beats.size() >= want, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(router->beats.size() >= want, hang_guard);
     engine->stop();
     std::vector<Beat> want_beats;
     for (qsizetype i = 0; i < expected.size(); i += 2)
@@ -132,11 +135,22 @@ void TestLegacyClicker::beats_follow_the_pattern()
 
 void TestLegacyClicker::shortened_pattern_finishes_the_beat_then_restarts()
 {
-    engine->start(120, {2, 1, 1, 3}, 4);  // 0.5 s apart: the change lands between beats 3 and 4
-    QTRY_VERIFY_WITH_TIMEOUT(router->beats.size() >= 3, 3000);
-    QCOMPARE(router->beats.size(), size_t(3));  // beat 4 is still ahead
-    engine->set_clicks({2, 1, 1});
-    QTRY_VERIFY_WITH_TIMEOUT(router->beats.size() >= 6, 5000);
+    // The change lands between beats 3 and 4, 0.5 s apart. The worker sounds a beat holding the
+    // pattern, so a change after which the player still holds three beats landed there; a machine
+    // too busy to land it in time plays the bar again.
+    for (int attempt = 1;; ++attempt) {
+        engine->start(120, {2, 1, 1, 3}, 4);
+        QTRY_VERIFY_WITH_TIMEOUT(player->plays().size() >= 3, hang_guard);
+        if (player->plays().size() == 3) {
+            engine->set_clicks({2, 1, 1});
+            if (player->plays().size() == 3)
+                break;
+        }
+        QVERIFY2(attempt < 10, "the change never landed between beats 3 and 4");
+        cleanup();
+        init();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(router->beats.size() >= 6, hang_guard);
     engine->stop();
     const std::vector<Beat> got(router->beats.begin() + 3, router->beats.begin() + 6);
     QCOMPARE(got, (std::vector<Beat>{{4, 1}, {1, 2}, {2, 1}}));
@@ -145,7 +159,7 @@ void TestLegacyClicker::shortened_pattern_finishes_the_beat_then_restarts()
 void TestLegacyClicker::stop_and_start_at_once_leave_one_worker()
 {
     engine->start(240, {2, 1, 1, 1}, 4);  // 0.25 s apart
-    QTRY_VERIFY_WITH_TIMEOUT(!router->beats.empty(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!router->beats.empty(), hang_guard);
     for (int i = 0; i < 5; ++i) {  // well within one wake-up of each other
         engine->stop();
         engine->start(240, {2, 1, 1, 1}, 4);
@@ -154,10 +168,14 @@ void TestLegacyClicker::stop_and_start_at_once_leave_one_worker()
     // It sounds its beat 1 whenever it first runs, late on a busy machine: wait for a beat of it,
     // so none of it falls after the stamp, its next being 0.25 s away.
     const size_t played = player->plays().size();
-    QTRY_VERIFY_WITH_TIMEOUT(player->plays().size() > played, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(player->plays().size() > played, hang_guard);
     const Clock::time_point last_start = Clock::now();
     engine->start(240, {2, 1, 1, 1}, 4);  // a start without a stop replaces the worker too
-    QTest::qWait(1100);
+    const auto played_since = [&] {
+        const auto plays = player->plays();
+        return std::count_if(plays.begin(), plays.end(), [&](const auto &p) { return p.due >= last_start; });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(played_since() >= 5, hang_guard);
     engine->stop();
     // Whatever the earlier runs left, the last run's beats form one bar at one tempo: a second
     // worker would put beats between them or repeat a count.
@@ -171,7 +189,7 @@ void TestLegacyClicker::stop_and_start_at_once_leave_one_worker()
         QCOMPARE(last_run[i].strength, i % 4 == 0 ? 2 : 1);
     const QString fault = grid_fault(last_run, period(240, 4));
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
-    QTRY_COMPARE_WITH_TIMEOUT(LegacyClicker::live_workers(), 0, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(LegacyClicker::live_workers(), 0, hang_guard);
 }
 
 void TestLegacyClicker::schedule_keeps_the_grid_data()
@@ -204,9 +222,9 @@ void TestLegacyClicker::schedule_keeps_the_grid()
 void TestLegacyClicker::retune_measures_from_the_last_beat()
 {
     engine->start(120, {1}, 4);  // 0.5 s
-    QTRY_VERIFY_WITH_TIMEOUT(player->plays().size() >= 2, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(player->plays().size() >= 2, hang_guard);
     engine->set_bpm(240);  // 0.25 s, counted from the beat just sounded
-    QTRY_VERIFY_WITH_TIMEOUT(player->plays().size() >= 5, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(player->plays().size() >= 5, hang_guard);
     engine->stop();
     const auto plays = player->plays();
     const auto retuned = std::find_if(plays.begin() + 1, plays.end(), [&](const RecordingPlayer::Play &p) {
@@ -227,7 +245,7 @@ void TestLegacyClicker::empty_pattern_or_zero_tempo_clicks_nothing()
     QTest::qWait(250);
     QVERIFY(player->plays().empty());
     engine->set_clicks({3});
-    QTRY_VERIFY_WITH_TIMEOUT(!router->beats.empty(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!router->beats.empty(), hang_guard);
     QCOMPARE(router->beats.front(), (Beat{1, 3}));
 }
 
@@ -240,7 +258,7 @@ void TestLegacyClicker::beats_start_when_the_output_plays()
     QVERIFY(player->plays().empty());
     const Clock::time_point woke = Clock::now();
     player->output_waiting = false;
-    QTRY_VERIFY_WITH_TIMEOUT(router->beats.size() >= 4, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(router->beats.size() >= 4, hang_guard);
     // The bar starts at the wake-up, beat 1 first, its due time then and not before.
     QCOMPARE(router->beats[0], (Beat{1, 2}));
     QCOMPARE(router->beats[1], (Beat{2, 1}));
@@ -291,7 +309,7 @@ void TestLegacyClicker::worker_touches_only_what_it_shares()
     }
     // Nothing is left running, and the last player went with its engine, not with a worker.
     QVERIFY(last_player.expired());
-    QTRY_COMPARE_WITH_TIMEOUT(LegacyClicker::live_workers(), 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(LegacyClicker::live_workers(), 0, hang_guard);
 }
 
 QTEST_MAIN(TestLegacyClicker)

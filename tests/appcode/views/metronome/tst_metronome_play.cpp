@@ -117,7 +117,7 @@ void TestMetronomePlay::play_lights_the_dots_in_order_with_their_accents()
     QTest::mousePress(window, Qt::LeftButton, {}, play_at);
     QTest::mouseRelease(window, Qt::LeftButton, {}, play_at);
     QVERIFY(tab->play());
-    QTRY_VERIFY_WITH_TIMEOUT(seen.size() >= 9, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(seen.size() >= 9, 30000);
     QTest::mouseClick(window, Qt::LeftButton, {}, play_at);
     QVERIFY(!tab->play());
     engine->destroy();

@@ -75,7 +75,7 @@ MetronomeTabbedPanelItem *TestMetronomeView::load(QSize size)
         return nullptr;
     if (size != window->size()) {
         window->resize(size);
-        if (!QTest::qWaitFor([&] { return window->contentItem()->size() == QSizeF(size); }, 2000))
+        if (!QTest::qWaitFor([&] { return window->contentItem()->size() == QSizeF(size); }, 30000))
             return nullptr;
     }
     auto *tab = window->findChild<MetronomeTabbedPanelItem *>("tab_metronome");

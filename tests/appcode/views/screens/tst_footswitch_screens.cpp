@@ -23,6 +23,9 @@ Q_IMPORT_QML_PLUGIN(ZeltamarPlugin)
 
 namespace {
 
+// How long a step may take on a busy machine before it counts as a hang.
+constexpr int patience = 60000;
+
 struct BackendLog
 {
     QList<FootswitchDevice> devices;
@@ -134,6 +137,7 @@ private slots:
 private:
     ScreenFootswitchConfiguration *open_screen();
     PopupMidiMapping *open_popup();
+    bool shown(PopupMidiMapping *popup);
     // Anywhere in the window: the popup lies in the window's overlay, not under its opener.
     QQuickItem *item(QObject *, const QString &name) const { return find_item(window->contentItem(), name); }
     MidiMapperMatrixButton *cell(int code) const
@@ -203,11 +207,20 @@ ScreenFootswitchConfiguration *TestFootswitchScreens::open_screen()
 {
     ScreenHelper::instance()->open("screen_footswitch_configuration");
     auto *screen = qobject_cast<ScreenFootswitchConfiguration *>(ScreenHelper::instance()->opened_screen());
-    QElapsedTimer waited;  // entered once the opening fade has ended
-    waited.start();
-    while (screen && !screen->initialized() && waited.elapsed() < 5000)
-        QTest::qWait(10);
+    // Entered once the opening fade has ended; the limit only guards against a hang.
+    (void)QTest::qWaitFor([screen] { return !screen || screen->initialized(); }, patience);
     return screen && screen->initialized() ? screen : nullptr;
+}
+
+bool TestFootswitchScreens::shown(PopupMidiMapping *popup)
+{
+    // Taps land once it has faded in: its controls are laid out and take a finger.
+    return QTest::qWaitFor(
+        [popup] {
+            const QObject *inner = popup ? popup->findChild<QObject *>("popup_midi_mapping") : nullptr;
+            return inner && inner->property("opened").toBool();
+        },
+        patience);
 }
 
 PopupMidiMapping *TestFootswitchScreens::open_popup()
@@ -216,8 +229,8 @@ PopupMidiMapping *TestFootswitchScreens::open_popup()
     if (!screen)
         return nullptr;
     click(item(screen, "mapping_button"));
-    QTest::qWait(150);  // the popup's fade in
-    return screen->findChild<PopupMidiMapping *>();
+    auto *popup = screen->findChild<PopupMidiMapping *>();
+    return shown(popup) ? popup : nullptr;
 }
 
 QJsonValue TestFootswitchScreens::stored_record()
@@ -423,8 +436,7 @@ void TestFootswitchScreens::tapping_a_cell_moves_the_strip_and_save_stores_it()
     auto *screen = qobject_cast<ScreenFootswitchConfiguration *>(ScreenHelper::instance()->opened_screen());
     click(item(screen, "mapping_button"));
     popup = screen->findChild<PopupMidiMapping *>();
-    QVERIFY(popup);
-    QTest::qWait(150);
+    QVERIFY(shown(popup));
     click(item(popup, "cell_61"));
     click(item(popup, "save_button"));
     QCOMPARE(record()["midi_mapping"], QVariant(QVariantMap{{"f_play", 61}}));
@@ -486,7 +498,11 @@ void TestFootswitchScreens::controller_cell_and_clear()
     QQuickItem *grid = item(popup, "grid_area");
     QMetaObject::invokeMethod(
         grid, [grid] { grid->setProperty("contentY", grid->property("contentHeight").toReal() - grid->height()); });
-    QTest::qWait(50);
+    // The grid lays out the cells it scrolled to at its next frame.
+    QTRY_VERIFY_WITH_TIMEOUT(cell(191) && cell(191)->isVisible()
+                                 && grid->mapRectToScene(grid->boundingRect())
+                                        .contains(cell(191)->mapRectToScene(cell(191)->boundingRect())),
+                             patience);
     click(item(popup, "cell_191"));
     QCOMPARE(item(popup, "selected_note")->property("text").toString(), QString("CC 64 (191)"));
     QCOMPARE(cell(191)->strip_list(), QStringList{"f_plus"});

@@ -369,8 +369,8 @@ void TestListScreens::a_change_while_the_rest_comes_in()
     // Once the screen takes a finger, every song is there once, in the order of a full read.
     auto *manager = library.item<QQuickItem>(QStringLiteral("sm"));
     QTRY_VERIFY(!manager->property("busy").toBool());
-    QTest::qWait(100);
-    QCOMPARE(column(list, "idx"), listed_ids());
+    // The rest comes in at the machine's pace; the limit only guards against a hang.
+    QTRY_COMPARE_WITH_TIMEOUT(column(list, "idx"), listed_ids(), 60000);
     const QStringList names = column(list, "name");
     QCOMPARE(names.contains(name), !name.isEmpty());
 }
