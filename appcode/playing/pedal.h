@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -29,11 +30,17 @@ std::optional<PedalState> pedal_state_from_name(QAnyStringView name);
 class PedalTarget
 {
 public:
+    using Clock = std::chrono::steady_clock;
+
     virtual ~PedalTarget() = default;
     // False while the tab takes no pedal commands at all.
     virtual bool has_command_mapping() const { return true; }
     // Runs the tab's action for the function in that state; false when the tab has none for it.
-    virtual bool command_mapping(PedalFunction function, PedalState state) = 0;
+    // `at` is when the pedal moved, which a tap of the tempo counts from: the command itself may
+    // run later, when the GUI thread gets to it.
+    virtual bool command_mapping(PedalFunction function, PedalState state, Clock::time_point at) = 0;
+    // A pedal that moves now.
+    bool command_mapping(PedalFunction function, PedalState state) { return command_mapping(function, state, Clock::now()); }
 };
 
 #define PedalTarget_iid "org.zeltamar.PedalTarget"

@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -15,6 +16,20 @@ double SystemUiClock::now() const
 {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+double SystemUiClock::at(std::chrono::steady_clock::time_point moment) const
+{
+    using namespace std::chrono;
+    return duration<double>(moment.time_since_epoch()).count();
+}
+
+double UiClock::at(std::chrono::steady_clock::time_point moment) const
+{
+    using namespace std::chrono;
+    // Ages to the millisecond, the finest an input's stamp gives: a moment just taken is now.
+    const double age = duration<double, std::milli>(steady_clock::now() - moment).count();
+    return now() - std::max(0.0, std::round(age)) / 1000.0;
 }
 
 UiClock::EventId SystemUiClock::schedule_once(QObject *context, double delay, Callback fn)
@@ -54,4 +69,19 @@ void SystemUiClock::cancel(EventId event)
         timer->stop();
         timer->deleteLater();
     }
+}
+
+InputStampClock::Clock::time_point InputStampClock::moment_of(quint64 stamp_ms, Clock::time_point handled)
+{
+    using namespace std::chrono;
+    const double handled_ms = duration<double, std::milli>(handled.time_since_epoch()).count();
+    const double sample = handled_ms - double(stamp_ms);
+    if (known_)
+        offset_ms_ += 1e-4 * duration<double, std::milli>(handled - learnt_at_).count();
+    if (!known_ || sample < offset_ms_ || sample - offset_ms_ > double(stale.count()))
+        offset_ms_ = sample;
+    known_ = true;
+    learnt_at_ = handled;
+    const double happened_ms = std::min(handled_ms, double(stamp_ms) + offset_ms_);
+    return Clock::time_point(duration_cast<Clock::duration>(duration<double, std::milli>(happened_ms)));
 }

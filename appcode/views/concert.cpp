@@ -17,7 +17,7 @@ ConcertTabbedPanelItem::ConcertTabbedPanelItem(QQuickItem *parent) : HubPlayingT
             [this](const QModelIndex &, int first, int last) { on_songs_removed(first, last); });
 }
 
-bool ConcertTabbedPanelItem::command_mapping(PedalFunction function, PedalState state)
+bool ConcertTabbedPanelItem::command_mapping(PedalFunction function, PedalState state, PedalTarget::Clock::time_point)
 {
     // Pedal messages arrive one by one; each press acts at the next turn, in their order.
     const auto later = [this](auto action) { QMetaObject::invokeMethod(this, action, Qt::QueuedConnection); };

@@ -97,7 +97,8 @@ public:
     Q_INVOKABLE void quick_edit_button();
 
     // Play, minus and plus; no tap tempo. A press acts at the next turn.
-    bool command_mapping(PedalFunction function, PedalState state) override;
+    using PedalTarget::command_mapping;
+    bool command_mapping(PedalFunction function, PedalState state, PedalTarget::Clock::time_point at) override;
 
 signals:
     void tempo_mode_changed();

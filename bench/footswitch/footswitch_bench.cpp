@@ -41,7 +41,7 @@ public:
         int velocity;
         Clock::time_point received, ran;
     };
-    bool command_mapping(PedalFunction function, PedalState state) override
+    bool command_mapping(PedalFunction function, PedalState state, PedalTarget::Clock::time_point) override
     {
         const bool press = state == PedalState::press;
         switch (function) {

@@ -60,6 +60,8 @@ public:
 
     // Every message sent so far has gone out in a cycle (or was dropped by an unplug).
     bool all_out() const { return taken_.load(std::memory_order_acquire) == sent_.load(std::memory_order_relaxed); }
+    // How many of the messages sent so far have gone out (or were dropped by an unplug).
+    std::size_t out() const { return taken_.load(std::memory_order_acquire); }
 
     // Unplugged: the port vanishes, the client stays. Messages not yet sent are dropped.
     void unplug()

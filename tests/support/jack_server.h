@@ -35,17 +35,19 @@ public:
 
     // jackd's dummy back-end at 48 kHz in periods of 128 frames; ready once a client can connect.
     // False when it cannot run here. A cycle waits for a late client ten times `timeout_ms`, then
-    // goes on without it, and that client misses what the others sent meanwhile.
-    bool start(const QByteArray &name, int timeout_ms = 5000)
+    // goes on without it, and that client misses what the others sent meanwhile. Its frames keep
+    // pace with the wall clock only when `realtime`: otherwise every cycle waits for the slowest
+    // client, and on a busy machine 0.4 s of frames was seen to take 0.55 s.
+    bool start(const QByteArray &name, int timeout_ms = 5000, bool realtime = false)
     {
         name_ = name;
         // In sync mode every cycle waits for all clients, however late a busy machine makes them, so
         // each client sees every cycle and the frames it counts are the frames the others played.
         if (!server_.start(QStringLiteral("jackd"),
-                           {QStringLiteral("--no-realtime"), QStringLiteral("--sync"), QStringLiteral("--timeout"),
-                            QString::number(timeout_ms), QStringLiteral("-n"), QString::fromLatin1(name),
-                            QStringLiteral("-d"), QStringLiteral("dummy"), QStringLiteral("-r"), QStringLiteral("48000"),
-                            QStringLiteral("-p"), QStringLiteral("128")}))
+                           {realtime ? QStringLiteral("--realtime") : QStringLiteral("--no-realtime"),
+                            QStringLiteral("--sync"), QStringLiteral("--timeout"), QString::number(timeout_ms),
+                            QStringLiteral("-n"), QString::fromLatin1(name), QStringLiteral("-d"), QStringLiteral("dummy"),
+                            QStringLiteral("-r"), QStringLiteral("48000"), QStringLiteral("-p"), QStringLiteral("128")}))
             return false;
         for (int attempt = 0; attempt < 50; ++attempt) {
             QProcess probe;

@@ -246,19 +246,19 @@ std::optional<FootswitchCommand> FootswitchBase::parse_midi_to_command(const Zel
     return ::parse_midi_to_command(message, environment ? environment->pedal_mapping() : none);
 }
 
-void FootswitchBase::parse_commands(const ZeltoMidiMessage &message)
+void FootswitchBase::parse_commands(const ZeltoMidiMessage &message, Clock::time_point received)
 {
     if (const std::optional<FootswitchCommand> command = parse_midi_to_command(message))
-        run_command(*command, midi_source);
+        run_command(*command, midi_source, received);
 }
 
 void FootswitchBase::parse_commands(const QString &serial_text)
 {
     if (const std::optional<FootswitchCommand> command = parse_serial_to_command(serial_text))
-        run_command(*command, serial_source);
+        run_command(*command, serial_source, Clock::now());
 }
 
-void FootswitchBase::run_command(const FootswitchCommand &command, const QString &source)
+void FootswitchBase::run_command(const FootswitchCommand &command, const QString &source, Clock::time_point at)
 {
     if (!command.function || !command.state) {
         debug_print(QStringLiteral("cannot parse footswitch command - source: ") + source + QStringLiteral(", action: ")
@@ -278,7 +278,7 @@ void FootswitchBase::run_command(const FootswitchCommand &command, const QString
         return;
     }
     const auto run = [&](PedalState state) {
-        if (target->command_mapping(*command.function, state))
+        if (target->command_mapping(*command.function, state, at))
             return true;
         report_unhandled(QStringLiteral("no '") + pedal_state_name(state) + QStringLiteral("' action for ")
                          + pedal_function_name(*command.function));
@@ -321,7 +321,7 @@ void FootswitchBase::hand_off(const ZeltoMidiMessage &message, Clock::time_point
         if (environment && environment->capture_armed())
             environment->capture(message);  // the mapping popup takes it; no command runs
         else
-            parse_commands(message);
+            parse_commands(message, received);
     } catch (const std::exception &e) {
         // The edge of a queued call: nothing may reach the event loop.
         report_unhandled(QString::fromUtf8(e.what()));

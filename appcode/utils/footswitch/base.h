@@ -107,8 +107,9 @@ public:
     std::optional<FootswitchCommand> parse_midi_to_command(const ZeltoMidiMessage &message);
     // Runs the command's actions in the current tab: from a pedal message, or from a serial text
     // (which throws when it cannot be split). What the tab cannot run, and an action's error, is
-    // written out, never thrown.
-    void parse_commands(const ZeltoMidiMessage &message);
+    // written out, never thrown. A message's command counts from when it arrived (`received`).
+    void parse_commands(const ZeltoMidiMessage &message) { parse_commands(message, Clock::now()); }
+    void parse_commands(const ZeltoMidiMessage &message, Clock::time_point received);
     void parse_commands(const QString &serial_text);
 
     // Any thread: queues the message for hand_off on this object's thread, in arrival order.
@@ -136,7 +137,7 @@ protected:
     const nlohmann::ordered_json &footswitch_settings() const;
 
 private:
-    void run_command(const FootswitchCommand &command, const QString &source);
+    void run_command(const FootswitchCommand &command, const QString &source, Clock::time_point at);
 
     Clock::time_point handling_received_at_{};
     ZeltoMidiMessage handling_message_;

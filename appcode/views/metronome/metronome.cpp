@@ -233,7 +233,7 @@ void MetronomeTabbedPanelItem::on_division()
     favorites_->_check_is_in_favorite();
 }
 
-bool MetronomeTabbedPanelItem::command_mapping(PedalFunction function, PedalState state)
+bool MetronomeTabbedPanelItem::command_mapping(PedalFunction function, PedalState state, PedalTarget::Clock::time_point at)
 {
     const bool press = state == PedalState::press;
     switch (function) {
@@ -255,7 +255,7 @@ bool MetronomeTabbedPanelItem::command_mapping(PedalFunction function, PedalStat
         return true;
     case PedalFunction::tap_tempo:
         if (press)
-            tap_tempo_button();
+            taptempo_->tap_tempo_at(clock_->at(at));
         return true;
     }
     return false;
@@ -269,8 +269,39 @@ void MetronomeTabbedPanelItem::set_button_hold(bool value)
     emit button_hold_changed();
 }
 
+void MetronomeTabbedPanelItem::tap_tempo_button()
+{
+    if (release_at_)
+        taptempo_->tap_tempo_at(clock_->at(*release_at_));
+    else
+        taptempo_->tap_tempo_button();
+}
+
+void MetronomeTabbedPanelItem::note_stamp(const QEvent *event)
+{
+    if (!event->isPointerEvent())
+        return;
+    const auto *pointer = static_cast<const QPointerEvent *>(event);
+    quint64 stamp = pointer->timestamp();
+    bool release = event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::TouchEnd;
+    for (const QEventPoint &point : pointer->points())
+        if (point.state() == QEventPoint::Released) {
+            stamp = point.timestamp();
+            release = true;
+        }
+    // Every event teaches the device's clock; only a release is a tap's time.
+    const InputStampClock::Clock::time_point moment = input_stamps_[pointer->pointingDevice()].moment_of(stamp);
+    if (!release)
+        return;
+    release_at_ = moment;
+    // The control's handler runs within this delivery; whatever comes after it is no release.
+    QMetaObject::invokeMethod(
+        this, [this] { release_at_.reset(); }, Qt::QueuedConnection);
+}
+
 bool MetronomeTabbedPanelItem::childMouseEventFilter(QQuickItem *item, QEvent *event)
 {
+    note_stamp(event);
     if (ends_a_touch(event))
         stop_hold_button();
     return HubPlayingTab::childMouseEventFilter(item, event);  // the control still gets it

@@ -11,11 +11,15 @@
 #include "appcode/views/metronome/mixin_taptempo.h"
 #include "appcode/views/metronome/mixin_training.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
 
+#include <optional>
+
 class LabelMetronomeTempo;
+class QPointingDevice;
 
 class MetronomeTabbedPanelItem : public HubPlayingTab, public PedalTarget
 {
@@ -89,12 +93,14 @@ public:
     Q_INVOKABLE void draw_flashing_points();
     Q_INVOKABLE QString get_division_label() const;
 
-    Q_INVOKABLE void tap_tempo_button() { taptempo_->tap_tempo_button(); }
+    // The tap button's release: a tap at the time of the release being delivered, else now.
+    Q_INVOKABLE void tap_tempo_button();
     Q_INVOKABLE void toggle_favorite() { favorites_->toggle_favorite(); }
 
     // All four functions, from the first init on; before it the tab takes no pedal commands.
     bool has_command_mapping() const override { return initialized_; }
-    bool command_mapping(PedalFunction function, PedalState state) override;
+    using PedalTarget::command_mapping;
+    bool command_mapping(PedalFunction function, PedalState state, PedalTarget::Clock::time_point at) override;
 
 signals:
     void mode_changed();
@@ -116,6 +122,9 @@ private:
     void on_current_tempo();
     void on_clicks_params();
     void on_division();
+    // Learns the input clock from a pointer event on its way to a control; keeps when a release
+    // happened while it is delivered, for the tap button it may reach.
+    void note_stamp(const QEvent *event);
 
     UiClock *clock_ = &UiClock::system();
     QString mode_ = QStringLiteral("tempo");
@@ -130,4 +139,7 @@ private:
     FavoriteMixin *favorites_;
     TaptempoMixin *taptempo_;
     TrainingMixin *training_;
+    // Stamps of each input device on the steady clock, and the release now being delivered.
+    QHash<const QPointingDevice *, InputStampClock> input_stamps_;
+    std::optional<InputStampClock::Clock::time_point> release_at_;
 };

@@ -37,11 +37,23 @@ void TaptempoMixin::set_taptempo_precision()
 
 void TaptempoMixin::tap_tempo_button()
 {
+    tap_tempo_at(clock_->now());
+}
+
+void TaptempoMixin::tap_tempo_at(double time)
+{
     if (tap_tempo_reser_timer_event_ != UiClock::no_event) {
         clock_->cancel(tap_tempo_reser_timer_event_);
         tap_tempo_reser_timer_event_ = UiClock::no_event;
     }
-    set_slots(QList<double>(tap_tempo_slots_) << clock_->now());
+    QList<double> times = tap_tempo_slots_;
+    // The run ends 2.0 s after its last tap, counted in the taps' own times: a tap handled late
+    // may find the run whose reset has not run yet.
+    if (!times.isEmpty() && time - times.last() >= tap_tempo_reser_delay)
+        times.clear();
+    // Oldest first, also when a tap handled late happened before one handled earlier.
+    times.insert(std::upper_bound(times.cbegin(), times.cend(), time), time);
+    set_slots(times);
     if (tap_tempo_slots_.size() >= tap_tempo_count_ && set_tempo_)
         set_tempo_(_calculate_avarage_tap_tempo());
     tap_tempo_reser_timer_event_ = clock_->schedule_once(this, tap_tempo_reser_delay, [this] { _reset_tap_tempo(); });

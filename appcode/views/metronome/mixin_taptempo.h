@@ -1,6 +1,7 @@
 #pragma once
 // Tap tempo: the times of one run of taps give the tab a whole-number tempo; 2.0 s without a tap
-// ends the run. Taps are stamped by the clock given, so tests hand in their own time.
+// ends the run. A tap carries the time it happened on the clock given (so tests hand in their own
+// time), not the time the GUI thread gets to it: a busy window must not bend the tempo tapped.
 
 #include "appcode/utils/ui_clock.h"
 
@@ -36,7 +37,10 @@ public:
     void init();
     // Reads "precise_tap_tempo" (4 taps when on, else 2) and drops the run; a pending reset stays.
     void set_taptempo_precision();
+    // A tap now.
     Q_INVOKABLE void tap_tempo_button();
+    // A tap that happened at `time` on the clock, which may lie before taps handled earlier.
+    void tap_tempo_at(double time);
     // The run's tempo: 60 / mean interval, held within 30..300, rounded down. Needs two times.
     int _calculate_avarage_tap_tempo() const;
     void _reset_tap_tempo();

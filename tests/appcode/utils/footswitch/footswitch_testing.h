@@ -22,8 +22,9 @@ public:
     // The metronome tab's four functions, or the concert tab's three when `tap_tempo` is false.
     explicit RecordingTab(bool with_tap_tempo = true) : tap_tempo(with_tap_tempo) {}
     bool has_command_mapping() const override { return has_table; }
-    bool command_mapping(PedalFunction function, PedalState state) override
+    bool command_mapping(PedalFunction function, PedalState state, PedalTarget::Clock::time_point at) override
     {
+        moved_at << at;
         if (function == PedalFunction::tap_tempo && !tap_tempo)
             return false;
         record(pedal_function_name(function) + ":" + pedal_state_name(state));
@@ -42,6 +43,7 @@ public:
     bool tap_tempo = true;
     bool has_table = true;
     QStringList calls;
+    QList<PedalTarget::Clock::time_point> moved_at;  // when the pedal of each call moved
     int off_gui_thread = 0;
     QString fail_on;
 };

@@ -115,6 +115,7 @@ private slots:
     void discovery_lists_input_ports();
     void pedal_presses_reach_the_tab_on_gui_thread();
     void pedal_presses_drive_the_metronome_tab();
+    void pedal_taps_count_from_when_they_arrived();
     void messages_without_time_between_still_arrive();
     void a_saved_mapping_applies_to_the_next_press();
     void capture_takes_the_press();
@@ -283,6 +284,78 @@ void TestRtmidiFootswitch::pedal_presses_drive_the_metronome_tab()
     QTRY_COMPARE(metronome.state()->current_tempo(), tempo + 1);
     QTest::qWait(700);  // past the repeat delay: no repeat once released
     QCOMPARE(metronome.state()->current_tempo(), tempo + 1);
+    host->set_current_tab(&tab);
+}
+
+void TestRtmidiFootswitch::pedal_taps_count_from_when_they_arrived()
+{
+    // A real-time server of its own, whose 0.4 s of frames last 0.4 s however busy the machine.
+    JackServer tap_server;
+    const QByteArray tap_name = JackServer::name_for("tst_rtmidi_footswitch_taps");
+    if (!tap_server.start(tap_name, 5000, true))
+        QSKIP("jackd could not be started here");
+    qputenv("JACK_DEFAULT_SERVER", tap_name);
+    const auto restore = qScopeGuard([&] {
+        host.reset();  // its MIDI input and the pedal are clients of the tap server, which stops next
+        pedal.reset();
+        qputenv("JACK_DEFAULT_SERVER", server);
+    });
+    pedal = std::make_unique<JackPedal>();
+    QVERIFY(pedal->open("Pedal", tap_name) && pedal->plug("Pedal MIDI 1"));
+    QTemporaryDir store_dir;
+    store_testing::start_store(store_dir.path());
+    MainApp app(false);
+    QStringList engine_log;
+    app.clicker_host().use_engine(std::make_shared<FakeEngine>(&engine_log));
+    MetronomeTabbedPanelItem metronome;
+    metronome.init();
+    QCOMPARE(metronome.taptempo()->tap_tempo_count(), 2);  // every tap from the second on sets a tempo
+    QList<int> tempos;                                     // every tempo the taps wrote
+    connect(metronome.state(), &PlayingState::current_tempo_changed, this,
+            [&] { tempos << metronome.state()->current_tempo(); });
+    host->set_current_tab(&metronome);
+    host->footswitch_settings["midi_mapping"] = nlohmann::ordered_json{{"f_tap_tempo", 65}};
+    QVERIFY(connect_host()->connected);
+    // When each tap reached the input thread, and when the window handled it.
+    auto *backend = qobject_cast<FootswitchBase *>(host->backend());
+    QList<double> arrived, handled;
+    connect(metronome.taptempo(), &TaptempoMixin::tap_tempo_slots_changed, this, [&] {
+        arrived << UiClock::system().at(backend->handling_received_at());
+        handled << UiClock::system().now();
+    });
+    QTRY_VERIFY(pedal->connected());  // JACK joins the ports at a cycle's start
+    QTRY_VERIFY(pedal->all_out());
+    const std::size_t first = pedal->out();
+    send(*pedal, {0x90, 1, 1});  // the first one after the open: dropped
+
+    // Four taps 0.4 s of JACK's frames apart, each held 40 ms: 150 beats a minute.
+    for (int i = 0; i < 4; ++i) {
+        QVERIFY(pedal->send({0x90, 65, 100}, i ? 19200 - 1920 : 0));
+        QVERIFY(pedal->send({0x80, 65, 0}, 1920));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(metronome.taptempo()->tap_tempo_slots().size(), 2, 10000);
+    // The GUI thread is busy when the third tap comes, and for 150 ms after it.
+    QElapsedTimer guard;
+    guard.start();
+    while (pedal->out() < first + 6 && guard.elapsed() < 10000) {
+    }
+    QElapsedTimer busy;
+    busy.start();
+    while (busy.elapsed() < 150) {
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(metronome.taptempo()->tap_tempo_slots().size(), 4, 10000);
+    QString gaps;  // for a failure: how far apart the taps were stamped
+    const QList<double> &times = metronome.taptempo()->tap_tempo_slots();
+    for (qsizetype i = 1; i < times.size(); ++i)
+        gaps += QString::number((times[i] - times[i - 1]) * 1000.0, 'f', 1) + QStringLiteral(" ms ");
+    // Each tap counts from when it reached the input thread, the third too, which the window
+    // handled at least 0.1 s later.
+    QCOMPARE(times, arrived);
+    QVERIFY2(handled[2] - arrived[2] > 0.1, qPrintable(QString::number(handled[2] - arrived[2])));
+    // The tempo is 150 as far as JACK's threads, which a busy machine delays too, stamped the taps
+    // 0.4 s apart.
+    QVERIFY(!tempos.isEmpty());
+    qInfo("taps stamped %s apart: %d", qPrintable(gaps), tempos.last());
     host->set_current_tab(&tab);
 }
 

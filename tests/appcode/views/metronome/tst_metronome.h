@@ -99,6 +99,8 @@ private slots:
     void tempo_from_stamped_taps();
     void run_ends_two_seconds_after_the_last_tap();
     void precision_is_read_when_the_tab_is_shown_again();
+    void taps_handled_late_count_from_when_they_happened_data();
+    void taps_handled_late_count_from_when_they_happened();
 
 private:
     std::unique_ptr<MetronomeFixture> fx;
@@ -151,6 +153,7 @@ private slots:
     void selected_field_shows_its_triangle_each_time();
     void dial_drag_turns_the_tempo();
     void tap_button_and_star_in_the_window();
+    void finger_taps_count_from_their_release();
     void dot_tap_cycles_its_accent();
     void training_popup_rows_start_off();
     void screens_fit_while_playing_data();

@@ -15,6 +15,7 @@
 #include <QQuickWindow>
 #include <QtTest>
 
+#include <chrono>
 #include <cmath>
 #include <numbers>
 
@@ -429,6 +430,34 @@ void TestMetronomeView::tap_button_and_star_in_the_window()
     QVERIFY(!tab->favorites()->busy());
     QCOMPARE(star->property("color").value<QColor>(), QColor(Qt::white));
     QVERIFY(tab->favorites()->favorite_list().isEmpty());
+}
+
+void TestMetronomeView::finger_taps_count_from_their_release()
+{
+    auto *tab = load();
+    QVERIFY(tab);
+    auto *tap = window->findChild<QQuickItem *>("button_metronome_tap_tempo");
+    tab->state()->set_current_tempo(100);
+    // The window system stamps its events on its own clock (here the steady one, in milliseconds);
+    // a release is handled `late` milliseconds after its stamp.
+    const auto click = [&](qint64 late) {
+        const QPoint at = centre_of(tap);
+        const quint64 now = quint64(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count());
+        for (const auto &[type, buttons] : {std::pair{QEvent::MouseButtonPress, Qt::MouseButtons(Qt::LeftButton)},
+                                            std::pair{QEvent::MouseButtonRelease, Qt::MouseButtons()}}) {
+            QMouseEvent event(type, at, at, window->mapToGlobal(at), Qt::LeftButton, buttons, {});
+            event.setTimestamp(now - quint64(late));
+            QCoreApplication::sendEvent(window, &event);
+        }
+    };
+    click(0);
+    QCOMPARE(tap->property("color").value<QColor>(), QColor(Qt::red));
+    // Handled 0.69 s after the first, but released 0.2 s before that: 0.49 s apart (122.4).
+    fx->clock.advance(0.69);
+    click(200);
+    QCOMPARE(tab->state()->current_tempo(), 122);
 }
 
 void TestMetronomeView::dot_tap_cycles_its_accent()

@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+#include <cmath>
+
 void TestTapTempo::init()
 {
     fx = std::make_unique<MetronomeFixture>();
@@ -111,4 +113,39 @@ void TestTapTempo::precision_is_read_when_the_tab_is_shown_again()
     fx->clock.advance(0.5);
     tab.tap_tempo_button();
     QCOMPARE(tab.state()->current_tempo(), 120);
+}
+
+void TestTapTempo::taps_handled_late_count_from_when_they_happened_data()
+{
+    QTest::addColumn<QList<double>>("happened");  // each tap's time, in the order the taps are handled
+    QTest::addColumn<QList<double>>("run");       // the run's times afterwards
+    QTest::addColumn<int>("tempo");
+
+    QTest::newRow("in order") << QList<double>{0.0, 0.4, 0.8} << QList<double>{0.0, 0.4, 0.8} << 150;
+    QTest::newRow("a tap handled after a later one still lies between")
+        << QList<double>{0.0, 0.8, 0.4} << QList<double>{0.0, 0.4, 0.8} << 150;
+    QTest::newRow("2.0 s after the last tap the run is over, its reset due or not")
+        << QList<double>{0.0, 0.4, 2.4} << QList<double>{2.4} << 150;
+    QTest::newRow("just under 2.0 s it goes on") << QList<double>{0.0, 0.4, 2.39} << QList<double>{0.0, 0.4, 2.39} << 50;
+}
+
+void TestTapTempo::taps_handled_late_count_from_when_they_happened()
+{
+    QFETCH(QList<double>, happened);
+    QFETCH(QList<double>, run);
+    QFETCH(int, tempo);
+
+    MetronomeTabbedPanelItem tab;
+    tab.set_clock(&fx->clock);
+    tab.init();
+    const double start = fx->clock.now() - 3.0;  // all handled now, the GUI thread having been busy
+    for (double time : happened)
+        tab.taptempo()->tap_tempo_at(start + time);
+    QList<double> times;
+    for (double time : tab.taptempo()->tap_tempo_slots())
+        times << time - start;
+    QCOMPARE(times.size(), run.size());
+    for (qsizetype i = 0; i < run.size(); ++i)
+        QVERIFY(std::abs(times[i] - run[i]) < 1e-9);
+    QCOMPARE(tab.state()->current_tempo(), tempo);
 }
