@@ -14,6 +14,7 @@
 #include "appcode/utils/footswitch/footswitch_backend.h"
 #include "appcode/utils/get_device_info.h"
 #include "appcode/utils/misc.h"
+#include "appcode/views/start_failure.h"
 #include "appcode/widgets/icon_font.h"
 #include "appcode/widgets/touch_points.h"
 #include "entry.h"
@@ -488,6 +489,8 @@ void MainApp::install_signal_handlers()
         [[maybe_unused]] const auto got = ::read(signal_pipe[0], &byte, 1);
         if (QQuickWindow *win = window())
             win->close();  // runs the window's close request
+        // The library failure's window runs a loop of its own, which quit() does not reach.
+        StartFailure::close_shown();
         QCoreApplication::quit();
     });
     struct sigaction action = {};

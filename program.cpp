@@ -1,13 +1,12 @@
 #include "program.h"
 
+#include "appcode/log/log.h"
 #include "entry.h"
 #include "main_app.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-
-#include <cstdio>
 
 int run_program(int &argc, char **argv)
 {
@@ -35,8 +34,11 @@ int run_program(int &argc, char **argv)
         QDir::setCurrent(QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath());
 
     if (debug) {
-        std::fputs(entry::debug_banner().toUtf8().constData(), stdout);
-        std::fflush(stdout);
+        // Queued as every line is: a standard output nobody reads must not hold the start.
+        QString banner = entry::debug_banner();
+        if (banner.endsWith(QLatin1Char('\n')))
+            banner.chop(1);
+        app_log::write_line(banner);
     } else {
         qputenv("PYGAME_HIDE_SUPPORT_PROMPT", "hide");
     }

@@ -29,6 +29,7 @@ const Trans::KvTable &kv_translations()
         {QStringLiteral("description"), Trans::_("description")},
         {QStringLiteral("Warning"), Trans::_("Warning")},
         {QStringLiteral("scan"), Trans::_("scan")},
+        {QStringLiteral("Not installed"), Trans::_("Not installed")},
         {QStringLiteral("select"), Trans::_("select")},
         {QStringLiteral("Suggestion / Report bug"), Trans::_("Suggestion / Report bug")},
         {QStringLiteral("Rate Zeltamar"), Trans::_("Rate Zeltamar")},

@@ -3,11 +3,12 @@
 #include <QByteArray>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 std::atomic<bool> debug_flag{false};
@@ -55,7 +56,39 @@ private:
     LineWriter()
     {
         std::thread([this] { run(); }).detach();
-        std::atexit([] { LineWriter::instance().flush(std::chrono::seconds(2)); });
+        std::atexit([] { LineWriter::instance().flush_at_exit(); });
+    }
+
+    // Straight to the descriptor, past stdio: a write stuck on a reader that never reads then holds
+    // no stream lock and leaves nothing in stdio's buffer, which the exit would try to flush and
+    // wait on for ever.
+    static void write_out(const QByteArray &bytes)
+    {
+        const char *at = bytes.constData();
+        std::size_t left = std::size_t(bytes.size());
+        while (left > 0) {
+            const ssize_t done = ::write(STDOUT_FILENO, at, left);
+            if (done < 0 && errno == EINTR)
+                continue;
+            if (done <= 0)
+                return;  // closed or broken: the rest is lost, as it would be on a terminal that is gone
+            at += done;
+            left -= std::size_t(done);
+        }
+    }
+
+    // At exit: the queued lines go out while standard output takes them; a reader that has stopped
+    // (nothing written for half a second) is not waited for.
+    void flush_at_exit()
+    {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        std::unique_lock lock(mutex_);
+        const std::uint64_t target = queued_;
+        while (written_ < target && std::chrono::steady_clock::now() < give_up) {
+            const std::uint64_t before = written_;
+            if (!written_cv_.wait_for(lock, std::chrono::milliseconds(500), [&] { return written_ != before; }))
+                return;
+        }
     }
 
     void run()
@@ -72,13 +105,9 @@ private:
                 upto = queued_;
                 dropped = std::exchange(dropped_, 0);
             }
-            std::fwrite(batch.constData(), 1, std::size_t(batch.size()), stdout);
-            if (dropped > 0) {
-                const QByteArray note = "(" + QByteArray::number(dropped)
-                                        + " lines not written: standard output was too slow)\n";
-                std::fwrite(note.constData(), 1, std::size_t(note.size()), stdout);
-            }
-            std::fflush(stdout);
+            if (dropped > 0)
+                batch += "(" + QByteArray::number(dropped) + " lines not written: standard output was too slow)\n";
+            write_out(batch);
             batch.clear();
             {
                 std::lock_guard lock(mutex_);

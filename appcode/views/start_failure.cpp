@@ -69,6 +69,12 @@ void StartFailure::show_and_wait()
         loop.exec();
 }
 
+void StartFailure::close_shown()
+{
+    if (current)
+        current->close();
+}
+
 void StartFailure::close()
 {
     if (closed_)

@@ -43,6 +43,8 @@ public:
     void show_and_wait();
     // The Close button and the window's own close.
     Q_INVOKABLE void close();
+    // Closes the window shown now, if any: Ctrl-C and SIGTERM end its loop as they end the main one.
+    static void close_shown();
 
     // The reason of a start-up error: its text without the file's path in front.
     static QString reason_of(const QString &error_text, const QString &path);

@@ -13,11 +13,14 @@
 #include <iostream>
 #include <limits>
 #include <sstream>
+#include <string>
 
 namespace zeltoclicker {
 
 // Called on the audio thread once per click, before the click's first sample is written.
 using BeatCallback = void (*)(void *user_data, int beat, int strength);
+// Called on the controlling thread with one debug line (no line end, not NUL-terminated).
+using DebugSink = void (*)(void *user_data, const char *line, std::size_t length);
 
 class ZeltoclickerBase
 {
@@ -71,8 +74,16 @@ public:
     bool debugMode() const { return debugMode_; }
     ReadBarrier readBarrier() const { return readBarrier_; }
     void setDebugMode(bool on) { debugMode_ = on; }
+    // Where debug lines go: a host whose controlling thread must never wait on standard output
+    // (a window) hands a sink that queues them; null writes them on standard output.
+    void setDebugSink(DebugSink fn, void *user_data)
+    {
+        debugSink_ = fn;
+        debugSinkUser_ = user_data;
+    }
 
-    // A debug line on standard output: the parts one after the other, numbers in decimal.
+    // A debug line, to the sink or on standard output: the parts one after the other, numbers in
+    // decimal.
     template <typename... Parts>
     void debugPrint(const Parts &...parts) const
     {
@@ -80,7 +91,12 @@ public:
             return;
         std::ostringstream line;
         (appendPart(line, parts), ...);
-        std::cout << line.str() << std::endl;
+        if (debugSink_) {
+            const std::string text = line.str();
+            debugSink_(debugSinkUser_, text.data(), text.size());
+        } else {
+            std::cout << line.str() << std::endl;
+        }
     }
 
 protected:
@@ -135,6 +151,8 @@ private:
     std::uint8_t division_ = 4;
     std::uint32_t framesPerClick_ = 24000;  // nominal period, whole frames, for the debug line
     bool debugMode_ = false;
+    DebugSink debugSink_ = nullptr;
+    void *debugSinkUser_ = nullptr;
 
     // Shared with render(): tempo x division as one value, so a retune is seen whole.
     std::atomic<std::uint32_t> periodDenominator_{120u * 4u};

@@ -120,6 +120,14 @@ int isRunning(ZeltoclickerPaEngine *handle)
     return handle->engine.isRunning() ? 1 : 0;
 }
 
+int setDebugSink(ZeltoclickerPaEngine *handle, ZeltoclickerDebugSink fn, void *user_data)
+{
+    if (!handle)
+        return ZELTOCLICKER_REFUSED;
+    handle->engine.setDebugSink(fn, user_data);
+    return ZELTOCLICKER_OK;
+}
+
 std::FILE *muteStderr()
 {
     return zeltoclicker::mute_stderr();
@@ -148,6 +156,7 @@ constexpr ZeltoclickerPaApi api = {
     muteStderr,
     unmuteStderr,
     isRunning,
+    setDebugSink,
 };
 
 }  // namespace

@@ -22,7 +22,7 @@
 extern "C" {
 #endif
 
-#define ZELTOCLICKER_PA_API_VERSION 2u
+#define ZELTOCLICKER_PA_API_VERSION 3u
 #define ZELTOCLICKER_PA_API_SYMBOL "zeltoclicker_pa_api"
 
 #define ZELTOCLICKER_OK 0
@@ -32,6 +32,11 @@ typedef struct ZeltoclickerPaEngine ZeltoclickerPaEngine; /* opaque */
 
 /* Audio thread. beat counts from 1 within the bar; strength 0 is a silent beat. */
 typedef void (*ZeltoclickerBeatCallback)(void *user_data, int beat, int strength);
+
+/* Controlling thread, inside the entry that writes the line. One debug line, without its line
+   end, `length` bytes of UTF-8 (not NUL-terminated); valid only during the call. Must not wait on
+   standard output or anything slow: the controlling thread is the program's window. */
+typedef void (*ZeltoclickerDebugSink)(void *user_data, const char *line, size_t length);
 
 typedef struct ZeltoclickerPaApi
 {
@@ -59,8 +64,8 @@ typedef struct ZeltoclickerPaApi
     int (*setCallback)(ZeltoclickerPaEngine *engine, ZeltoclickerBeatCallback fn, void *user_data);
 
     /* Starts PortAudio, opens the default output (mono, float, 48 kHz, 128 frames) and starts
-       it, silent until startMetronome; a non-zero debug turns the debug lines on standard output
-       on. Failures are written to standard error and leave the engine silent. */
+       it, silent until startMetronome; a non-zero debug turns the debug lines on (on standard
+       output, or to the sink of setDebugSink). Failures are written to standard error and leave the engine silent. */
     int (*initializeAudio)(ZeltoclickerPaEngine *engine, int debug);
     /* Drops the callback, closes the stream and shuts PortAudio down; the engine does nothing
        afterwards but wait to be released. */
@@ -81,6 +86,11 @@ typedef struct ZeltoclickerPaApi
        0 otherwise: after a start, 0 means nothing can be heard (no output was opened, or it
        could not be started). */
     int (*isRunning)(ZeltoclickerPaEngine *engine);
+
+    /* Version 3. */
+    /* Where the debug lines go from now on: fn gets each one in place of standard output; a NULL
+       fn puts them back on standard output. */
+    int (*setDebugSink)(ZeltoclickerPaEngine *engine, ZeltoclickerDebugSink fn, void *user_data);
 } ZeltoclickerPaApi;
 
 typedef const ZeltoclickerPaApi *(*ZeltoclickerPaApiEntry)(void);

@@ -1,6 +1,7 @@
 // Runs the real program, offscreen, the way a user starts it from the build tree.
 
 #include "appcode/queries/queries.h"
+#include "evening/x_display.h"
 
 #include <QtTest>
 
@@ -14,6 +15,8 @@ private slots:
     void starts_prints_its_folders_and_ends_on_sigterm();
     void library_that_cannot_open_ends_with_its_reason_data();
     void library_that_cannot_open_ends_with_its_reason();
+    void library_failure_window_ends_on_a_signal_data();
+    void library_failure_window_ends_on_a_signal();
 };
 
 namespace {
@@ -82,9 +85,6 @@ void TestProgram::starts_prints_its_folders_and_ends_on_sigterm()
         QCOMPARE(lines, (QStringList{user_line, app_line, "no footswitch connected"}));
     }
 }
-
-QTEST_GUILESS_MAIN(TestProgram)
-#include "tst_program.moc"
 
 void TestProgram::library_that_cannot_open_ends_with_its_reason_data()
 {
@@ -161,3 +161,52 @@ void TestProgram::library_that_cannot_open_ends_with_its_reason()
     }
     QVERIFY(!QFileInfo::exists(library + ".new"));
 }
+
+void TestProgram::library_failure_window_ends_on_a_signal_data()
+{
+    QTest::addColumn<int>("signal_number");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("Ctrl-C") << int(SIGINT);
+}
+
+void TestProgram::library_failure_window_ends_on_a_signal()
+{
+    QFETCH(int, signal_number);
+    XDisplay display;  // a screen, so the failure's window is shown and waited for
+    if (!display.start(QSize(800, 600)))
+        QSKIP("Xvfb could not be started here");
+    QTemporaryDir config;
+    QVERIFY(QDir().mkpath(config.filePath("main")));
+    QFile garbage(config.filePath("main/zeltamar.db"));
+    QVERIFY(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray(5000, 'g'));
+    garbage.close();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("DISPLAY", display.name());
+    env.insert("XDG_CONFIG_HOME", config.path());
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("ZELTODEBUG");
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(ZELTAMAR_BINARY_DIR "/zeltamar"), {});
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(!display.window_of(program.processId()).isEmpty() || program.state() == QProcess::NotRunning,
+                             30000);
+    QCOMPARE(program.state(), QProcess::Running);  // the window waits for a hand
+
+    ::kill(pid_t(program.processId()), signal_number);
+    const bool ended = program.waitForFinished(20000);  // a hang guard: it ends at once
+    if (!ended) {
+        program.kill();
+        program.waitForFinished(5000);
+    }
+    QVERIFY2(ended, "the failure's window outlived the signal");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    QVERIFY(program.readAllStandardError().contains("Zeltamar could not start: "));
+}
+
+QTEST_GUILESS_MAIN(TestProgram)
+#include "tst_program.moc"

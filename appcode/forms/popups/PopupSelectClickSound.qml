@@ -66,7 +66,25 @@ PopupSelectClickSoundBase {
                     }
                 }
             }
-            Item { Layout.fillHeight: true }
+            // Why the previews stay silent: their module is not beside the program. In the room
+            // below the rows, so Close and Save keep their place on the small screen.
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Label {
+                    id: label_previews_not_installed
+                    objectName: "label_previews_not_installed"
+                    visible: root.missing_module !== ""
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: MainApp.trans.get("Not installed") + ": " + root.missing_module
+                    textFormat: Text.PlainText
+                    font.pixelSize: 15
+                    color: "#ffb4a8"
+                    elide: Text.ElideMiddle
+                }
+            }
             ActionRow {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 42

@@ -6,7 +6,9 @@
 #include "appcode/playing/click_engine.h"
 #include "appcode/queries/setting.h"
 #include "appcode/services/settings_service.h"
+#include "appcode/utils/clickers/sound_player.h"
 #include "appcode/utils/wav_reader.h"
+#include "appcode/widgets/buttons.h"
 #include "kivy_translate/kvtranslate.h"
 
 #include <QFile>
@@ -80,7 +82,8 @@ QString ChoicePopup::chosen_key()
 
 // ---- click sound ---------------------------------------------------------------------------------
 
-PopupSelectClickSound::PopupSelectClickSound(QQuickItem *parent) : ChoicePopup(parent)
+PopupSelectClickSound::PopupSelectClickSound(QQuickItem *parent)
+    : ChoicePopup(parent), missing_module_(PlaySoundButton::preview_player()->missing_module())
 {
     if (SettingsService *settings = SettingsService::instance()) {
         const QVariantMap sound = settings->stored_map(QStringLiteral("sound_settings"));

@@ -67,6 +67,8 @@ class PopupSelectClickSound : public ChoicePopup
 {
     Q_OBJECT
     QML_NAMED_ELEMENT(PopupSelectClickSoundBase)
+    // The previews' module file when it is not there to play them, else empty.
+    Q_PROPERTY(QString missing_module READ missing_module CONSTANT)
 public:
     explicit PopupSelectClickSound(QQuickItem *parent = nullptr);
     static inline const QString name = QStringLiteral("Click sound");
@@ -76,6 +78,10 @@ public:
 
     // Why the set's three sounds cannot be used, or an empty text when all load.
     static QString sound_set_problem(const QString &sample_name);
+    QString missing_module() const { return missing_module_; }
+
+private:
+    QString missing_module_;
 };
 
 class PopupSelectLanguage : public ChoicePopup

@@ -91,6 +91,9 @@ void ZeltoClickerBase::_load_backend(bool debug, bool open_output_later)
         ClickerAudio = api_->create();
         if (!ClickerAudio)
             throw std::runtime_error("the native engine could not be created");
+        // Its debug lines join the log's queue: written with the engine's own stream they would
+        // hold the window while nobody reads standard output.
+        api_->setDebugSink(ClickerAudio, &ZeltoClickerBase::engine_debug_line, nullptr);
         if (open_output_later) {
             output_pending_ = true;
             output_debug_ = debug;
@@ -132,6 +135,11 @@ void ZeltoClickerBase::release_backend()
     api_->destroyAudio(ClickerAudio);
     api_->release(ClickerAudio);
     ClickerAudio = nullptr;
+}
+
+void ZeltoClickerBase::engine_debug_line(void *, const char *line, std::size_t length)
+{
+    app_log::write_line(QString::fromUtf8(line, qsizetype(length)));
 }
 
 void ZeltoClickerBase::visual_clicker_update(void *queue, int count, int strength) noexcept

@@ -54,6 +54,8 @@ public:
 
     // The native engine's beat callback, on the audio thread: queues the event and nothing else.
     static void visual_clicker_update(void *queue, int count, int strength) noexcept;
+    // The native engine's debug lines, on the GUI thread: queued for standard output, never waited for.
+    static void engine_debug_line(void *, const char *line, std::size_t length);
 
 protected:
     explicit ZeltoClickerBase(const QString &name);

@@ -64,6 +64,11 @@ bool AudioSinkPlayer::open_output()
     return true;
 }
 
+QString AudioSinkPlayer::missing_module() const
+{
+    return program_modules::load<SoundModuleTable>() ? QString() : QString::fromLatin1(SoundModuleTable::file_name);
+}
+
 bool AudioSinkPlayer::has_output() const
 {
     return output_ && output_->has_output();

@@ -31,6 +31,8 @@ public:
     // GUI thread: reads a file anew and plays it once, at once, beside any clicks (the sound
     // preview). A file that does not load plays nothing.
     virtual void play_file(const QString &path) { (void)path; }
+    // The file of the program's module the player needs but could not load, or empty.
+    virtual QString missing_module() const { return {}; }
 };
 
 // The sounds go out through Qt Multimedia's output, made by a module loaded with the first player
@@ -48,6 +50,7 @@ public:
     void set_running(bool running) override;
     bool waiting_for_output() const override;
     bool has_output() const override;
+    QString missing_module() const override;
 
     // GUI thread: plays a loaded strength, or a file, once and at once, beside any clicks. The
     // output opens for it and closes after it unless the engine clicks.

@@ -234,8 +234,11 @@ void FootswitchBase::report_connected()
 
 void FootswitchBase::report_open_failure(const QString &reason)
 {
-    if (!silent && environment)
-        environment->show_error(Trans::_("Cannot connect footswitch"));
+    if (!silent && environment) {
+        const QString missing = missing_module();
+        environment->show_error(missing.isEmpty() ? Trans::_("Cannot connect footswitch")
+                                                  : Trans::_("Not installed") + QStringLiteral(": ") + missing);
+    }
     emit indicator_changed(false);
     debug_print(reason);
 }

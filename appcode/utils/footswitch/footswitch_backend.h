@@ -57,6 +57,8 @@ public:
     virtual void disconnect() = 0;
     // The devices this back-end can open, in the order found.
     virtual QList<FootswitchDevice> discover_devices() { return {}; }
+    // The file of the program's module this back-end needs but could not load, or empty.
+    virtual QString missing_module() const { return {}; }
 
 signals:
     // What the hub's indicator shows: none (invalid) while an attempt runs, true connected, false

@@ -39,6 +39,13 @@ std::unique_ptr<MidiInput> make_midi_input()
     return std::unique_ptr<MidiInput>(module->create(MidiModuleTable::Interface::Jack));
 }
 
+QString missing_midi_module()
+{
+    if (input_maker_slot() || program_modules::load<MidiModuleTable>())
+        return {};
+    return QString::fromLatin1(MidiModuleTable::file_name);
+}
+
 QStringList input_port_names(MidiInput &input)
 {
     QStringList names;
@@ -79,6 +86,11 @@ QList<FootswitchDevice> FootswitchMidiUSB::_discover_devices()
     if (Preferences::running().enable_bt_footswitch_scan())
         devices += discover_bt();
     return devices;
+}
+
+QString FootswitchMidiUSB::missing_module() const
+{
+    return missing_midi_module();
 }
 
 QList<FootswitchDevice> FootswitchMidiUSB::discover_midi()

@@ -46,6 +46,8 @@ public:
     QList<FootswitchDevice> discover_midi();
     // There is no Bluetooth scan on the desktop.
     QList<FootswitchDevice> discover_bt() { return {}; }
+    // zeltamar_midi.so when it cannot be loaded (and no other input stands in for it).
+    QString missing_module() const override;
 
     // The port check: null until first scheduled, then kept, stopped, after a close.
     QTimer *monitor_event() const { return monitor_event_.get(); }

@@ -2,6 +2,7 @@
 
 #include "appcode/log/log.h"
 #include "appcode/models/stored_values.h"
+#include "appcode/modules/crypto.h"
 #include "appcode/outside_text.h"
 #include "appcode/queries/user.h"
 #include "appcode/utils/network/backup_document.h"
@@ -388,6 +389,13 @@ void ServerApi::send_onboard_device(const QString &username, const QString &pass
                      const QUuid token = QUuid::fromString(*token_text);
                      if (token.isNull())
                          return false;
+                     // The token is kept sealed: without the sealing module nothing is stored,
+                     // and the user reads why rather than an empty login.
+                     if (!program_modules::load<CryptoModuleTable>()) {
+                         show_in_popup(request, Trans::_("Not installed") + QStringLiteral(": ")
+                                                    + QString::fromLatin1(CryptoModuleTable::file_name));
+                         return true;
+                     }
                      try {
                          UserQueries().update_token(*owner, token);
                      } catch (const std::exception &error) {

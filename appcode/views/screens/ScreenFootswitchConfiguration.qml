@@ -41,6 +41,23 @@ ScreenFootswitchConfigurationBase {
             }
         }
 
+        // Why no device can be listed: the footswitch's module is not beside the program.
+        Label {
+            id: label_not_installed
+            objectName: "label_not_installed"
+            visible: root.missing_module !== ""
+            Layout.fillWidth: true
+            Layout.leftMargin: 10
+            Layout.rightMargin: 10
+            Layout.topMargin: 4
+            Layout.bottomMargin: 4
+            text: MainApp.trans.get("Not installed") + ": " + root.missing_module
+            textFormat: Text.PlainText
+            font.pixelSize: 16
+            color: "#ffb4a8"
+            elide: Text.ElideMiddle
+        }
+
         RowLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true

@@ -58,6 +58,11 @@ void ScreenFootswitchConfiguration::scan()
 {
     MainApp *app = MainApp::instance();
     set_fs_list(app->footswitch() ? app->footswitch()->discover_devices() : QList<FootswitchDevice>{});
+    const QString missing = app->footswitch() ? app->footswitch()->missing_module() : QString();
+    if (missing != missing_module_) {
+        missing_module_ = missing;
+        emit missing_module_changed();
+    }
     if (!is_truthy(footswitch_entry(app->footswitch_settings, "label")))
         set_selected_key(none_value);
 }

@@ -23,6 +23,8 @@ class ScreenFootswitchConfiguration : public ZelScreen
     Q_PROPERTY(QVariantList rows READ rows NOTIFY rows_changed)
     // The row showing the choice (the last one whose value it is), or -1.
     Q_PROPERTY(int highlighted_row READ highlighted_row NOTIFY highlighted_row_changed)
+    // The footswitch module's file when the back-end cannot load it, else empty; found at each scan.
+    Q_PROPERTY(QString missing_module READ missing_module NOTIFY missing_module_changed)
 
 public:
     explicit ScreenFootswitchConfiguration(QQuickItem *parent = nullptr);
@@ -39,6 +41,7 @@ public:
     void set_selected_key(const QString &value);
     QVariantList rows() const { return rows_; }
     int highlighted_row() const { return highlighted_row_; }
+    QString missing_module() const { return missing_module_; }
 
     Q_INVOKABLE void init() override;
     Q_INVOKABLE void scan();
@@ -53,6 +56,7 @@ signals:
     void selected_key_changed();
     void rows_changed();
     void highlighted_row_changed();
+    void missing_module_changed();
     // For the layout: open the mapping popup with this title.
     void mapping_requested(const QString &title);
 
@@ -66,4 +70,5 @@ private:
     QString selected_key_;
     QVariantList rows_;
     int highlighted_row_ = -1;
+    QString missing_module_;
 };

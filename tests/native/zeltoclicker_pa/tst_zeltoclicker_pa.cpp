@@ -240,6 +240,7 @@ private slots:
     void refused_arguments_change_nothing_data();
     void refused_arguments_change_nothing();
     void without_device_reports_and_stays_silent();
+    void debug_lines_go_to_the_sink();
     void stream_on_jack_dummy_backend();
     void user_routing_survives_pause_and_play();
     void audio_thread_neither_allocates_nor_locks();
@@ -314,6 +315,36 @@ void TestZeltoclickerPa::table_is_versioned()
     QCOMPARE(api_->version, ZELTOCLICKER_PA_API_VERSION);
     QCOMPARE(api_->struct_size, uint32_t(sizeof(ZeltoclickerPaApi)));
     QCOMPARE(api_->wave_size, 2048u);
+}
+
+void TestZeltoclickerPa::debug_lines_go_to_the_sink()
+{
+    qputenv("JACK_DEFAULT_SERVER", "zeltamar_no_such_server");
+    ZeltoclickerPaEngine *engine = newEngine(nullptr);
+    EngineGuard guard{api_, engine};
+    QStringList lines;
+    const ZeltoclickerDebugSink collect = [](void *user, const char *line, size_t length) {
+        static_cast<QStringList *>(user)->append(QString::fromUtf8(line, qsizetype(length)));
+    };
+    QCOMPARE(api_->setDebugSink(nullptr, collect, &lines), ZELTOCLICKER_REFUSED);
+    QCOMPARE(api_->setDebugSink(engine, collect, &lines), ZELTOCLICKER_OK);
+    {
+        FdCapture quiet(STDERR_FILENO);
+        FdCapture out(STDOUT_FILENO);
+        api_->initializeAudio(engine, 1);  // turns the debug lines on; no device here
+        api_->setBPM(engine, 90);
+        api_->setDivision(engine, 8);
+        QCOMPARE(out.text(), QByteArray());  // none on standard output
+    }
+    qputenv("JACK_DEFAULT_SERVER", serverName_);
+    QCOMPARE(lines, (QStringList{"calculating new frames32000", "new division8", "calculating new frames16000"}));
+
+    // Without a sink the lines are back on standard output, as they read there before.
+    QCOMPARE(api_->setDebugSink(engine, nullptr, nullptr), ZELTOCLICKER_OK);
+    FdCapture out(STDOUT_FILENO);
+    api_->setBPM(engine, 120);
+    QCOMPARE(out.text(), QByteArray("calculating new frames12000\n"));
+    QCOMPARE(lines.size(), 3);
 }
 
 enum class Call { Bpm, Division, Clicks, Sound, Callback, NullEngine };

@@ -70,9 +70,21 @@ int setCallback(ZeltoclickerPaEngine *, ZeltoclickerBeatCallback fn, void *)
     calls << (callback_refused ? "setCallback refused" : "setCallback");
     return fn && !callback_refused ? ZELTOCLICKER_OK : ZELTOCLICKER_REFUSED;
 }
+ZeltoclickerDebugSink debug_sink = nullptr;
+void *debug_sink_user = nullptr;
+int setDebugSink(ZeltoclickerPaEngine *, ZeltoclickerDebugSink fn, void *user_data)
+{
+    debug_sink = fn;
+    debug_sink_user = user_data;
+    return ZELTOCLICKER_OK;
+}
 int initializeAudio(ZeltoclickerPaEngine *e, int debug)
 {
     calls << QStringLiteral("initializeAudio %1 debug %2").arg(id(e)).arg(debug);
+    if (debug && debug_sink) {
+        const char line[] = "PORTAUDIO u\xc5\xbcywa backendu audio: JACK";  // a debug line, no line end
+        debug_sink(debug_sink_user, line, sizeof line - 1);
+    }
     return ZELTOCLICKER_OK;
 }
 int destroyAudio(ZeltoclickerPaEngine *e)
@@ -115,7 +127,8 @@ const ZeltoclickerPaApi table{ZELTOCLICKER_PA_API_VERSION,
                               stopMetronome,
                               no_stream,
                               no_stream,
-                              isRunning};
+                              isRunning,
+                              setDebugSink};
 bool module_present = true;
 }  // namespace fake
 
@@ -208,10 +221,14 @@ void TestClickerWrapper::creation_prepares_engine_and_loads_sounds()
     engine->destroy();
     QCOMPARE(fake::calls, (QStringList{QStringLiteral("destroyAudio %1").arg(id), QStringLiteral("release %1").arg(id)}));
 
-    // The native engine writes its own debug lines when the setup asks for them.
+    // The native engine writes its own debug lines when the setup asks for them, through the
+    // program's log, which never keeps the caller waiting on standard output.
+    StdoutCapture output;
     const auto debugging = FakeClicker::create(true);
     QVERIFY(fake::calls.contains(QStringLiteral("initializeAudio %1 debug 1").arg(fake::engines_made)));
     debugging->destroy();
+    QVERIFY2(output.finish().split('\n').contains(QString::fromUtf8("PORTAUDIO używa backendu audio: JACK")),
+             qPrintable(output.finish()));
 }
 
 void TestClickerWrapper::start_sets_pattern_then_tempo_then_division()

@@ -2,6 +2,7 @@
 // every failure ending the wait with its message and leaving the store as it was.
 
 #include "appcode/log/log.h"
+#include "appcode/modules/module_loader.h"
 #include "appcode/queries/store_testing.h"
 #include "appcode/utils/network/backup_document.h"
 #include "appcode/utils/network/server_api.h"
@@ -69,6 +70,7 @@ private slots:
     void init();
     void cleanup();
     void login_stores_the_answered_owner_and_token();
+    void login_without_the_sealing_module_says_so();
     void later_requests_carry_the_account_headers_until_logout();
     void failures_end_the_wait_and_store_nothing_data();
     void failures_end_the_wait_and_store_nothing();
@@ -195,6 +197,26 @@ void TestServerApi::login_stores_the_answered_owner_and_token()
     QCOMPARE(last_popup()->text(), Trans::_("Logged in as") + QStringLiteral(": Anna"));
     QCOMPARE(last_popup()->ok_text(), Trans::_("ok"));
     QVERIFY(!last_popup()->loader_shown());
+}
+
+void TestServerApi::login_without_the_sealing_module_says_so()
+{
+    QTemporaryDir empty_folder;  // the program's folder without zeltamar_crypto.so
+    QVERIFY(empty_folder.isValid());
+    program_modules::set_folder(empty_folder.path());
+    const auto restore = qScopeGuard([] { program_modules::set_folder(QStringLiteral(ZELTAMAR_BINARY_DIR)); });
+    stub->respond([](const HttpsStub::Received &) {
+        return HttpsStub::Answer(200, login_answer("Anna", "0f3c2a1e-5b7d-4c9a-8e21-3d4f5a6b7c8d"));
+    });
+    ServerApi api(host());
+    watch(api);
+    QObject caller;
+    int logged_in = 0;
+    api.send_onboard_device(QStringLiteral("anna"), QStringLiteral("pw"), &caller, [&] { ++logged_in; });
+    QVERIFY(wait_done(api));
+    QCOMPARE(last_popup()->text(), Trans::_("Not installed") + QStringLiteral(": zeltamar_crypto.so"));
+    QCOMPARE(logged_in, 0);
+    QVERIFY(UserQueries().get_data()->value("token").isNull());
 }
 
 void TestServerApi::later_requests_carry_the_account_headers_until_logout()
