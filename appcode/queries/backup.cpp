@@ -1,6 +1,7 @@
 #include "appcode/queries/backup.h"
 
 #include "appcode/const_core.h"
+#include "appcode/outside_text.h"
 #include "appcode/queries/playlist.h"
 #include "appcode/queries/song.h"
 #include "appcode/queries/value_rules.h"
@@ -51,6 +52,13 @@ void validate_backup_rows(const Model &model, const QVariantList &data)
             ids.insert(id);
         }
         const QString name = row.value(QStringLiteral("name")).toString();
+        // A name from outside is shown on one line. A favourite's name is the program's own
+        // tempo and pattern on two lines, so only its lines are judged.
+        const bool favourite = row.value(QStringLiteral("favorite")).toBool();
+        const QStringList lines = favourite ? name.split(QLatin1Char('\n')) : QStringList{name};
+        for (const QString &line : lines)
+            if (!outside_text::fits(line))
+                throw StoreError(where + QStringLiteral("name holds a control or direction character"));
         if (names.contains(name))
             throw StoreError(where + QStringLiteral("name occurs twice"));
         names.insert(name);

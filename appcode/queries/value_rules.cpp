@@ -1,7 +1,6 @@
 #include "appcode/queries/value_rules.h"
 
 #include "appcode/const_core.h"
-#include "appcode/outside_text.h"
 
 #include <climits>
 #include <cmath>
@@ -104,10 +103,6 @@ QString field_problem(const Model &model, const Field &field, const QVariant &va
             return QStringLiteral("is empty");
         if (field.unique && code_points(value.toString()) > MetronomeConst::MAXIMUM_NAME_CHARS)
             return QStringLiteral("is longer than %1 characters").arg(MetronomeConst::MAXIMUM_NAME_CHARS);
-        // A name is shown on one line and written to log lines: the rule for names from outside
-        // holds for every name, so a library the program accepted can always be restored.
-        if (field.unique && !outside_text::fits(value.toString()))
-            return QStringLiteral("holds a control or direction character");
         return {};
     case FieldKind::Json:
         if (song && name == QLatin1String("click_order"))
