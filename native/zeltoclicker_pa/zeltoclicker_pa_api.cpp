@@ -30,7 +30,11 @@ ZeltoclickerPaEngine *create()
 
 void release(ZeltoclickerPaEngine *handle)
 {
-    delete handle;
+    if (!handle)
+        return;
+    handle->engine.shutDown();
+    if (handle->engine.canBeFreed())
+        delete handle;
 }
 
 int setBPM(ZeltoclickerPaEngine *handle, std::int64_t value)
@@ -120,6 +124,13 @@ int isRunning(ZeltoclickerPaEngine *handle)
     return handle->engine.isRunning() ? 1 : 0;
 }
 
+int outputStatus(ZeltoclickerPaEngine *handle)
+{
+    if (!handle)
+        return ZELTOCLICKER_REFUSED;
+    return int(handle->engine.outputStatus());
+}
+
 std::FILE *muteStderr()
 {
     return zeltoclicker::mute_stderr();
@@ -148,6 +159,7 @@ constexpr ZeltoclickerPaApi api = {
     muteStderr,
     unmuteStderr,
     isRunning,
+    outputStatus,
 };
 
 }  // namespace

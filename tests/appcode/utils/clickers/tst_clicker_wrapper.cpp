@@ -98,6 +98,10 @@ int isRunning(ZeltoclickerPaEngine *)
 {
     return 1;
 }
+int outputStatus(ZeltoclickerPaEngine *)
+{
+    return ZELTOCLICKER_OUTPUT_FINE;
+}
 
 const ZeltoclickerPaApi table{ZELTOCLICKER_PA_API_VERSION,
                               sizeof(ZeltoclickerPaApi),
@@ -115,7 +119,8 @@ const ZeltoclickerPaApi table{ZELTOCLICKER_PA_API_VERSION,
                               stopMetronome,
                               no_stream,
                               no_stream,
-                              isRunning};
+                              isRunning,
+                              outputStatus};
 bool module_present = true;
 }  // namespace fake
 
