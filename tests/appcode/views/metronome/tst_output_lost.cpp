@@ -18,6 +18,9 @@
 #include <QQmlEngineExtensionPlugin>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 Q_IMPORT_QML_PLUGIN(ZeltamarPlugin)
 
 namespace {
@@ -36,6 +39,7 @@ private slots:
     void cleanupTestCase();
     void server_killed_while_playing_data();
     void server_killed_while_playing();
+    void sigterm_ends_the_program_after_its_server_died();
 
 private:
     QTemporaryDir dir;
@@ -222,6 +226,53 @@ void TestOutputLost::server_killed_while_playing()
     tap(play);
     QVERIFY(!tab->play());
     probe.close();
+}
+
+void TestOutputLost::sigterm_ends_the_program_after_its_server_died()
+{
+    const QByteArray server = JackServer::name_for("zeltamar_output_lost");
+    JackServer::make_default(server);
+    if (!jack.start(server))
+        QSKIP("jackd could not be started here");
+    const auto kill_server = qScopeGuard([this] { jack.kill(); });
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();  // the ALSA and JACK choice
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("ZELTODEBUG"), QStringLiteral("1"));  // the output opens with the engine
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(build_top);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    program.start(build_top + QStringLiteral("/zeltamar"), {});
+    QVERIFY(program.waitForStarted());
+    const auto end_program = qScopeGuard([&] {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(5000);
+        }
+    });
+
+    // Its output is up on the server: a client of ours hears it.
+    {
+        JackProbe probe;
+        QVERIFY(probe.open(server));
+        QTRY_VERIFY_WITH_TIMEOUT(probe.listen_to_others() > 0, stuck_ms);
+    }
+    jack.kill();
+    QTest::qWait(500);  // what a musician takes to notice; nothing to wait for in the program
+
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(pid_t(program.processId()), SIGTERM);
+    const bool ended = program.waitForFinished(stuck_ms);
+    const qint64 took = clock.elapsed();
+    qInfo("SIGTERM ended the program %lld ms after it was sent", took);
+    QVERIFY2(ended, program.readAll().right(2000).constData());
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(took < 2000, "the program took longer than 2 s to end");
 }
 
 QTEST_MAIN(TestOutputLost)
