@@ -25,11 +25,15 @@ public:
     // One producer at a time (the engine's worker, whose beats are serialised), the output as
     // consumer. A full queue drops the play; only while no output can open does nothing take them.
     using RequestQueue = SpscQueue<PlayRequest, 64>;
-    // Openings asked for, and the last one the output answered: it plays, or it cannot.
+    // Openings asked for, and the last one the output answered: it plays, or it cannot. An opening
+    // that could not open, or whose output went away while it played (a sound server gone), is
+    // marked as such; a newer opening clears the mark by its number alone.
     struct Openings
     {
         std::atomic<std::uint64_t> asked{0};
         std::atomic<std::uint64_t> answered{0};
+        std::atomic<std::uint64_t> failed{0};
+        std::atomic<std::uint64_t> lost{0};
     };
     // Strength 0 is silent, so its slot holds the sound played once; 1 to 3 are the clicks.
     static constexpr std::size_t once_slot = 0;

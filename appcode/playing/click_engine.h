@@ -48,4 +48,10 @@ public:
     // After start(): true when nothing can be heard because no audio output could be opened or
     // started for it. Cleared by stop().
     virtual bool start_failed() const { return false; }
+
+    enum class Output { playing, lost, none };
+    // While clicking, asked again and again: `lost` once the audio output went away (a sound server
+    // stopped, a device unplugged), `none` once it turned out that none could be opened. The click
+    // is silent then; the next start opens the output again. Never waits on the audio system.
+    virtual Output output_state() { return Output::playing; }
 };

@@ -17,7 +17,28 @@ bool is_pattern(const QList<int> &pattern)
 }
 }  // namespace
 
-PlayingState::PlayingState(QObject *parent) : QObject(parent) {}
+namespace {
+// How often a running click asks its engine whether the output still carries it: a lost output is
+// told within a fraction of a second, and asking costs an atomic read or two.
+constexpr int output_watch_ms = 100;
+}  // namespace
+
+PlayingState::PlayingState(QObject *parent) : QObject(parent)
+{
+    output_watch_.setInterval(output_watch_ms);
+    connect(&output_watch_, &QTimer::timeout, this, [this] {
+        const auto click = engine();
+        if (!click) {
+            output_watch_.stop();
+            return;
+        }
+        const ClickEngine::Output state = click->output_state();
+        if (state == ClickEngine::Output::playing)
+            return;
+        output_watch_.stop();
+        emit output_failed(state == ClickEngine::Output::lost);
+    });
+}
 
 void PlayingState::set_current_tempo(int tempo)
 {
@@ -167,11 +188,15 @@ bool PlayingState::start_click()
     if (!click)
         return true;
     click->start(current_tempo_, clicks_params_, division_);
-    return !click->start_failed();
+    if (click->start_failed())
+        return false;
+    output_watch_.start();
+    return true;
 }
 
 void PlayingState::stop_click()
 {
+    output_watch_.stop();
     set_current_beat(0);
     if (const auto click = engine())
         click->stop();

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -80,6 +81,9 @@ signals:
     void division_changed();
     void current_beat_changed();
     void beat_blinked(int strength);
+    // The audio output went away while clicking (`lost`), or none could be opened after all: the
+    // click is silent. Emitted once per start; the click is still to be stopped.
+    void output_failed(bool lost);
 
 private:
     void store_pattern(const QList<int> &pattern, bool send = true);
@@ -89,4 +93,5 @@ private:
     int division_ = MetronomeConst::DEFAULT_DIVISION;
     int current_beat_ = 0;
     std::weak_ptr<ClickEngine> engine_;
+    QTimer output_watch_;  // runs while the click started here runs
 };

@@ -10,6 +10,15 @@ HubPlayingTab::HubPlayingTab(QQuickItem *parent) : HubMenuButton(parent), state_
     // The engine host hands the state each engine it builds from now on.
     if (MainApp *app = MainApp::instance())
         app->clicker_host().attach(state_);
+    // The output gone while playing: the tab stops and shows play, and the user is told once.
+    connect(state_, &PlayingState::output_failed, this, [this](bool lost) {
+        state_->stop_click();
+        set_play(false);
+        if (MainApp *app = MainApp::instance())
+            app->show_error(lost ? Trans::_("Audio output lost: the click stopped")
+                                 : Trans::_("No audio output: the click cannot be heard"));
+        debug_print("play:", play_);
+    });
 }
 
 void HubPlayingTab::init()

@@ -2,24 +2,216 @@
 
 #include "stderr_mute.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <dlfcn.h>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <type_traits>
 
 namespace zeltoclicker {
 
-namespace {
-void reportError(const char *what, PaError error)
+// One copy of PortAudio: the one the module is linked with, or a fresh copy of the same file in a
+// namespace of its own, whose state owes nothing to the streams the others were left with.
+struct PaLibrary
 {
-    std::fprintf(stderr, "%s%s\n", what, Pa_GetErrorText(error));
+    decltype(&Pa_Initialize) initialize = nullptr;
+    decltype(&Pa_Terminate) terminate = nullptr;
+    decltype(&Pa_OpenDefaultStream) openDefaultStream = nullptr;
+    decltype(&Pa_StartStream) startStream = nullptr;
+    decltype(&Pa_StopStream) stopStream = nullptr;
+    decltype(&Pa_CloseStream) closeStream = nullptr;
+    decltype(&Pa_IsStreamActive) isStreamActive = nullptr;
+    decltype(&Pa_GetErrorText) getErrorText = nullptr;
+    decltype(&Pa_GetDefaultHostApi) getDefaultHostApi = nullptr;
+    decltype(&Pa_GetHostApiInfo) getHostApiInfo = nullptr;
+    // A fresh copy brings its own C library, which sets up its per-thread tables (the character
+    // classes) only for the threads it makes: a thread of ours calls this before calling in.
+    void (*enterThread)() = nullptr;
+
+    explicit operator bool() const { return initialize != nullptr; }
+
+    static PaLibrary linked()
+    {
+        return {&Pa_Initialize,  &Pa_Terminate,      &Pa_OpenDefaultStream, &Pa_StartStream,       &Pa_StopStream,
+                &Pa_CloseStream, &Pa_IsStreamActive, &Pa_GetErrorText,      &Pa_GetDefaultHostApi, &Pa_GetHostApiInfo};
+    }
+
+    // Null when no further copy can be had (the system allows a few namespaces only).
+    static PaLibrary fresh()
+    {
+        Dl_info info{};
+        if (dladdr(reinterpret_cast<void *>(&Pa_Initialize), &info) == 0 || !info.dli_fname)
+            return {};
+        void *handle = dlmopen(LM_ID_NEWLM, info.dli_fname, RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return {};
+        PaLibrary pa;
+        const auto take = [handle](auto &fn, const char *name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(handle, name));
+            return fn != nullptr;
+        };
+        if (take(pa.initialize, "Pa_Initialize") && take(pa.terminate, "Pa_Terminate")
+            && take(pa.openDefaultStream, "Pa_OpenDefaultStream") && take(pa.startStream, "Pa_StartStream")
+            && take(pa.stopStream, "Pa_StopStream") && take(pa.closeStream, "Pa_CloseStream")
+            && take(pa.isStreamActive, "Pa_IsStreamActive") && take(pa.getErrorText, "Pa_GetErrorText")
+            && take(pa.getDefaultHostApi, "Pa_GetDefaultHostApi") && take(pa.getHostApiInfo, "Pa_GetHostApiInfo")
+            && take(pa.enterThread, "__ctype_init"))
+            return pa;
+        return {};  // the copy stays loaded: a half-made namespace is not worth the risk of unloading it
+    }
+};
+
+namespace {
+
+// The copy of PortAudio the next opening of any engine uses. A copy left holding a stream of a
+// server that went away keeps that server's client for good, so openings move to a fresh copy.
+// Controlling thread only.
+struct LibraryChoice
+{
+    PaLibrary current = PaLibrary::linked();
+    void leave(const PaLibrary &left)
+    {
+        if (current.initialize == left.initialize)
+            current = PaLibrary::fresh();
+    }
+};
+LibraryChoice &libraries()
+{
+    static LibraryChoice choice;
+    return choice;
+}
+
+void reportError(const PaLibrary &pa, const char *what, PaError error)
+{
+    std::fprintf(stderr, "%s%s\n", what, pa.getErrorText(error));
     std::fflush(stderr);
 }
+
 }  // namespace
+
+// One opening of the output and what its steps found. Shared with the thread of a step, which
+// may outlive the engine's interest in it.
+struct PaOutput
+{
+    PaLibrary pa;
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool busy = false;  // a step is under way; under mutex
+
+    // Written by the steps, read by the controlling thread once no step is under way.
+    bool initialized = false;
+    PaStream *stream = nullptr;
+    bool started = false;
+    std::string hostApi;
+    // Set by the controlling thread when it gives the output up; a late step then closes what it
+    // opened instead of playing it.
+    std::atomic<bool> left{false};
+
+    // Asked on the controlling thread: a field's read on every host API, no wait.
+    bool streamActive() const
+    {
+        if (pa.enterThread)
+            pa.enterThread();
+        return pa.isStreamActive(stream) == 1;
+    }
+
+    bool stepUnderWay()
+    {
+        std::lock_guard lock(mutex);
+        return busy;
+    }
+
+    // Runs `step` on a thread of its own; true when it has finished within the deadline.
+    template <typename Step>
+    bool run(const std::shared_ptr<PaOutput> &self, Step step)
+    {
+        {
+            std::lock_guard lock(mutex);
+            busy = true;
+        }
+        try {
+            std::thread([self, step] {
+                if (self->pa.enterThread)
+                    self->pa.enterThread();
+                step(*self);
+                {
+                    std::lock_guard lock(self->mutex);
+                    self->busy = false;
+                }
+                self->answered.notify_all();
+            }).detach();
+        } catch (...) {
+            std::lock_guard lock(mutex);
+            busy = false;
+            return false;
+        }
+        std::unique_lock lock(mutex);
+        return answered.wait_for(lock, std::chrono::milliseconds(ZeltoclickerPA::controlDeadlineMs),
+                                 [this] { return !busy; });
+    }
+
+    void open(bool debug, ZeltoclickerPA *engine, PaStreamCallback *callback)
+    {
+        // The audio systems chatter on standard error while they probe their devices.
+        if (!debug)
+            mute_stderr();
+        const PaError initError = pa.initialize();
+        if (!debug)
+            unmute_stderr();
+        if (initError != paNoError) {
+            reportError(pa, "PortAudio error: ", initError);
+            return;
+        }
+        initialized = true;
+        PaStream *opened = nullptr;
+        const PaError openError = pa.openDefaultStream(&opened, 0, 1, paFloat32, double(ZeltoclickerPA::sampleRate),
+                                                       ZeltoclickerPA::framesPerBuffer, callback, engine);
+        if (openError != paNoError) {
+            reportError(pa, "PortAudio error opening stream: ", openError);
+            return;
+        }
+        stream = opened;
+        const PaHostApiInfo *info = pa.getHostApiInfo(pa.getDefaultHostApi());
+        hostApi = info && info->name ? info->name : "";
+        if (left.load())
+            return;  // given up meanwhile: closed below, never started
+        // Silent until a start; its connections are made once, here, and then left to the user.
+        const PaError startError = pa.startStream(opened);
+        if (startError != paNoError)
+            reportError(pa, "PortAudio error: ", startError);
+        started = startError == paNoError;
+    }
+
+    void close()
+    {
+        if (stream) {
+            pa.stopStream(stream);
+            pa.closeStream(stream);
+            stream = nullptr;
+            started = false;
+        }
+        if (initialized) {
+            pa.terminate();
+            initialized = false;
+        }
+    }
+};
 
 ZeltoclickerPA::~ZeltoclickerPA()
 {
-    // A stream must never outlive the engine it renders from.
+    shutDown();
+}
+
+void ZeltoclickerPA::shutDown()
+{
+    // A stream must never outlive the engine it renders from: one that cannot be closed keeps the
+    // engine (the owner asks canBeFreed()).
     clearCallback();
-    closeStream();
+    closeOutput();
 }
 
 int ZeltoclickerPA::PAAudioCallback(const void *, void *output, unsigned long frameCount, const PaStreamCallbackTimeInfo *,
@@ -40,60 +232,101 @@ int ZeltoclickerPA::PAAudioCallback(const void *, void *output, unsigned long fr
 
 void ZeltoclickerPA::initializeAudio(bool debug)
 {
-    if (destroyed_ || paInitialized_)
-        return;  // one stream per engine
+    if (destroyed_ || openings_ > 0)
+        return;  // one output per engine; a lost one is opened again by a start
     setDebugMode(debug);
-
-    // The audio systems chatter on standard error while they probe their devices.
-    if (!debug)
-        mute_stderr();
-    const PaError initError = Pa_Initialize();
-    if (!debug)
-        unmute_stderr();
-    if (initError != paNoError) {
-        reportError("PortAudio error: ", initError);
-        return;
-    }
-    paInitialized_ = true;
-
-    PaStream *opened = nullptr;
-    const PaError openError = Pa_OpenDefaultStream(&opened, 0, 1, paFloat32, double(sampleRate), framesPerBuffer,
-                                                   &ZeltoclickerPA::PAAudioCallback, this);
-    if (openError != paNoError) {
-        reportError("PortAudio error opening stream: ", openError);
-        return;
-    }
-    stream_ = opened;
-
-    const PaHostApiInfo *hostApi = Pa_GetHostApiInfo(Pa_GetDefaultHostApi());
-    debugPrint("PORTAUDIO używa backendu audio: ", hostApi ? hostApi->name : "");
-    // Silent until a start; its connections are made once, here, and then left to the user.
-    ensureStreamRuns();
+    openOutput();
 }
 
-bool ZeltoclickerPA::ensureStreamRuns()
+bool ZeltoclickerPA::openOutput()
 {
-    if (Pa_IsStreamActive(stream_) == 1)
-        return true;
-    // Never started, or ended on its own (the device went away): stopped properly, then started.
-    Pa_StopStream(stream_);
-    const PaError error = Pa_StartStream(stream_);
-    if (error != paNoError) {
-        reportError("PortAudio error: ", error);
+    ++openings_;
+    LibraryChoice &choice = libraries();
+    if (!choice.current)
+        choice.current = PaLibrary::fresh();  // the last attempt found none: perhaps now
+    if (!choice.current) {
+        std::fprintf(stderr, "PortAudio error: no further copy of PortAudio can be loaded\n");
+        std::fflush(stderr);
         return false;
     }
+    auto output = std::make_shared<PaOutput>();
+    output->pa = choice.current;
+    output_ = output;
+    const bool debug = debugMode();
+    if (!output->run(output, [debug, this](PaOutput &o) { o.open(debug, this, &ZeltoclickerPA::PAAudioCallback); }))
+        return true;  // still opening: a start arms the click for the stream's first buffer
+    if (!output->started) {
+        closeOutput();
+        return false;
+    }
+    debugPrint("PORTAUDIO używa backendu audio: ", output->hostApi);
     return true;
+}
+
+bool ZeltoclickerPA::outputPlays()
+{
+    if (!output_)
+        return false;
+    if (output_->stepUnderWay())
+        return true;  // still opening; it plays once the stream starts
+    if (!output_->started) {
+        // An opening that answered late, and failed.
+        if (isRunning_)
+            status_ = OutputStatus::none;
+        closeOutput();
+        return false;
+    }
+    if (output_->streamActive())
+        return true;
+    // Its server or device went away: stopping or closing it would wait on an answer that never
+    // comes. Left as it is, and so is this copy of PortAudio.
+    if (isRunning_)
+        status_ = OutputStatus::lost;
+    leaveOutput();
+    return false;
+}
+
+void ZeltoclickerPA::leaveOutput()
+{
+    output_->left.store(true);
+    libraries().leave(output_->pa);
+    output_.reset();
+    outputLeft_ = true;
+}
+
+void ZeltoclickerPA::closeOutput()
+{
+    if (!output_)
+        return;
+    if (output_->stepUnderWay() || (output_->started && !output_->streamActive())) {
+        leaveOutput();
+        return;
+    }
+    if (!output_->run(output_, [](PaOutput &o) { o.close(); })) {
+        leaveOutput();  // a stop that does not answer is not waited for
+        return;
+    }
+    output_.reset();
+}
+
+ZeltoclickerPA::OutputStatus ZeltoclickerPA::outputStatus()
+{
+    if (isRunning_ && status_ == OutputStatus::fine)
+        outputPlays();
+    return status_;
 }
 
 void ZeltoclickerPA::startMetronome()
 {
-    if (destroyed_ || !stream_)
-        return;  // no stream: nothing can sound and no beat can be reported
+    if (destroyed_)
+        return;
     if (isRunning_) {
         debugPrint("Metronome already started");
         return;
     }
-    if (!ensureStreamRuns())
+    status_ = OutputStatus::fine;
+    // An output lost (or never had) is opened again: the server may be back, the device plugged in.
+    if (!outputPlays() && !openOutput())
         return;  // not running: a later start tries again
     // The render step takes both up at its next buffer, whose first frame starts beat 1.
     prepareStart();
@@ -111,6 +344,7 @@ void ZeltoclickerPA::stopMetronome()
     // delivered once this returns. One buffer's render step: microseconds.
     waitForAudioFlag(callbackBusy_);
     isRunning_ = false;
+    status_ = OutputStatus::fine;
     debugPrint("Metronome stopped");
 }
 
@@ -118,23 +352,9 @@ void ZeltoclickerPA::destroyAudio()
 {
     if (destroyed_)
         return;
-    clearCallback();  // no beat event reaches the program from here on
-    closeStream();
+    shutDown();  // the callback first: no beat event reaches the program from here on
     destroyed_ = true;
     debugPrint("PORTAUDIO backend destroyed");
-}
-
-void ZeltoclickerPA::closeStream()
-{
-    if (stream_) {
-        Pa_StopStream(stream_);
-        Pa_CloseStream(stream_);
-        stream_ = nullptr;
-    }
-    if (paInitialized_) {
-        Pa_Terminate();
-        paInitialized_ = false;
-    }
 }
 
 }  // namespace zeltoclicker

@@ -30,7 +30,11 @@ ZeltoclickerPaEngine *create()
 
 void release(ZeltoclickerPaEngine *handle)
 {
-    delete handle;
+    if (!handle)
+        return;
+    handle->engine.shutDown();
+    if (handle->engine.canBeFreed())
+        delete handle;
 }
 
 int setBPM(ZeltoclickerPaEngine *handle, std::int64_t value)
@@ -128,6 +132,13 @@ int setDebugSink(ZeltoclickerPaEngine *handle, ZeltoclickerDebugSink fn, void *u
     return ZELTOCLICKER_OK;
 }
 
+int outputStatus(ZeltoclickerPaEngine *handle)
+{
+    if (!handle)
+        return ZELTOCLICKER_REFUSED;
+    return int(handle->engine.outputStatus());
+}
+
 std::FILE *muteStderr()
 {
     return zeltoclicker::mute_stderr();
@@ -157,6 +168,7 @@ constexpr ZeltoclickerPaApi api = {
     unmuteStderr,
     isRunning,
     setDebugSink,
+    outputStatus,
 };
 
 }  // namespace

@@ -22,11 +22,15 @@
 extern "C" {
 #endif
 
-#define ZELTOCLICKER_PA_API_VERSION 3u
+#define ZELTOCLICKER_PA_API_VERSION 4u
 #define ZELTOCLICKER_PA_API_SYMBOL "zeltoclicker_pa_api"
 
 #define ZELTOCLICKER_OK 0
 #define ZELTOCLICKER_REFUSED (-1)
+
+#define ZELTOCLICKER_OUTPUT_FINE 0
+#define ZELTOCLICKER_OUTPUT_LOST 1
+#define ZELTOCLICKER_OUTPUT_NONE 2
 
 typedef struct ZeltoclickerPaEngine ZeltoclickerPaEngine; /* opaque */
 
@@ -47,7 +51,9 @@ typedef struct ZeltoclickerPaApi
     /* A new engine: 120 BPM, division 4, pattern 2 1 1 1, no sounds, no callback, nothing
        opened. NULL when memory runs out. */
     ZeltoclickerPaEngine *(*create)(void);
-    /* Frees the engine; a stream still open is stopped and closed first. NULL is ignored. */
+    /* Frees the engine; a stream still open is stopped and closed first. An engine whose
+       output did not answer, or whose server went away, is not freed (its stream may still
+       name it). NULL is ignored. */
     void (*release)(ZeltoclickerPaEngine *engine);
 
     /* Tempo 0..65535 beats per minute; 0 clicks nothing. */
@@ -71,7 +77,10 @@ typedef struct ZeltoclickerPaApi
        afterwards but wait to be released. */
     int (*destroyAudio)(ZeltoclickerPaEngine *engine);
     /* Starts clicking at beat 1 (nothing when already clicking). The output stream runs from
-       initializeAudio on, silent while stopped, so a start changes none of its connections. */
+       initializeAudio on, silent while stopped, so a start changes none of its connections;
+       an output that could not be opened, or was lost, is opened again. No call of the table
+       waits on the audio system longer than half a second: a step that does not answer by
+       then is left to finish on its own. */
     int (*startMetronome)(ZeltoclickerPaEngine *engine);
     /* Stops clicking; once this returns no click starts and no beat event is delivered. */
     int (*stopMetronome)(ZeltoclickerPaEngine *engine);
@@ -91,6 +100,14 @@ typedef struct ZeltoclickerPaApi
     /* Where the debug lines go from now on: fn gets each one in place of standard output; a NULL
        fn puts them back on standard output. */
     int (*setDebugSink)(ZeltoclickerPaEngine *engine, ZeltoclickerDebugSink fn, void *user_data);
+
+    /* Version 4. */
+    /* While clicking: ZELTOCLICKER_OUTPUT_FINE as long as the output carries the click,
+       ZELTOCLICKER_OUTPUT_LOST once its server or device went away (the click is silent; the
+       next startMetronome opens the output again), ZELTOCLICKER_OUTPUT_NONE when an opening
+       that had not answered by startMetronome's return failed after all. Cheap: no call here
+       waits on the audio system. */
+    int (*outputStatus)(ZeltoclickerPaEngine *engine);
 } ZeltoclickerPaApi;
 
 typedef const ZeltoclickerPaApi *(*ZeltoclickerPaApiEntry)(void);

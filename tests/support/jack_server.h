@@ -81,6 +81,8 @@ public:
     bool running() const { return server_.running(); }
     const QByteArray &name() const { return name_; }
     void stop() { server_.stop(); }
+    // As when the server crashes: its clients are not told.
+    void kill() { server_.kill(); }
 
 private:
     QByteArray name_;

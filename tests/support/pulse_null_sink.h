@@ -100,6 +100,13 @@ public:
     }
     void stop_recorder() { recorder_.stop(); }
 
+    // Ends the server at once, as a crash would; start() brings it back on the same folders.
+    void kill()
+    {
+        recorder_.stop();
+        server_.kill();
+    }
+
     void stop()
     {
         recorder_.stop();

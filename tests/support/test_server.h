@@ -41,6 +41,15 @@ public:
     // What it wrote to standard output since the last call.
     QByteArray output() { return process_.readAllStandardOutput(); }
 
+    // Ends it at once, as a crash would, and waits until it is gone.
+    void kill()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(process_.processId()), SIGKILL);
+        process_.waitForFinished(5000);
+    }
+
     void stop()
     {
         if (process_.state() == QProcess::NotRunning)

@@ -150,6 +150,7 @@ public:
         io_ = sink->start();
         if (!io_ || sink->error() != QAudio::NoError) {
             io_ = nullptr;
+            openings_->failed.store(opening);
             answer();
             return;  // stays silent; the next start tries again
         }
@@ -211,8 +212,10 @@ private:
     {
         if (!sink_)
             return;
-        if (sink_->error() == QAudio::OpenError || sink_->error() == QAudio::FatalError) {
-            close();  // nothing will play; the next start tries again
+        if (gone()) {
+            // Nothing will play; the next start tries again.
+            openings_->lost.store(unanswered_);
+            close();
             return;
         }
         const int frame_bytes = format_.bytesPerFrame();
@@ -246,6 +249,14 @@ private:
     }
 
     bool playing() const { return started_ && readings_ >= clock_readings_to_place; }
+    // The sink can play no more: it could not open, or its device or sound server went away under
+    // it (a stream that only ran dry is idle, with no error).
+    bool gone() const
+    {
+        const QAudio::Error error = sink_->error();
+        return error == QAudio::OpenError || error == QAudio::FatalError
+               || (error == QAudio::IOError && sink_->state() == QAudio::StoppedState);
+    }
     void answer() { openings_->answered.store(unanswered_); }
 
     // Where the output is against the steady clock: the frame that sounds now, less the frames the

@@ -210,6 +210,20 @@ void ZeltoClickerBase::start(int bpm, const QList<int> &clicks_params, int divis
     start_failed_ = api_->isRunning(ClickerAudio) != 1;
 }
 
+ClickEngine::Output ZeltoClickerBase::output_state()
+{
+    if (!ClickerAudio)
+        return Output::playing;
+    switch (api_->outputStatus(ClickerAudio)) {
+    case ZELTOCLICKER_OUTPUT_LOST:
+        return Output::lost;
+    case ZELTOCLICKER_OUTPUT_NONE:
+        return Output::none;
+    default:
+        return Output::playing;
+    }
+}
+
 void ZeltoClickerBase::stop()
 {
     start_failed_ = false;

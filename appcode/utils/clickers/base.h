@@ -45,6 +45,7 @@ public:
     void set_division(int division) override;
     bool open_output() override;
     bool start_failed() const override { return start_failed_; }
+    Output output_state() override;
 
     // Whether a native engine object stands behind this wrapper.
     bool has_backend() const { return ClickerAudio != nullptr; }

@@ -225,6 +225,18 @@ void LegacyClicker::stop()
         player->set_running(false);
 }
 
+ClickEngine::Output LegacyClicker::output_state()
+{
+    if (destroyed_ || !worker_started_)
+        return Output::playing;
+    std::shared_ptr<ClickSoundPlayer> player;
+    {
+        std::lock_guard lock(state_->beat_mutex);
+        player = state_->player;
+    }
+    return player ? player->output_state() : Output::playing;
+}
+
 void LegacyClicker::destroy()
 {
     if (destroyed_)

@@ -32,6 +32,7 @@ public:
     void set_clicks(const QList<int> &clicks_params) override;
     void set_division(int division) override;
     bool start_failed() const override { return start_failed_; }
+    Output output_state() override;
 
     // Beats that a full queue made the pump miss.
     std::size_t beats_dropped() const;

@@ -79,7 +79,18 @@ void AudioSinkPlayer::set_running(bool running)
     if (output_)
         output_->set_running(running, Clock::now());
     if (running)
-        open_output();
+        run_opening_ = open_output() ? openings_->asked.load() : 0;
+}
+
+ClickEngine::Output AudioSinkPlayer::output_state() const
+{
+    if (run_opening_ == 0)
+        return ClickEngine::Output::none;
+    if (openings_->lost.load() == run_opening_)
+        return ClickEngine::Output::lost;
+    if (openings_->failed.load() == run_opening_)
+        return ClickEngine::Output::none;
+    return ClickEngine::Output::playing;
 }
 
 void AudioSinkPlayer::play_once(int strength)

@@ -3,6 +3,7 @@
 // one sound on request (the sound preview).
 
 #include "appcode/modules/sound_output.h"
+#include "appcode/playing/click_engine.h"
 
 #include <QString>
 
@@ -28,6 +29,9 @@ public:
     virtual bool waiting_for_output() const { return false; }
     // GUI thread: false when there is no output to play to at all, so a start cannot be heard.
     virtual bool has_output() const { return true; }
+    // GUI thread, while running: whether the output asked for by set_running(true) still plays, went
+    // away under it (`lost`), or could not be had (`none`). Never waits on the audio system.
+    virtual ClickEngine::Output output_state() const { return ClickEngine::Output::playing; }
     // GUI thread: reads a file anew and plays it once, at once, beside any clicks (the sound
     // preview). A file that does not load plays nothing.
     virtual void play_file(const QString &path) { (void)path; }
@@ -51,6 +55,7 @@ public:
     bool waiting_for_output() const override;
     bool has_output() const override;
     QString missing_module() const override;
+    ClickEngine::Output output_state() const override;
 
     // GUI thread: plays a loaded strength, or a file, once and at once, beside any clicks. The
     // output opens for it and closes after it unless the engine clicks.
@@ -68,6 +73,7 @@ private:
     std::shared_ptr<RequestQueue> requests_ = std::make_shared<RequestQueue>();
     std::shared_ptr<Openings> openings_ = std::make_shared<Openings>();
     std::unique_ptr<ClickSoundOutput> output_;  // null when the module cannot be loaded
+    std::uint64_t run_opening_ = 0;             // the opening asked by the last set_running(true); 0: none could be
 };
 
 std::shared_ptr<ClickSoundPlayer> make_qt_click_sound_player();

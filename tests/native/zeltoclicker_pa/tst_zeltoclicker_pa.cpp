@@ -447,10 +447,13 @@ void TestZeltoclickerPa::without_device_reports_and_stays_silent()
     const QByteArray errors = err.text();
     qputenv("JACK_DEFAULT_SERVER", serverName_);
 
-    // One line, with the audio systems' start-up chatter kept off standard error.
-    QVERIFY2(errors.startsWith("PortAudio error opening stream: "), errors.constData());
-    QCOMPARE(errors.count('\n'), 1);
-    QVERIFY(errors.endsWith('\n') && errors.size() > 33);
+    // One line per opening (the output's, then each start's, as a device may have come since),
+    // with the audio systems' start-up chatter kept off standard error.
+    const QList<QByteArray> lines = errors.split('\n');
+    QCOMPARE(lines.size(), 4);
+    QVERIFY(lines.last().isEmpty());
+    for (qsizetype i = 0; i < 3; ++i)
+        QVERIFY2(lines[i].startsWith("PortAudio error opening stream: ") && lines[i].size() > 32, errors.constData());
     QCOMPARE(out.text(), QByteArray());
     QCOMPARE(log.size(), 0);
 }

@@ -110,6 +110,10 @@ int isRunning(ZeltoclickerPaEngine *)
 {
     return 1;
 }
+int outputStatus(ZeltoclickerPaEngine *)
+{
+    return ZELTOCLICKER_OUTPUT_FINE;
+}
 
 const ZeltoclickerPaApi table{ZELTOCLICKER_PA_API_VERSION,
                               sizeof(ZeltoclickerPaApi),
@@ -128,7 +132,8 @@ const ZeltoclickerPaApi table{ZELTOCLICKER_PA_API_VERSION,
                               no_stream,
                               no_stream,
                               isRunning,
-                              setDebugSink};
+                              setDebugSink,
+                              outputStatus};
 bool module_present = true;
 }  // namespace fake
 

@@ -1,0 +1,279 @@
+// The audio output lost while playing, on the real native engine and a JACK server of the test's
+// own: the server is killed under a running click, the tab stops and says so once, the window
+// keeps answering, a play with no server says there is no output, and once the server is back a
+// play opens the output again and beat 1 sounds first, with its accent.
+
+#include "appcode/utils/clickers/base.h"
+#include "appcode/views/metronome/metronome.h"
+#include "appcode/widgets/prompt_box.h"
+#include "kivy_translate/kvtranslate.h"
+#include "main_app.h"
+#include "support/jack_server.h"
+#include "support/main_window.h"
+#include "tests/appcode/queries/store_testing.h"
+#include "tests/appcode/utils/clickers/clicker_test_support.h"
+
+#include <QElapsedTimer>
+#include <QQmlApplicationEngine>
+#include <QQmlEngineExtensionPlugin>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/prctl.h>
+
+Q_IMPORT_QML_PLUGIN(ZeltamarPlugin)
+
+namespace {
+// Levels of the test's click sounds: each strength its own constant, so an onset tells its accent.
+constexpr float normal_level = 0.1f;
+constexpr float accent_level = 0.2f;
+// Hang guards only: a stuck window or engine is the fault they catch.
+constexpr int stuck_ms = 20000;
+}  // namespace
+
+class TestOutputLost : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void server_killed_while_playing_data();
+    void server_killed_while_playing();
+    void sigterm_ends_the_program_after_its_server_died();
+
+private:
+    QTemporaryDir dir;
+    JackServer jack;
+    QString build_top;
+};
+
+void TestOutputLost::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    build_top = QDir::currentPath();  // the engine library sits at the build tree's top
+    // ALSA offers no device, so PortAudio's default output is the JACK server started here.
+    QVERIFY(JackServer::hide_alsa(dir.path()));
+    for (const auto &[strength, file] : {std::pair{1, "click_normal"}, {2, "click_accent"}, {3, "click_strong"}})
+        QVERIFY(write_float_wave(dir.filePath(QStringLiteral("res/snd/test/%1.wav").arg(file)), normal_level * strength));
+    QVERIFY(QFile::copy(build_top + "/res/vevadod.otf", dir.filePath("res/vevadod.otf")));
+    store_testing::start_store(dir.path());
+}
+
+void TestOutputLost::cleanupTestCase()
+{
+    jack.kill();
+    QDir::setCurrent(build_top);
+}
+
+void TestOutputLost::server_killed_while_playing_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("starts");    // how the translated message begins
+    QTest::addColumn<bool>("server_back");  // the rest of the evening, once per run
+    QTest::newRow("English, server back") << "EN"
+                                          << "Audio output lost" << true;
+    QTest::newRow("Polish") << "PL"
+                            << "Utracono wyjście dźwięku" << false;
+    QTest::newRow("German") << "DE"
+                            << "Audioausgabe verloren" << false;
+}
+
+void TestOutputLost::server_killed_while_playing()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, starts);
+    QFETCH(bool, server_back);
+    // One loss per process: a process keeps every copy of the audio library it left holding a
+    // dead server's stream, and the message in each language is shown through the whole path.
+    static int losses = 0;
+    if (losses++ > 0) {
+        QProcess row;
+        row.setProcessChannelMode(QProcess::ForwardedChannels);
+        row.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("server_killed_while_playing:") + QString::fromUtf8(QTest::currentDataTag())});
+        QVERIFY(row.waitForStarted());
+        QVERIFY(row.waitForFinished(60000));
+        QCOMPARE(row.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(row.exitCode(), 0);
+        return;
+    }
+    const QByteArray server = JackServer::name_for("zeltamar_output_lost");
+    JackServer::make_default(server);
+    if (!jack.start(server))
+        QSKIP("jackd could not be started here");
+    // A failing check leaves no server behind.
+    const auto kill_server = qScopeGuard([this] { jack.kill(); });
+    TestApp app;
+    app._init_translations(language);
+    QDir::setCurrent(dir.path());  // the click sounds are read relative to the working folder
+    ClickEngineSetup setup;
+    setup.device = QStringLiteral("linux");
+    setup.sample_name = QStringLiteral("test");
+    setup.module_folder = build_top;
+    std::shared_ptr<ZeltoClicker> engine = ZeltoClicker::create(ClickEngineKind::PortAudio, setup);
+    QVERIFY(engine->has_backend());
+    app.clicker_host().use_engine(engine);
+    const auto destroy_engine = qScopeGuard([&] {
+        engine->destroy();
+        QDir::setCurrent(build_top);
+    });
+
+    QQmlApplicationEngine qml;
+    QQuickWindow *window = load_main_window(qml);
+    QVERIFY(window);
+    window->resize(480, 320);  // the unit's small screen
+    auto *tab = window->findChild<MetronomeTabbedPanelItem *>("tab_metronome");
+    auto *play = window->findChild<QQuickItem *>("button_metronome_play_pause");
+    auto *main_root = window->findChild<QQuickItem *>("main_root");
+    QVERIFY(tab && play && main_root);
+    QTRY_COMPARE(main_root->size(), QSizeF(480, 320));
+    QVERIFY(tab->state()->set_clicks_params({2, 1, 1, 1}));
+    tab->state()->set_current_tempo(240);
+    const auto overlays = [&] {
+        QList<ErrorsBoxMainScreen *> found;
+        for (QQuickItem *child : main_root->childItems())
+            if (auto *box = qobject_cast<ErrorsBoxMainScreen *>(child))
+                found << box;
+        return found;
+    };
+    const auto centre_of = [](QQuickItem *item) {
+        return item->mapToScene({item->width() / 2, item->height() / 2}).toPoint();
+    };
+    const auto tap = [&](QQuickItem *item) { QTest::mouseClick(window, Qt::LeftButton, {}, centre_of(item)); };
+    // Closes the one overlay shown by its close button, as a finger does.
+    const auto dismiss = [&] {
+        QTRY_COMPARE(overlays().size(), 1);
+        QQuickItem *close = overlays().constFirst()->close_button();
+        QVERIFY(close);
+        QTRY_VERIFY(close->isVisible() && close->width() > 0);
+        tap(close);
+        QTRY_COMPARE_WITH_TIMEOUT(overlays().size(), 0, stuck_ms);
+    };
+    const QString play_glyph(QChar(0xf04b));
+    std::vector<int> beats;
+    connect(tab->state(), &PlayingState::current_beat_changed, this, [&] {
+        if (tab->state()->current_beat() != 0)
+            beats.push_back(tab->state()->current_beat());
+    });
+
+    // Playing, heard.
+    tap(play);
+    QVERIFY(tab->play());
+    QTRY_VERIFY_WITH_TIMEOUT(beats.size() >= 2, stuck_ms);
+
+    // The server dies under the click.
+    jack.kill();
+    QElapsedTimer since_loss;
+    since_loss.start();
+    QTRY_COMPARE_WITH_TIMEOUT(overlays().size(), 1, stuck_ms);
+    const qint64 told_after = since_loss.elapsed();
+    const QString lost = Trans::_("Audio output lost: the click stopped");
+    QVERIFY2(lost.startsWith(starts), qPrintable(lost));  // translated
+    QCOMPARE(overlays().constFirst()->message(), QStringLiteral(" - %1\n").arg(lost));
+    QVERIFY(!tab->play());
+    QTRY_COMPARE(play->property("icon").toString(), play_glyph);
+    QCOMPARE(tab->state()->current_beat(), 0);
+    if (const QString shots = qEnvironmentVariable("ZELTAMAR_SHOTS"); !shots.isEmpty()) {
+        QVERIFY(QDir().mkpath(shots));
+        QVERIFY(window->grabWindow().save(QDir(shots).filePath(QStringLiteral("output_lost_%1.png").arg(language))));
+    }
+    QTest::qWait(300);  // and told once
+    QCOMPARE(overlays().size(), 1);
+    qInfo("the loss was told %lld ms after the server died", told_after);
+
+    // The window answers: the message closes, and a play with no server says there is no output,
+    // without holding the window.
+    dismiss();
+    QElapsedTimer press;
+    press.start();
+    tap(play);
+    const qint64 play_held = press.elapsed();
+    QTRY_COMPARE_WITH_TIMEOUT(overlays().size(), 1, stuck_ms);
+    QCOMPARE(overlays().constFirst()->message(),
+             QStringLiteral(" - %1\n").arg(Trans::_("No audio output: the click cannot be heard")));
+    QVERIFY(!tab->play());
+    qInfo("a play with the server gone held the window %lld ms", play_held);
+    QVERIFY2(play_held < 2000, "a play with the server gone held the window");  // a hang guard; half a second by design
+    dismiss();
+    if (!server_back)
+        return;
+
+    // The server is back: the next play opens the output again and the click sounds.
+    QVERIFY(jack.start(server));
+    JackProbe probe;
+    QVERIFY(probe.open(server));
+    beats.clear();
+    tap(play);
+    QVERIFY(tab->play());
+    QCOMPARE(overlays().size(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!beats.empty(), stuck_ms);
+    QCOMPARE(beats.front(), 1);
+    // Heard through the routing the user makes; the stream keeps it from play to play.
+    QTRY_VERIFY_WITH_TIMEOUT(probe.listen_to_others() > 0, stuck_ms);
+    QTRY_VERIFY_WITH_TIMEOUT(!probe.onsets().empty(), stuck_ms);
+    tap(play);
+    QVERIFY(!tab->play());
+    const std::int64_t paused_at = probe.frames();
+    const std::size_t heard_before = probe.onsets().size();
+    tap(play);
+    QVERIFY(tab->play());
+    QTRY_VERIFY_WITH_TIMEOUT(probe.onsets().size() >= heard_before + 2, stuck_ms);
+    const std::vector<std::int64_t> onsets = probe.onsets();
+    const std::vector<float> levels = probe.onset_levels();
+    QVERIFY(onsets[heard_before] >= paused_at);
+    QCOMPARE(levels[heard_before], accent_level);      // beat 1 first, with its accent
+    QCOMPARE(levels[heard_before + 1], normal_level);  // then beat 2
+    tap(play);
+    QVERIFY(!tab->play());
+    probe.close();
+}
+
+void TestOutputLost::sigterm_ends_the_program_after_its_server_died()
+{
+    const QByteArray server = JackServer::name_for("zeltamar_output_lost");
+    JackServer::make_default(server);
+    if (!jack.start(server))
+        QSKIP("jackd could not be started here");
+    const auto kill_server = qScopeGuard([this] { jack.kill(); });
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();  // the ALSA and JACK choice
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("ZELTODEBUG"), QStringLiteral("1"));  // the output opens with the engine
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(build_top);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    program.start(build_top + QStringLiteral("/zeltamar"), {});
+    QVERIFY(program.waitForStarted());
+    const auto end_program = qScopeGuard([&] {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(5000);
+        }
+    });
+
+    // Its output is up on the server: a client of ours hears it.
+    {
+        JackProbe probe;
+        QVERIFY(probe.open(server));
+        QTRY_VERIFY_WITH_TIMEOUT(probe.listen_to_others() > 0, stuck_ms);
+    }
+    jack.kill();
+    QTest::qWait(500);  // what a musician takes to notice; nothing to wait for in the program
+
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(pid_t(program.processId()), SIGTERM);
+    const bool ended = program.waitForFinished(stuck_ms);
+    const qint64 took = clock.elapsed();
+    qInfo("SIGTERM ended the program %lld ms after it was sent", took);
+    QVERIFY2(ended, program.readAll().right(2000).constData());
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(took < 2000, "the program took longer than 2 s to end");
+}
+
+QTEST_MAIN(TestOutputLost)
+#include "tst_output_lost.moc"

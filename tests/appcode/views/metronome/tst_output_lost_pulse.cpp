@@ -1,0 +1,179 @@
+// The audio output lost while playing, on the fallback engine and a PulseAudio server of the test's
+// own: the server is killed under a running click, the tab stops and says so once, the window keeps
+// answering, a play with no server says there is no output, and once the server is back a play is
+// heard again.
+
+#include "appcode/utils/clickers/legacy_clicker.h"
+#include "appcode/views/metronome/metronome.h"
+#include "appcode/widgets/prompt_box.h"
+#include "kivy_translate/kvtranslate.h"
+#include "main_app.h"
+#include "support/main_window.h"
+#include "support/pulse_null_sink.h"
+#include "tests/appcode/queries/store_testing.h"
+#include "tests/appcode/utils/clickers/clicker_test_support.h"
+
+#include <QElapsedTimer>
+#include <QQmlApplicationEngine>
+#include <QQmlEngineExtensionPlugin>
+#include <QtTest>
+
+#include <cstring>
+
+Q_IMPORT_QML_PLUGIN(ZeltamarPlugin)
+
+namespace {
+// Hang guards only: a stuck window or engine is the fault they catch.
+constexpr int stuck_ms = 20000;
+
+// Whether a 16-bit recording holds a sound: a sample beyond a tenth of full scale.
+bool heard_in(const QByteArray &recording)
+{
+    for (qsizetype i = 0; i + 1 < recording.size(); i += 2) {
+        qint16 sample;
+        std::memcpy(&sample, recording.constData() + i, 2);
+        if (std::abs(int(sample)) > 3277)
+            return true;
+    }
+    return false;
+}
+}  // namespace
+
+class TestOutputLostPulse : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void server_killed_while_playing();
+
+private:
+    QTemporaryDir dir;
+    PulseNullSink pulse;
+    QString build_top;
+};
+
+void TestOutputLostPulse::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    build_top = QDir::currentPath();
+    for (const auto &[strength, file] : {std::pair{1, "click_normal"}, {2, "click_accent"}, {3, "click_strong"}})
+        QVERIFY(write_float_wave(dir.filePath(QStringLiteral("res/snd/test/%1.wav").arg(file)), 0.3f * strength, 480));
+    QVERIFY(QFile::copy(build_top + "/res/vevadod.otf", dir.filePath("res/vevadod.otf")));
+    store_testing::start_store(dir.path());
+}
+
+void TestOutputLostPulse::cleanupTestCase()
+{
+    pulse.kill();
+    QDir::setCurrent(build_top);
+}
+
+void TestOutputLostPulse::server_killed_while_playing()
+{
+    if (!PulseNullSink::installed())
+        QSKIP("pulseaudio is not installed");
+    // Qt Multimedia connects once per process, to this server; a failing check leaves none behind.
+    QVERIFY2(pulse.start(dir.path(), 48000, 1), pulse.server_output().constData());
+    const auto kill_server = qScopeGuard([this] { pulse.kill(); });
+    TestApp app;
+    app._init_translations(QStringLiteral("EN"));
+    QDir::setCurrent(dir.path());  // the click sounds are read relative to the working folder
+    ClickEngineSetup setup;
+    setup.device = QStringLiteral("linux");
+    setup.sample_name = QStringLiteral("test");
+    std::shared_ptr<LegacyClicker> engine = LegacyClicker::create(setup);  // with Qt Multimedia's player
+    app.clicker_host().use_engine(engine);
+    const auto destroy_engine = qScopeGuard([&] {
+        engine->destroy();
+        QDir::setCurrent(build_top);
+    });
+
+    QQmlApplicationEngine qml;
+    QQuickWindow *window = load_main_window(qml);
+    QVERIFY(window);
+    window->resize(480, 320);
+    auto *tab = window->findChild<MetronomeTabbedPanelItem *>("tab_metronome");
+    auto *play = window->findChild<QQuickItem *>("button_metronome_play_pause");
+    auto *main_root = window->findChild<QQuickItem *>("main_root");
+    QVERIFY(tab && play && main_root);
+    QTRY_COMPARE(main_root->size(), QSizeF(480, 320));
+    QVERIFY(tab->state()->set_clicks_params({2, 1, 1, 1}));
+    tab->state()->set_current_tempo(240);
+    const auto overlays = [&] {
+        QList<ErrorsBoxMainScreen *> found;
+        for (QQuickItem *child : main_root->childItems())
+            if (auto *box = qobject_cast<ErrorsBoxMainScreen *>(child))
+                found << box;
+        return found;
+    };
+    const auto tap = [&](QQuickItem *item) {
+        QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
+    };
+    const auto dismiss = [&] {
+        QTRY_COMPARE(overlays().size(), 1);
+        QQuickItem *close = overlays().constFirst()->close_button();
+        QVERIFY(close);
+        QTRY_VERIFY(close->isVisible() && close->width() > 0);
+        tap(close);
+        QTRY_COMPARE_WITH_TIMEOUT(overlays().size(), 0, stuck_ms);
+    };
+
+    // Playing, heard.
+    QVERIFY(pulse.start_recording());
+    tap(play);
+    QVERIFY(tab->play());
+    QTRY_VERIFY_WITH_TIMEOUT(heard_in(pulse.recorded()), stuck_ms);
+
+    // The server dies under the click.
+    pulse.kill();
+    QElapsedTimer since_loss;
+    since_loss.start();
+    QTRY_COMPARE_WITH_TIMEOUT(overlays().size(), 1, stuck_ms);
+    const qint64 told_after = since_loss.elapsed();
+    QCOMPARE(overlays().constFirst()->message(),
+             QStringLiteral(" - %1\n").arg(Trans::_("Audio output lost: the click stopped")));
+    QVERIFY(!tab->play());
+    QTRY_COMPARE(play->property("icon").toString(), QString(QChar(0xf04b)));
+    QCOMPARE(tab->state()->current_beat(), 0);
+    QTest::qWait(300);  // and told once
+    QCOMPARE(overlays().size(), 1);
+    qInfo("the loss was told %lld ms after the server died", told_after);
+
+    // The window answers: the message closes, and a play with no server says there is no output,
+    // without holding the window.
+    dismiss();
+    QElapsedTimer press;
+    press.start();
+    tap(play);
+    const qint64 play_held = press.elapsed();
+    QTRY_COMPARE_WITH_TIMEOUT(overlays().size(), 1, stuck_ms);
+    QCOMPARE(overlays().constFirst()->message(),
+             QStringLiteral(" - %1\n").arg(Trans::_("No audio output: the click cannot be heard")));
+    QVERIFY(!tab->play());
+    qInfo("a play with the server gone held the window %lld ms", play_held);
+    QVERIFY2(play_held < 2000, "a play with the server gone held the window");  // a hang guard
+    dismiss();
+
+    // The server is back: a play is heard. Qt Multimedia reconnects to it on its own within a
+    // moment; a play before that says there is no output, and the next one is heard.
+    QVERIFY2(pulse.start(dir.path(), 48000, 1), pulse.server_output().constData());
+    QVERIFY(pulse.start_recording());
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        tap(play);
+        QVERIFY(QTest::qWaitFor([&] { return heard_in(pulse.recorded()) || !overlays().isEmpty(); }, stuck_ms));
+        if (heard_in(pulse.recorded()))
+            break;
+        qInfo("a play %lld ms after the loss found no output yet", since_loss.elapsed());
+        dismiss();
+        QTest::qWait(500);  // a musician's pause before trying again
+    }
+    QVERIFY(heard_in(pulse.recorded()));
+    QVERIFY(tab->play());
+    QCOMPARE(overlays().size(), 0);
+    tap(play);
+    QVERIFY(!tab->play());
+}
+
+QTEST_MAIN(TestOutputLostPulse)
+#include "tst_output_lost_pulse.moc"
