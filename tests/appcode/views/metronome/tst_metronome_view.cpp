@@ -417,7 +417,9 @@ void TestMetronomeView::tap_button_and_star_in_the_window()
     QCOMPARE(tap->property("color").value<QColor>(), QColor(Qt::red));
     fx->clock.advance(0.5);
     QTest::mouseClick(window, Qt::LeftButton, {}, centre_of(tap));
-    QCOMPARE(tab->state()->current_tempo(), 120);
+    // A tap counts from its event's stamp, which lies the time the window took to handle it
+    // before the test clock's now: a millisecond or two on a busy machine.
+    QVERIFY2(qAbs(tab->state()->current_tempo() - 120) <= 1, qPrintable(QString::number(tab->state()->current_tempo())));
     fx->clock.advance(2.0);
     QCOMPARE(tap->property("color").value<QColor>(), QColor(Qt::white));
 
