@@ -161,12 +161,10 @@ void TestStageKeyboard::field_typed_by_the_keyboard_above_the_form()
     // The form follows the keyboard to its final place, at its own pace.
     const qreal keyboard_top = panel->mapToScene({0, 0}).y();
     const auto box = [input] { return input->mapRectToScene(input->boundingRect()); };
-    QTRY_VERIFY2_WITH_TIMEOUT(box().top() >= 0 && box().bottom() <= keyboard_top,
-                              qPrintable(QString("field from %1 to %2, keyboard from %3")
-                                             .arg(box().top())
-                                             .arg(box().bottom())
-                                             .arg(keyboard_top)),
-                              60000);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        box().top() >= 0 && box().bottom() <= keyboard_top,
+        qPrintable(QString("field from %1 to %2, keyboard from %3").arg(box().top()).arg(box().bottom()).arg(keyboard_top)),
+        60000);
 
     QCOMPARE(shown_key(panel, QStringLiteral("q")) == nullptr, digits);
     QQuickItem *pressed = shown_key(panel, key);

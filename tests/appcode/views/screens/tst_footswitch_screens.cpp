@@ -499,10 +499,10 @@ void TestFootswitchScreens::controller_cell_and_clear()
     QMetaObject::invokeMethod(
         grid, [grid] { grid->setProperty("contentY", grid->property("contentHeight").toReal() - grid->height()); });
     // The grid lays out the cells it scrolled to at its next frame.
-    QTRY_VERIFY_WITH_TIMEOUT(cell(191) && cell(191)->isVisible()
-                                 && grid->mapRectToScene(grid->boundingRect())
-                                        .contains(cell(191)->mapRectToScene(cell(191)->boundingRect())),
-                             patience);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        cell(191) && cell(191)->isVisible()
+            && grid->mapRectToScene(grid->boundingRect()).contains(cell(191)->mapRectToScene(cell(191)->boundingRect())),
+        patience);
     click(item(popup, "cell_191"));
     QCOMPARE(item(popup, "selected_note")->property("text").toString(), QString("CC 64 (191)"));
     QCOMPARE(cell(191)->strip_list(), QStringList{"f_plus"});
