@@ -41,6 +41,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -758,19 +759,28 @@ void TestEvening::pedal_step_retunes_the_click()
 
 void TestEvening::pedal_taps_a_tempo()
 {
-    // Four taps 0.4 s of frames apart: about 150; the program stamps each when it runs, so the busy
-    // machine decides the last digits.
-    for (int i = 0; i < 4; ++i)
+    // Four taps 0.4 s of frames apart. A tap counts from when it arrived, in the cycle that carried
+    // it; a busy machine stretches this server's cycles, so the tempo is judged against the time
+    // those cycles ran, not against the frames.
+    std::vector<std::size_t> taps;
+    for (int i = 0; i < 4; ++i) {
+        taps.push_back(pedal.sent());
         press(tap_note, i ? 19200 - 1920 : 0);
+    }
     // Every tap taken and handled: the tempo is the tapped one from the next click on. The first
     // click after this may still be one the old tempo placed, so it only starts the count.
     QVERIFY(handled_press(tap_note, 4));
+    QTRY_VERIFY_WITH_TIMEOUT(pedal.out() > taps.back(), stuck_ms);
+    const double span = std::chrono::duration<double>(pedal.out_at(taps.back()) - pedal.out_at(taps.front())).count();
+    const double arrived_tempo = 60.0 * 3 / span;
     std::vector<Onset> heard = onsets_after(probe.frame(), 5, period_of(120, 4));
     QCOMPARE(heard.size(), std::size_t(5));
     heard.erase(heard.begin());
     const double gap = double(heard[2].frame - heard[1].frame);
     const int tempo = int(std::lround(11'520'000.0 / (gap * 4)));
-    QVERIFY2(tempo >= 120 && tempo <= 190, qPrintable(QString::number(tempo)));
+    // The listener runs after the pedal in each cycle: a few milliseconds over the taps' span.
+    QVERIFY2(std::abs(tempo - arrived_tempo) <= arrived_tempo * 0.04,
+             qPrintable(QStringLiteral("%1 against %2 from the taps' arrival").arg(tempo).arg(arrived_tempo)));
     tapped_period = period_of(tempo, 4);
     QString why;
     QVERIFY2(steady_at(heard, tapped_period, &why), qPrintable(why));

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -62,6 +63,11 @@ public:
     bool all_out() const { return taken_.load(std::memory_order_acquire) == sent_.load(std::memory_order_relaxed); }
     // How many of the messages sent so far have gone out (or were dropped by an unplug).
     std::size_t out() const { return taken_.load(std::memory_order_acquire); }
+    // How many messages were sent so far: the index the next one gets.
+    std::size_t sent() const { return sent_.load(std::memory_order_relaxed); }
+    // When the cycle that carried message `index` ran, on the steady clock: a listener in the same
+    // graph takes it in that cycle. Valid once out() is past `index`.
+    std::chrono::steady_clock::time_point out_at(std::size_t index) const { return out_at_[index % capacity]; }
 
     // Unplugged: the port vanishes, the client stays. Messages not yet sent are dropped.
     void unplug()
@@ -118,6 +124,7 @@ private:
         std::size_t taken = pedal->taken_.load(std::memory_order_relaxed);
         const std::size_t sent = pedal->sent_.load(std::memory_order_acquire);
         const std::int64_t now = pedal->frames_;
+        const auto cycle_at = std::chrono::steady_clock::now();
         for (; taken != sent; ++taken) {
             const Message &message = pedal->queue_[taken % capacity];
             const std::int64_t due = std::max(now, pedal->last_out_ + std::int64_t(message.after_frames));
@@ -126,6 +133,7 @@ private:
             if (jack_midi_event_write(buffer, jack_nframes_t(due - now), message.bytes.data(), message.size) != 0)
                 break;  // the port's buffer is full: the rest go in the next cycle
             pedal->last_out_ = due;
+            pedal->out_at_[taken % capacity] = cycle_at;
         }
         pedal->taken_.store(taken, std::memory_order_release);
         pedal->frames_ = now + frames;
@@ -145,7 +153,8 @@ private:
     jack_port_t *port_ = nullptr;  // set only while the process callback is stopped
     bool active_ = false;
     std::array<Message, capacity> queue_{};
-    std::atomic<std::size_t> sent_{0};   // by the sending thread
+    std::array<std::chrono::steady_clock::time_point, capacity> out_at_{};  // published with taken_
+    std::atomic<std::size_t> sent_{0};                                      // by the sending thread
     std::atomic<std::size_t> taken_{0};  // by the process callback, or while it is stopped
     std::int64_t frames_ = 0;            // the process callback's own: frames it was handed
     std::int64_t last_out_ = 0;          // the process callback's own: where the last message went
