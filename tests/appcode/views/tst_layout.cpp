@@ -145,6 +145,11 @@ bool settled(QQuickWindow *window)
     QTest::qWait(40);
     if (!sm || sm->property("busy").toBool())
         return false;  // the screen manager is between two screens
+    // A popup fading in or out still takes the taps meant for what lies under it; a busy machine
+    // may render no frame of that fade between the two looks.
+    for (const QObject *popup : window->contentItem()->findChildren<QObject *>())
+        if (popup->inherits("QQuickPopup") && popup->property("visible") != popup->property("opened"))
+            return false;
     scene_state(window->contentItem(), after);
     return after == before;
 }

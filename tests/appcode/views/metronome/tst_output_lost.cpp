@@ -29,6 +29,8 @@ constexpr float normal_level = 0.1f;
 constexpr float accent_level = 0.2f;
 // Hang guards only: a stuck window or engine is the fault they catch.
 constexpr int stuck_ms = 20000;
+// One beat at the test's 240 BPM, in the server's 48 kHz frames.
+constexpr std::int64_t beat_frames = 48000 * 60 / 240;
 }  // namespace
 
 class TestOutputLost : public QObject
@@ -213,7 +215,10 @@ void TestOutputLost::server_killed_while_playing()
     QTRY_VERIFY_WITH_TIMEOUT(!probe.onsets().empty(), stuck_ms);
     tap(play);
     QVERIFY(!tab->play());
-    const std::int64_t paused_at = probe.frames();
+    // The stop reaches the render thread a cycle or two after the tap, and a click may begin in
+    // between: let a beat's frames pass before counting what was heard.
+    const std::int64_t paused_at = probe.frames() + beat_frames;
+    QTRY_VERIFY_WITH_TIMEOUT(probe.frames() >= paused_at, stuck_ms);
     const std::size_t heard_before = probe.onsets().size();
     tap(play);
     QVERIFY(tab->play());
