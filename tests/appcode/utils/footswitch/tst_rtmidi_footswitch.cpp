@@ -116,6 +116,7 @@ private slots:
     void pedal_presses_reach_the_tab_on_gui_thread();
     void pedal_presses_drive_the_metronome_tab();
     void pedal_taps_count_from_when_they_arrived();
+    void taps_keep_their_tempo_while_the_window_is_busy();
     void messages_without_time_between_still_arrive();
     void a_saved_mapping_applies_to_the_next_press();
     void capture_takes_the_press();
@@ -357,6 +358,84 @@ void TestRtmidiFootswitch::pedal_taps_count_from_when_they_arrived()
     QVERIFY(!tempos.isEmpty());
     qInfo("taps stamped %s apart: %d", qPrintable(gaps), tempos.last());
     host->set_current_tab(&tab);
+}
+
+void TestRtmidiFootswitch::taps_keep_their_tempo_while_the_window_is_busy()
+{
+    if (!start_jack())
+        QSKIP("jackd could not be started here");
+    QTemporaryDir store_dir;
+    store_testing::start_store(store_dir.path());
+    MainApp app(false);
+    QStringList engine_log;
+    app.clicker_host().use_engine(std::make_shared<FakeEngine>(&engine_log));
+    MetronomeTabbedPanelItem metronome;
+    metronome.init();
+    host->set_current_tab(&metronome);
+    host->footswitch_settings["midi_mapping"] = nlohmann::ordered_json{{"f_tap_tempo", 65}};
+    FootswitchBackend *backend = connect_host();
+    QVERIFY(backend->connected);
+    const auto back_to_the_recording_tab = qScopeGuard([&] { host->set_current_tab(&tab); });
+    QList<std::pair<qsizetype, int>> written;  // every tempo the taps wrote, after how many taps
+    connect(metronome.state(), &PlayingState::current_tempo_changed, this, [&] {
+        written << std::pair{metronome.taptempo()->tap_tempo_slots().size(), metronome.state()->current_tempo()};
+    });
+
+    // The library's input thread, as a pedal plays it: four taps 400 ms apart on the steady
+    // clock, each released 40 ms later, after the one message every open drops.
+    using std::chrono::milliseconds;
+    using Clock = std::chrono::steady_clock;
+    std::array<Clock::time_point, 4> sent{};
+    std::atomic<int> taps_sent{0};
+    std::thread library([&] {
+        const auto deliver = [&](std::vector<unsigned char> message) {
+            FootswitchMidiUSB::_process_midi(0.4, &message, backend);
+        };
+        deliver({0x90, 1, 1});
+        const Clock::time_point start = Clock::now() + milliseconds(100);
+        for (int i = 0; i < 4; ++i) {
+            std::this_thread::sleep_until(start + i * milliseconds(400));
+            sent[std::size_t(i)] = Clock::now();
+            deliver({0x90, 65, 100});
+            taps_sent.store(i + 1, std::memory_order_release);
+            std::this_thread::sleep_until(start + i * milliseconds(400) + milliseconds(40));
+            deliver({0x80, 65, 0});
+        }
+    });
+    const auto join = qScopeGuard([&] { library.join(); });
+
+    // The window is busy from before the third tap comes until 150 ms after it.
+    QTRY_COMPARE_WITH_TIMEOUT(metronome.taptempo()->tap_tempo_slots().size(), 2, 10000);
+    QElapsedTimer guard;
+    guard.start();
+    while (taps_sent.load(std::memory_order_acquire) < 3 && guard.elapsed() < 10000) {
+    }
+    QElapsedTimer busy;
+    busy.start();
+    while (busy.elapsed() < 150) {
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(metronome.taptempo()->tap_tempo_slots().size(), 4, 10000);
+    QTRY_VERIFY(taps_sent.load() == 4);
+
+    // Each tempo written is the one the taps so far were sent at: 150, as far as this thread kept
+    // its times. The third tap's tempo is the one a late stamp bends.
+    QList<double> sent_times;
+    for (const Clock::time_point moment : sent)
+        sent_times << UiClock::system().at(moment);
+    QString report;
+    for (const auto &[taps, tempo] : written)
+        report += QStringLiteral("%1 after %2 taps (sent at %3); ")
+                      .arg(tempo)
+                      .arg(taps)
+                      .arg(TaptempoMixin::tempo_of_taps(sent_times.first(taps)));
+    qInfo("%s first to last tap %.1f ms", qPrintable(report), (sent_times.last() - sent_times.first()) * 1000.0);
+    QVERIFY(!written.isEmpty());
+    const bool on_time = std::abs(sent_times.last() - sent_times.first() - 1.2) < 0.002;
+    for (const auto &[taps, tempo] : written) {
+        QVERIFY2(std::abs(tempo - TaptempoMixin::tempo_of_taps(sent_times.first(taps))) <= 1, qPrintable(report));
+        if (on_time)
+            QVERIFY2(std::abs(tempo - 150) <= 1, qPrintable(report));
+    }
 }
 
 void TestRtmidiFootswitch::messages_without_time_between_still_arrive()
