@@ -100,6 +100,23 @@ private:
     std::atomic<std::size_t> sent_{0};
 };
 
+// The metronome tab of a program whose click is a fake engine: what the pedal drives.
+struct MetronomeOnAFakeEngine
+{
+    MetronomeOnAFakeEngine()
+    {
+        store_testing::start_store(store_dir.path());
+        app.emplace(false);
+        app->clicker_host().use_engine(std::make_shared<FakeEngine>(&engine_log));
+        metronome.emplace();
+        metronome->init();
+    }
+    QTemporaryDir store_dir;
+    QStringList engine_log;
+    std::optional<MainApp> app;
+    std::optional<MetronomeTabbedPanelItem> metronome;
+};
+
 }  // namespace
 
 class TestRtmidiFootswitch : public QObject
@@ -263,13 +280,9 @@ void TestRtmidiFootswitch::pedal_presses_drive_the_metronome_tab()
 {
     if (!start_jack())
         QSKIP("jackd could not be started here");
-    QTemporaryDir store_dir;
-    store_testing::start_store(store_dir.path());
-    MainApp app(false);
-    QStringList engine_log;
-    app.clicker_host().use_engine(std::make_shared<FakeEngine>(&engine_log));
-    MetronomeTabbedPanelItem metronome;
-    metronome.init();
+    MetronomeOnAFakeEngine fake;
+    MetronomeTabbedPanelItem &metronome = *fake.metronome;
+    const QStringList &engine_log = fake.engine_log;
     host->set_current_tab(&metronome);
     FootswitchBackend *backend = connect_host();
     QVERIFY(backend->connected);
@@ -303,13 +316,8 @@ void TestRtmidiFootswitch::pedal_taps_count_from_when_they_arrived()
     });
     pedal = std::make_unique<JackPedal>();
     QVERIFY(pedal->open("Pedal", tap_name) && pedal->plug("Pedal MIDI 1"));
-    QTemporaryDir store_dir;
-    store_testing::start_store(store_dir.path());
-    MainApp app(false);
-    QStringList engine_log;
-    app.clicker_host().use_engine(std::make_shared<FakeEngine>(&engine_log));
-    MetronomeTabbedPanelItem metronome;
-    metronome.init();
+    MetronomeOnAFakeEngine fake;
+    MetronomeTabbedPanelItem &metronome = *fake.metronome;
     QCOMPARE(metronome.taptempo()->tap_tempo_count(), 2);  // every tap from the second on sets a tempo
     QList<int> tempos;                                     // every tempo the taps wrote
     connect(metronome.state(), &PlayingState::current_tempo_changed, this,
@@ -364,13 +372,8 @@ void TestRtmidiFootswitch::taps_keep_their_tempo_while_the_window_is_busy()
 {
     if (!start_jack())
         QSKIP("jackd could not be started here");
-    QTemporaryDir store_dir;
-    store_testing::start_store(store_dir.path());
-    MainApp app(false);
-    QStringList engine_log;
-    app.clicker_host().use_engine(std::make_shared<FakeEngine>(&engine_log));
-    MetronomeTabbedPanelItem metronome;
-    metronome.init();
+    MetronomeOnAFakeEngine fake;
+    MetronomeTabbedPanelItem &metronome = *fake.metronome;
     host->set_current_tab(&metronome);
     host->footswitch_settings["midi_mapping"] = nlohmann::ordered_json{{"f_tap_tempo", 65}};
     FootswitchBackend *backend = connect_host();
