@@ -63,17 +63,7 @@ void TestMissingModules::cleanup()
 
 void TestMissingModules::click(QQuickItem *target)
 {
-    QVERIFY(target);
-    QVERIFY(target->isVisible());
-    QSignalSpy frames(window, &QQuickWindow::frameSwapped);
-    for (int frame = 1; frame <= 2; ++frame) {  // layouts settled where a finger would find them
-        window->update();
-        QTRY_VERIFY(frames.count() >= frame);
-    }
-    const QPoint centre = target->mapToScene({target->width() / 2, target->height() / 2}).toPoint();
-    const int later = QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1;
-    QTest::mouseMove(window, centre, later);
-    QTest::mouseClick(window, Qt::LeftButton, {}, centre, later);
+    finger_click(target);
 }
 
 void TestMissingModules::each_part_names_its_missing_module_data()

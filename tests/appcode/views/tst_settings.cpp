@@ -178,19 +178,7 @@ void TestSettings::cleanup()
 
 void TestSettings::click(QQuickItem *item)
 {
-    QVERIFY(item);
-    QVERIFY(item->isVisible());
-    // Two frames first, so layouts and wrapped text settled by the last change are where a finger
-    // would find them; a link's words are hit-tested against the text's last layout.
-    QSignalSpy frames(item->window(), &QQuickWindow::frameSwapped);
-    for (int frame = 1; frame <= 2; ++frame) {
-        item->window()->update();
-        QTRY_VERIFY(frames.count() >= frame);
-    }
-    const QPointF centre = item->mapToScene({item->width() / 2, item->height() / 2});
-    // Event times step past the double-click interval: a second press in one place is a new click.
-    QTest::mouseMove(item->window(), centre.toPoint(), not_double_click());
-    QTest::mouseClick(item->window(), Qt::LeftButton, {}, centre.toPoint(), not_double_click());
+    finger_click(item);
 }
 
 void TestSettings::show_settings_tab()
