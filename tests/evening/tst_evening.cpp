@@ -773,7 +773,9 @@ void TestEvening::pedal_taps_a_tempo()
     QTRY_VERIFY_WITH_TIMEOUT(pedal.out() > taps.back(), stuck_ms);
     const double span = std::chrono::duration<double>(pedal.out_at(taps.back()) - pedal.out_at(taps.front())).count();
     const double arrived_tempo = 60.0 * 3 / span;
-    std::vector<Onset> heard = onsets_after(probe.frame(), 5, period_of(120, 4));
+    // Waited for at 20 % below the tempo the taps give: a busy machine stretches the taps' span
+    // and so slows the tempo they set.
+    std::vector<Onset> heard = onsets_after(probe.frame(), 5, period_of(std::max(30, int(arrived_tempo * 0.8)), 4));
     QCOMPARE(heard.size(), std::size_t(5));
     heard.erase(heard.begin());
     const double gap = double(heard[2].frame - heard[1].frame);
@@ -781,6 +783,7 @@ void TestEvening::pedal_taps_a_tempo()
     // The listener runs after the pedal in each cycle: a few milliseconds over the taps' span.
     QVERIFY2(std::abs(tempo - arrived_tempo) <= arrived_tempo * 0.04,
              qPrintable(QStringLiteral("%1 against %2 from the taps' arrival").arg(tempo).arg(arrived_tempo)));
+    qInfo("tapped %d against %.1f from the taps' arrival", tempo, arrived_tempo);
     tapped_period = period_of(tempo, 4);
     QString why;
     QVERIFY2(steady_at(heard, tapped_period, &why), qPrintable(why));
