@@ -41,7 +41,9 @@ public:
 
     virtual ~ClickSoundOutput() = default;
     // GUI thread, all of them. Asks the output to open on the current default device, numbering
-    // the opening in the shared Openings; false when there is no device (nothing is asked).
+    // the opening in the shared Openings; false when there is no device (nothing is asked). While
+    // the clicks run, an opening that cannot start at once is tried again for a moment (a sound
+    // server just back) before it is answered as failed.
     virtual bool open() = 0;
     // False when there is no output to play to at all.
     virtual bool has_output() const = 0;

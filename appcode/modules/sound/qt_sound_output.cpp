@@ -103,11 +103,24 @@ void write_frames(std::span<const float> frames, const QAudioFormat &format, cha
 // ---- the output, on its own thread ---------------------------------------------------------------
 
 namespace {
+QAudioFormat output_format(const QAudioDevice &device)
+{
+    return choose_output_format([&device](const QAudioFormat &f) { return device.isFormatSupported(f); },
+                                device.preferredFormat());
+}
+
 constexpr auto tick_interval = 10ms;
 // Asked of the device; a longer buffer rides out a busy machine, the fixed delay covers it.
 constexpr auto wanted_buffer = 60ms;
 // A request that could only sound this much later than its place is dropped, not bunched up.
 constexpr auto stale_after = 100ms;
+// A click whose sink cannot start is tried again for this long, on the default device as it is
+// then, before the player says there is no output. Qt Multimedia (6.4, PulseAudio) tries to reach
+// a sound server that went away once, three seconds after the loss, and until then keeps the old
+// device list, whose device refuses a sink, and announces no change of it: a musician who restarts
+// the server and presses play before that is heard once the connection is made.
+constexpr auto settle_deadline = 4s;
+constexpr auto settle_retry = 50ms;
 // What a sink may still hold of a stream after the stream's own buffer has gone to it.
 constexpr auto linger = 250ms;
 constexpr std::size_t once_slot = ClickSoundOutput::once_slot;
@@ -125,6 +138,9 @@ public:
         tick_.setTimerType(Qt::PreciseTimer);
         tick_.setInterval(tick_interval);
         QObject::connect(&tick_, &QTimer::timeout, this, [this] { tick(); });
+        settle_.setParent(this);
+        settle_.setInterval(settle_retry);
+        QObject::connect(&settle_, &QTimer::timeout, this, [this] { open_settled(); });
     }
     ~SoundOutput() override { close(); }
 
@@ -140,19 +156,31 @@ public:
     void open(const QAudioDevice &device, const QAudioFormat &format, std::uint64_t opening)
     {
         unanswered_ = opening;
+        settle_.stop();
         if (sink_) {
             if (playing())
                 answer();
             return;
         }
+        if (start_sink(device, format))
+            return;
+        if (!running_) {
+            fail();  // a sound played once is heard now or not at all
+            return;
+        }
+        settle_until_ = Clock::now() + settle_deadline;
+        settle_.start();
+    }
+
+    // A sink on `device`, started with silence; false when it cannot start.
+    bool start_sink(const QAudioDevice &device, const QAudioFormat &format)
+    {
         auto sink = std::make_unique<QAudioSink>(device, format);
         sink->setBufferSize(qsizetype(format.bytesForDuration(std::chrono::microseconds(wanted_buffer).count())));
         io_ = sink->start();
         if (!io_ || sink->error() != QAudio::NoError) {
             io_ = nullptr;
-            openings_->failed.store(opening);
-            answer();
-            return;  // stays silent; the next start tries again
+            return false;
         }
         sink_ = std::move(sink);
         format_ = format;
@@ -177,6 +205,32 @@ public:
         // Silence first: the stream starts once its buffer is full.
         render(format_.framesForBytes(sink_->bytesFree()));
         tick_.start();
+        return true;
+    }
+
+    // The click's opening tried again while it may still come; past the deadline it could not be
+    // had (stays silent; the next start tries again).
+    void open_settled()
+    {
+        if (sink_ || !running_) {
+            settle_.stop();
+            return;
+        }
+        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+        if (!device.isNull() && start_sink(device, output_format(device))) {
+            settle_.stop();
+            return;
+        }
+        if (Clock::now() >= settle_until_) {
+            settle_.stop();
+            fail();
+        }
+    }
+
+    void fail()
+    {
+        openings_->failed.store(unanswered_);
+        answer();
     }
 
     // `at`: when the engine started or stopped. Requests due before a stop belong to the stopped run
@@ -186,6 +240,10 @@ public:
         running_ = running;
         if (running)
             return;
+        if (settle_.isActive()) {
+            settle_.stop();
+            answer();  // the opening is not wanted any more
+        }
         // No click sounds after a stop, as with the native engine; a sound played once goes on.
         skip_before_ = at;
         for (std::size_t slot = 1; slot < sounds_.size(); ++slot)
@@ -358,6 +416,7 @@ private:
     void close()
     {
         answer();  // no sound will come: nothing need wait for it
+        settle_.stop();
         started_ = false;
         tick_.stop();
         for (Voice &voice : voices_)
@@ -379,6 +438,8 @@ private:
     QIODevice *io_ = nullptr;  // the sink's, valid while it is open
     QAudioFormat format_;
     QTimer tick_;
+    QTimer settle_;  // runs while a click's opening is tried again
+    Clock::time_point settle_until_;
     std::vector<float> mix_;
     QByteArray bytes_;
     qint64 written_ = 0;        // frames handed to the sink since it opened
@@ -424,8 +485,7 @@ public:
         const QAudioDevice device = QMediaDevices::defaultAudioOutput();
         if (device.isNull())
             return false;
-        const QAudioFormat format = choose_output_format(
-            [&device](const QAudioFormat &f) { return device.isFormatSupported(f); }, device.preferredFormat());
+        const QAudioFormat format = output_format(device);
         const std::uint64_t opening = openings_->asked.fetch_add(1) + 1;
         SoundOutput *output = output_;
         post_to(output_, [output, device, format, opening] { output->open(device, format, opening); });

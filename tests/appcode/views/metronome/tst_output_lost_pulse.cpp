@@ -1,7 +1,7 @@
 // The audio output lost while playing, on the fallback engine and a PulseAudio server of the test's
-// own: the server is killed under a running click, the tab stops and says so once, the window keeps
-// answering, a play with no server says there is no output, and once the server is back a play is
-// heard again.
+// own: the server is killed under a running click, the tab stops and says so once, once the server
+// is back the first play is heard, and a play with no server says there is no output while the
+// window keeps answering.
 
 #include "appcode/utils/clickers/legacy_clicker.h"
 #include "appcode/views/metronome/metronome.h"
@@ -140,8 +140,31 @@ void TestOutputLostPulse::server_killed_while_playing()
     QCOMPARE(overlays().size(), 1);
     qInfo("the loss was told %lld ms after the server died", told_after);
 
-    // The window answers: the message closes, and a play with no server says there is no output,
-    // without holding the window.
+    // The server is back: a musician who restarted it presses play once and hears the click, with
+    // nothing saying there is no output, though Qt Multimedia connects to it again only seconds
+    // after the loss.
+    dismiss();
+    QVERIFY2(pulse.start(dir.path(), 48000, 1), pulse.server_output().constData());
+    qInfo("the server was back %lld ms after the loss", since_loss.elapsed());
+    tap(play);
+    QVERIFY(tab->play());
+    QVERIFY(pulse.start_recording());
+    QVERIFY(QTest::qWaitFor([&] { return heard_in(pulse.recorded()) || !overlays().isEmpty(); }, stuck_ms));
+    if (!overlays().isEmpty())
+        qInfo("the first play after the return was told: %s", qPrintable(overlays().constFirst()->message()));
+    QCOMPARE(overlays().size(), 0);
+    QVERIFY(heard_in(pulse.recorded()));
+    QVERIFY(tab->play());
+    qInfo("the first play after the return was heard %lld ms after the loss", since_loss.elapsed());
+
+    // The server dies again, and stays away: the window answers, the message closes, and a play
+    // with no server says there is no output, without holding the window. Last, as Qt Multimedia
+    // tries once to reach a server that went away, and never again when it is not back by then.
+    pulse.kill();
+    QTRY_COMPARE_WITH_TIMEOUT(overlays().size(), 1, stuck_ms);
+    QCOMPARE(overlays().constFirst()->message(),
+             QStringLiteral(" - %1\n").arg(Trans::_("Audio output lost: the click stopped")));
+    QVERIFY(!tab->play());
     dismiss();
     QElapsedTimer press;
     press.start();
@@ -153,26 +176,6 @@ void TestOutputLostPulse::server_killed_while_playing()
     QVERIFY(!tab->play());
     qInfo("a play with the server gone held the window %lld ms", play_held);
     QVERIFY2(play_held < 2000, "a play with the server gone held the window");  // a hang guard
-    dismiss();
-
-    // The server is back: a play is heard. Qt Multimedia reconnects to it on its own within a
-    // moment; a play before that says there is no output, and the next one is heard.
-    QVERIFY2(pulse.start(dir.path(), 48000, 1), pulse.server_output().constData());
-    QVERIFY(pulse.start_recording());
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        tap(play);
-        QVERIFY(QTest::qWaitFor([&] { return heard_in(pulse.recorded()) || !overlays().isEmpty(); }, stuck_ms));
-        if (heard_in(pulse.recorded()))
-            break;
-        qInfo("a play %lld ms after the loss found no output yet", since_loss.elapsed());
-        dismiss();
-        QTest::qWait(500);  // a musician's pause before trying again
-    }
-    QVERIFY(heard_in(pulse.recorded()));
-    QVERIFY(tab->play());
-    QCOMPARE(overlays().size(), 0);
-    tap(play);
-    QVERIFY(!tab->play());
 }
 
 QTEST_MAIN(TestOutputLostPulse)
