@@ -433,10 +433,10 @@ void TestRtmidiFootswitch::taps_keep_their_tempo_while_the_window_is_busy()
                       .arg(TaptempoMixin::tempo_of_taps(sent_times.first(taps)));
     qInfo("%s first to last tap %.1f ms", qPrintable(report), (sent_times.last() - sent_times.first()) * 1000.0);
     QVERIFY(!written.isEmpty());
-    const bool on_time = std::abs(sent_times.last() - sent_times.first() - 1.2) < 0.002;
     for (const auto &[taps, tempo] : written) {
         QVERIFY2(std::abs(tempo - TaptempoMixin::tempo_of_taps(sent_times.first(taps))) <= 1, qPrintable(report));
-        if (on_time)
+        // Where this thread kept its times, as a quiet machine lets it, that is 150.
+        if (std::abs(sent_times[taps - 1] - sent_times.first() - 0.4 * double(taps - 1)) < 0.002)
             QVERIFY2(std::abs(tempo - 150) <= 1, qPrintable(report));
     }
 }
