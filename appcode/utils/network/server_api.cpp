@@ -16,12 +16,14 @@
 #include <QPromise>
 #include <QQmlEngine>
 #include <QSslConfiguration>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -115,51 +117,54 @@ void ServerRequest::show_outcome(const QString &text)
     emit shown_changed();
 }
 
-void ServerRequest::read_some()
-{
-    if (!reply_ || refused_)
-        return;
-    answer_ += reply_->read(ServerApi::MAX_ANSWER_BYTES - answer_.size() + 1);
-    if (answer_.size() > ServerApi::MAX_ANSWER_BYTES)
-        refuse();
-}
-
-void ServerRequest::refuse()
-{
-    if (refused_ || cancelled_)
-        return;
-    refused_ = true;
-    answer_.clear();
-    if (reply_)
-        reply_->abort();  // its finished handler sees the mark and shows the failure
-}
-
 void ServerRequest::cancel()
 {
     if (cancelled_)
         return;
     cancelled_ = true;
-    if (reply_)
-        reply_->abort();  // its finished handler sees the mark and runs no handler
+    if (abort_)
+        abort_();  // the transfer ends, and its outcome runs no handler
 }
+
+struct ServerApi::Transfer
+{
+    std::atomic<bool> cancelled{false};  // set by the window's thread
+    // The network thread's alone:
+    QPointer<QNetworkReply> reply;
+    QByteArray answer;
+    bool refused = false;
+};
 
 ServerApi::ServerApi(Host host, QObject *parent) : QObject(parent), host_(std::move(host)) {}
 
-QNetworkAccessManager &ServerApi::network()
+QObject *ServerApi::network_context()
 {
-    // Made with the first request: most runs never go online, and the manager costs the start-up.
-    if (!network_) {
-        network_ = new QNetworkAccessManager(this);
-        // Credentials travel in headers: a redirect must never carry them to another host.
-        network_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    // Started with the first request: most runs never go online. A large answer arrives in
+    // thousands of small pieces; taken on the window's thread, they would hold it for hundreds of
+    // milliseconds at a time, so the window's thread sees only the outcome.
+    if (!network_thread_) {
+        network_thread_ = new QThread(this);
+        network_thread_->setObjectName(QStringLiteral("network"));
+        network_context_ = new QObject;
+        network_context_->moveToThread(network_thread_);
+        network_thread_->start();
     }
-    return *network_;
+    return network_context_;
 }
 
 ServerApi::~ServerApi()
 {
     for (const auto &request : requests_)
         request->cancel();
+    if (network_thread_) {
+        // The manager and its replies belong to the network thread: they go there, after the
+        // aborts queued above.
+        QMetaObject::invokeMethod(
+            network_context_, [this] { delete std::exchange(network_, nullptr); }, Qt::BlockingQueuedConnection);
+        network_thread_->quit();
+        network_thread_->wait();
+        delete network_context_;
+    }
 }
 
 QByteArray ServerApi::json_text(const nlohmann::ordered_json &body)
@@ -252,77 +257,152 @@ void ServerApi::send_request(const QString &endpoint, const QByteArray &method, 
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);  // always: the headers carry the login token
     network_request.setSslConfiguration(tls);
 
-    QNetworkReply *reply = network().sendCustomRequest(network_request, method, body_text);
-    request->reply_ = reply;
+    auto transfer = std::make_shared<Transfer>();
     requests_.push_back(request);
     if (requests_.size() == 1)
         emit busy_changed();
-    // The transfer waits while this much is unread, so memory follows what the answer may hold.
-    reply->setReadBufferSize(1024 * 1024);
-    connect(reply, &QNetworkReply::metaDataChanged, this, [request, reply] {
-        bool known = false;
-        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-        if (known && length > MAX_ANSWER_BYTES)
-            request->refuse();
+    QObject *context = network_context();
+    request->abort_ = [context, transfer] {
+        transfer->cancelled = true;
+        QMetaObject::invokeMethod(
+            context,
+            [transfer] {
+                if (transfer->reply)
+                    transfer->reply->abort();  // its finished handler sees the mark and decodes nothing
+            },
+            Qt::QueuedConnection);
+    };
+    // The outcome comes back through a future, so a worker may hand it over even after this
+    // client is gone.
+    auto promise = std::make_shared<QPromise<Outcome>>();
+    auto *outcome = new QFutureWatcher<Outcome>(this);
+    connect(outcome, &QFutureWatcherBase::finished, this, [this, request, outcome, success = std::move(success)] {
+        outcome->deleteLater();
+        QFuture<Outcome> future = outcome->future();
+        Outcome result = future.resultCount() ? future.takeResult() : Outcome();
+        on_reply(request, result, success);
     });
-    connect(reply, &QNetworkReply::readyRead, this, [request] { request->read_some(); });
-    QTimer::singleShot(DEADLINE * 1000, reply, [request] { request->refuse(); });
-    connect(reply, &QNetworkReply::finished, this,
-            [this, request, reply, success = std::move(success), reader = std::move(reader)] {
-                on_reply(request, reply, success, reader);
-            });
+    outcome->setFuture(promise->future());
+    promise->start();
+    std::weak_ptr<ServerRequest> shown = request;
+    QMetaObject::invokeMethod(
+        context,
+        [this, transfer, network_request, method, body_text, shown, reader = std::move(reader), promise,
+         limits = Limits{MAX_ANSWER_BYTES, DEADLINE * 1000}] {
+            run_transfer(transfer, network_request, method, body_text, limits, shown, reader, promise);
+        },
+        Qt::QueuedConnection);
 }
 
-void ServerApi::on_reply(const std::shared_ptr<ServerRequest> &request, QNetworkReply *reply, const Handler &success,
-                         const Reader &reader)
+void ServerApi::run_transfer(const std::shared_ptr<Transfer> &transfer, const QNetworkRequest &request,
+                             const QByteArray &method, const QByteArray &body, Limits limits,
+                             const std::weak_ptr<ServerRequest> &shown, const Reader &reader,
+                             const std::shared_ptr<QPromise<Outcome>> &promise)
 {
-    reply->deleteLater();
+    if (transfer->cancelled) {
+        promise->finish();
+        return;
+    }
+    if (!network_) {
+        network_ = new QNetworkAccessManager;
+        // Credentials travel in headers: a redirect must never carry them to another host.
+        network_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    }
+    QNetworkReply *reply = network_->sendCustomRequest(request, method, body);
+    transfer->reply = reply;
+    // The transfer waits while this much is unread, so memory follows what the answer may hold.
+    reply->setReadBufferSize(1024 * 1024);
+    const qint64 most = limits.most_bytes;
+    // Ends the transfer as a failure: too large, or past the deadline.
+    const auto refuse = [transfer, reply] {
+        if (transfer->refused || transfer->cancelled)
+            return;
+        transfer->refused = true;
+        transfer->answer = QByteArray();
+        reply->abort();  // its finished handler sees the mark and shows the failure
+    };
+    // Takes what the reply holds, straight into the answer; past the size limit the transfer ends.
+    const auto read_some = [transfer, reply, most, refuse] {
+        if (transfer->refused)
+            return;
+        QByteArray &answer = transfer->answer;
+        const qint64 wanted = std::min(reply->bytesAvailable(), most - answer.size() + 1);
+        if (wanted <= 0)
+            return;
+        const qsizetype had = answer.size();
+        answer.resize(had + qsizetype(wanted));
+        const qint64 got = reply->read(answer.data() + had, wanted);
+        answer.resize(had + qsizetype(std::max<qint64>(got, 0)));
+        if (answer.size() > most)
+            refuse();
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, most, refuse] {
+        bool known = false;
+        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && length > most)
+            refuse();
+    });
+    connect(reply, &QNetworkReply::readyRead, reply, read_some);
+    QTimer::singleShot(limits.deadline_ms, reply, refuse);
+    connect(reply, &QNetworkReply::finished, reply, [this, transfer, reply, read_some, shown, reader, promise] {
+        reply->deleteLater();
+        Outcome outcome;
+        if (transfer->cancelled) {
+            promise->addResult(std::move(outcome));
+            promise->finish();
+            return;
+        }
+        read_some();
+        outcome.refused = transfer->refused;
+        const QVariant status_attribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (status_attribute.isValid())
+            outcome.status = status_attribute.toInt();
+        const QByteArray content_type =
+            reply->header(QNetworkRequest::ContentTypeHeader).toByteArray().split(';').value(0).trimmed().toLower();
+        if (outcome.refused || !outcome.status || content_type != "application/json") {
+            transfer->answer = QByteArray();
+            promise->addResult(std::move(outcome));
+            promise->finish();
+            return;
+        }
+        // The whole answer is in. A large one takes a while to decode, and as long to free: both
+        // happen on a worker, and an Abort pressed meanwhile still stops the handler.
+        QMetaObject::invokeMethod(this, [this, shown] {
+            if (const auto waiting = shown.lock())
+                emit answer_read(waiting.get());
+        });
+        const Reader own_reader = *outcome.status < 300 ? reader : Reader();
+        QThreadPool::globalInstance()->start(
+            [promise, data = std::exchange(transfer->answer, {}), own_reader, outcome = std::move(outcome)]() mutable {
+                const std::string_view text(data.constData(), size_t(data.size()));
+                if (own_reader)
+                    outcome.decoded.own = own_reader(text);
+                else
+                    outcome.decoded.json = store_values::read_json(text);
+                data = QByteArray();
+                promise->addResult(std::move(outcome));
+                promise->finish();
+            });
+    });
+}
+
+void ServerApi::on_reply(const std::shared_ptr<ServerRequest> &request, Outcome &outcome, const Handler &success)
+{
+    request->abort_ = nullptr;  // the transfer has ended
     if (request->cancelled()) {
         finish(request);
         return;
     }
-    request->read_some();
-    if (request->refused_) {
+    if (outcome.refused) {
         show_in_popup(*request, unknown_text);
         finish(request);
         return;
     }
-    const QVariant status_attribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status_attribute.isValid())
-        request->status = status_attribute.toInt();
-
-    const QByteArray content_type =
-        reply->header(QNetworkRequest::ContentTypeHeader).toByteArray().split(';').value(0).trimmed().toLower();
-    if (!request->status || content_type != "application/json") {
-        handle(request, Decoded(), success);
-        return;
-    }
-    // A large answer takes a while to decode, and as long to free: both happen on a worker, so the
-    // window keeps answering meanwhile, and an Abort pressed then still stops the handler.
-    const QByteArray data = std::exchange(request->answer_, {});
-    const Reader own_reader = *request->status < 300 ? reader : Reader();
-    auto promise = std::make_shared<QPromise<Decoded>>();
-    auto *decoded = new QFutureWatcher<Decoded>(this);
-    connect(decoded, &QFutureWatcherBase::finished, this, [this, request, decoded, success] {
-        decoded->deleteLater();
-        QFuture<Decoded> future = decoded->future();
-        auto answer = std::make_shared<Decoded>(future.resultCount() ? future.takeResult() : Decoded());
-        handle(request, *answer, success);
-        QThreadPool::globalInstance()->start([answer = std::move(answer)]() mutable { answer.reset(); });
-    });
-    decoded->setFuture(promise->future());
-    emit answer_read(request.get());
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, data, own_reader] {
-        const std::string_view text(data.constData(), size_t(data.size()));
-        Decoded answer;
-        if (own_reader)
-            answer.own = own_reader(text);
-        else
-            answer.json = store_values::read_json(text);
-        promise->addResult(std::move(answer));
-        promise->finish();
-    });
+    request->status = outcome.status;
+    // A decoded answer can be large: it is freed on a worker, once handled.
+    auto answer = std::make_shared<Decoded>(std::move(outcome.decoded));
+    handle(request, *answer, success);
+    QThreadPool::globalInstance()->start([answer = std::move(answer)]() mutable { answer.reset(); });
 }
 
 void ServerApi::handle(const std::shared_ptr<ServerRequest> &request, const Decoded &answer, const Handler &success)

@@ -23,8 +23,10 @@
 #include <vector>
 
 class QNetworkAccessManager;
-class QNetworkReply;
-class QTimer;
+class QNetworkRequest;
+class QThread;
+template <class T>
+class QPromise;
 
 // One request: its caller, what the waiting popup shows of it, and its reply. Abort marks it
 // cancelled; no handler runs after.
@@ -56,17 +58,12 @@ signals:
 
 private:
     friend class ServerApi;
-    // Takes what the reply holds; an answer past the size limit ends the request.
-    void read_some();
-    // Ends the transfer as a failure: too large, or past the deadline.
-    void refuse();
     // The outcome replaces the wait: the loader goes and the button says "ok".
     void show_outcome(const QString &text);
     QPointer<QObject> caller_;
-    QPointer<QNetworkReply> reply_;
-    QByteArray answer_;
+    // Stops the transfer on the network thread; none once the request has ended.
+    std::function<void()> abort_;
     bool cancelled_ = false;
-    bool refused_ = false;
     bool busy_ = true;
     QString text_;
     QString ok_text_;
@@ -171,19 +168,42 @@ private:
     using Handler = std::function<bool(ServerRequest &, const Decoded &)>;
     // Reads the text of a successful answer in place of the JSON decoding, on a worker thread.
     using Reader = std::function<std::any(std::string_view)>;
+    // What the network thread hands back: the answer's status (none when no answer came), whether
+    // it was refused (too large, or past the deadline), and a JSON answer decoded.
+    struct Outcome
+    {
+        std::optional<int> status;
+        bool refused = false;
+        Decoded decoded;
+    };
+    // One transfer as the network thread holds it.
+    struct Transfer;
+    // The answer limit and deadline as they were when the request was made.
+    struct Limits
+    {
+        qint64 most_bytes;
+        int deadline_ms;
+    };
     void send_request(const QString &endpoint, const QByteArray &method, const nlohmann::ordered_json &body, QObject *caller,
                       Handler success, bool popup = true, Reader reader = {});
-    void on_reply(const std::shared_ptr<ServerRequest> &request, QNetworkReply *reply, const Handler &success,
-                  const Reader &reader);
+    // On the network thread: sends the request, reads its answer there and decodes it on a worker;
+    // the window's thread only gets the outcome.
+    void run_transfer(const std::shared_ptr<Transfer> &transfer, const QNetworkRequest &request, const QByteArray &method,
+                      const QByteArray &body, Limits limits, const std::weak_ptr<ServerRequest> &shown, const Reader &reader,
+                      const std::shared_ptr<QPromise<Outcome>> &promise);
+    void on_reply(const std::shared_ptr<ServerRequest> &request, Outcome &outcome, const Handler &success);
     void handle(const std::shared_ptr<ServerRequest> &request, const Decoded &answer, const Handler &success);
     void show_error_in_popup(ServerRequest &request, const std::optional<nlohmann::ordered_json> &result);
     static void show_in_popup(ServerRequest &request, const QString &text);
     void finish(const std::shared_ptr<ServerRequest> &request);
     void open_popup(ServerRequest &request);
 
-    QNetworkAccessManager &network();
+    // An object living on the network thread, which is started with the first request.
+    QObject *network_context();
 
     Host host_;
-    QNetworkAccessManager *network_ = nullptr;
+    QThread *network_thread_ = nullptr;
+    QObject *network_context_ = nullptr;
+    QNetworkAccessManager *network_ = nullptr;  // the network thread's alone
     std::vector<std::shared_ptr<ServerRequest>> requests_;
 };

@@ -31,6 +31,93 @@ QVariantMap partner(const QString &name, const QVariantList &langs, const QStrin
 {
     return {{"name", name}, {"langs", langs}, {"img", img}, {"ext", "png"}, {"link", "https://" + name + ".example"}};
 }
+
+// A backups list answer: "Backup 0" to "Backup <entries - 1>", with ids "id-0" and on.
+QByteArray numbered_list(int entries)
+{
+    QByteArray answer = "{";
+    for (int i = 0; i < entries; ++i)
+        answer += (i ? ", \"Backup " : "\"Backup ") + QByteArray::number(i) + "\": \"id-" + QByteArray::number(i) + "\"";
+    return answer + "}";
+}
+
+// The program's window on the backups screen, reached as a finger reaches it, and the waiting
+// popup of the latest request with every message it showed.
+struct BackupsWindow
+{
+    explicit BackupsWindow(ServerApi &server_api) : api(server_api)
+    {
+        QObject::connect(&api, &ServerApi::popup_requested, &watcher, [this](ServerRequest *made) {
+            shown = nullptr;
+            // By then the window has made the request's popup; it is kept here, as the request
+            // may end and go while its popup still shows the outcome.
+            QObject::connect(made, &ServerRequest::open_requested, &watcher, [this, made] {
+                for (auto *popup : window->findChildren<WaitForResponsePopup *>())
+                    if (popup->request() == made)
+                        shown = popup;
+            });
+            QObject::connect(made, &ServerRequest::shown_changed, &watcher, [this, made] {
+                if (!made->busy())
+                    messages << made->text();
+            });
+        });
+    }
+
+    // The screen has faded in and laid out its buttons where a finger finds them.
+    bool open()
+    {
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        ScreenHelper::instance()->reset();
+        window = load_main_window(engine);
+        if (!window)
+            return false;
+        ScreenHelper::instance()->open(QStringLiteral("screen_backups"));
+        if (!QTest::qWaitFor([] { return ScreenHelper::instance()->opened_screen() != nullptr; }, 30000))
+            return false;
+        screen = qobject_cast<ScreenBackups *>(ScreenHelper::instance()->opened_screen());
+        list = scene_item<QQuickItem>(window->contentItem(), QStringLiteral("backups_scroll"));
+        refresh = scene_item<QQuickItem>(window->contentItem(), QStringLiteral("button_refresh"));
+        return screen && list && refresh
+               && QTest::qWaitFor(
+                   [this] {
+                       return screen->opacity() == 1.0 && refresh->mapToScene({0, 0}).x() > window->width() / 2;
+                   },
+                   30000);
+    }
+
+    bool press(QQuickItem *item) const
+    {
+        if (!item || !item->isVisible())
+            return false;
+        QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
+        return true;
+    }
+
+    // The latest request's popup, until it is gone.
+    WaitForResponsePopup *popup() const { return shown; }
+    QQuickItem *popup_button() const
+    {
+        return shown ? shown->findChild<QQuickItem *>(QStringLiteral("popup_button")) : nullptr;
+    }
+    // The popup is open and shows `text`.
+    bool popup_shows(const QString &text) const
+    {
+        auto *message = shown ? shown->findChild<QQuickItem *>(QStringLiteral("waiting_message")) : nullptr;
+        auto *frame = shown ? shown->findChild<QObject *>(QStringLiteral("waiting_popup")) : nullptr;
+        return message && frame && frame->property("opened").toBool() && message->isVisible()
+               && message->property("text").toString() == text;
+    }
+
+    ServerApi &api;
+    QObject watcher;
+    QQmlApplicationEngine engine;
+    QQuickWindow *window = nullptr;
+    ScreenBackups *screen = nullptr;
+    QQuickItem *list = nullptr;
+    QQuickItem *refresh = nullptr;
+    QPointer<WaitForResponsePopup> shown;
+    QStringList messages;  // the outcomes shown, in order
+};
 }  // namespace
 
 class TestOnlineViews : public QObject
@@ -45,11 +132,13 @@ private slots:
     void account_popup_logs_out_locally();
     void backups_rows_select_and_scroll();
     void long_backups_list_is_cut_with_a_message();
+    void abort_while_a_long_list_is_read_keeps_the_screen();
     void partners_follow_language_and_toggle();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<MainApp> app;
+    const qint64 answer_limit = ServerApi::MAX_ANSWER_BYTES;
 };
 
 void TestOnlineViews::init()
@@ -65,6 +154,7 @@ void TestOnlineViews::init()
 
 void TestOnlineViews::cleanup()
 {
+    ServerApi::MAX_ANSWER_BYTES = answer_limit;
     app.reset();
     dir.reset();
 }
@@ -192,58 +282,80 @@ void TestOnlineViews::long_backups_list_is_cut_with_a_message()
     HttpsStub stub;
     QVERIFY(stub.start());
     ServerApi::BASE_URL_PROD = stub.base_url();
-    QByteArray answer = "{";
-    for (int i = 0; i < 100000; ++i)
-        answer += (i ? ", \"Backup " : "\"Backup ") + QByteArray::number(i) + "\": \"id-" + QByteArray::number(i) + "\"";
-    answer += "}";
+    const QByteArray answer = numbered_list(100000);
     stub.respond([&](const HttpsStub::Received &) { return HttpsStub::Answer(200, answer); });
-
-    QGuiApplication::setQuitOnLastWindowClosed(false);
-    ScreenHelper::instance()->reset();
-    QQmlApplicationEngine engine;
-    QQuickWindow *window = load_main_window(engine);
-    QVERIFY(window);
-    ScreenHelper::instance()->open(QStringLiteral("screen_backups"));
-    QTRY_VERIFY(ScreenHelper::instance()->opened_screen());
-    auto *screen = qobject_cast<ScreenBackups *>(ScreenHelper::instance()->opened_screen());
-    QVERIFY(screen);
-    auto *list = scene_item<QQuickItem>(window->contentItem(), QStringLiteral("backups_scroll"));
-    auto *refresh = scene_item<QQuickItem>(window->contentItem(), QStringLiteral("button_refresh"));
-    QVERIFY(list && refresh);
-    // The screen has faded in and laid out its buttons where a finger finds them.
-    QTRY_COMPARE(screen->opacity(), 1.0);
-    QTRY_VERIFY(refresh->mapToScene({0, 0}).x() > window->width() / 2);
-    const auto press = [&](QQuickItem *item) {
-        QVERIFY(item && item->isVisible());
-        QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
-    };
-    // The popup of the latest request, once the window has made it.
-    ServerApi &api = app->server_api();
-    QPointer<ServerRequest> request;
-    connect(&api, &ServerApi::popup_requested, this, [&](ServerRequest *made) { request = made; });
-    const auto popup_of_request = [&]() -> WaitForResponsePopup * {
-        for (auto *popup : window->findChildren<WaitForResponsePopup *>())
-            if (request && popup->request() == request)
-                return popup;
-        return nullptr;
-    };
-    const auto popup_shows = [&](const QString &text) {
-        WaitForResponsePopup *popup = popup_of_request();
-        auto *message = popup ? popup->findChild<QQuickItem *>(QStringLiteral("waiting_message")) : nullptr;
-        auto *shown = popup ? popup->findChild<QObject *>(QStringLiteral("waiting_popup")) : nullptr;
-        return message && shown && shown->property("opened").toBool() && message->isVisible()
-               && message->property("text").toString() == text;
-    };
+    BackupsWindow ui(app->server_api());
+    QVERIFY(ui.open());
 
     // 100,000 backups: the first 1000 are shown, and the popup says the list was cut.
-    press(refresh);
+    QVERIFY(ui.press(ui.refresh));
     const QString cut = Trans::_("The list is too long: only its first 1000 backups are shown");
-    QTRY_VERIFY_WITH_TIMEOUT(popup_shows(cut), 60000);
-    QCOMPARE(screen->backups_list().size(), 1000);
-    QCOMPARE(screen->backups_list().last(), QVariant(QVariantList{"Backup 999", "id-999"}));
-    QTRY_COMPARE(list->property("count").toInt(), 1000);
-    press(popup_of_request()->findChild<QQuickItem *>(QStringLiteral("popup_button")));
-    QTRY_VERIFY(!popup_of_request());
+    QTRY_VERIFY_WITH_TIMEOUT(ui.popup_shows(cut), 60000);
+    QCOMPARE(ui.screen->backups_list().size(), 1000);
+    QCOMPARE(ui.screen->backups_list().last(), QVariant(QVariantList{"Backup 999", "id-999"}));
+    QTRY_COMPARE(ui.list->property("count").toInt(), 1000);
+    QVERIFY(ui.press(ui.popup_button()));
+    QTRY_VERIFY(!ui.popup());
+
+    ScreenHelper::instance()->close();
+    QTRY_VERIFY(!ScreenHelper::instance()->opened_screen());
+}
+
+void TestOnlineViews::abort_while_a_long_list_is_read_keeps_the_screen()
+{
+    HttpsStub stub;
+    QVERIFY(stub.start());
+    ServerApi::BASE_URL_PROD = stub.base_url();
+    // A list far longer than the rows, then blanks that keep coming, one at a time, within the idle
+    // time-out: the answer is still being read when Abort is pressed. The limit is set just above
+    // it, so it is an answer near the limit at a size a busy machine serves quickly.
+    const QByteArray near_limit = numbered_list(100000);
+    ServerApi::MAX_ANSWER_BYTES = near_limit.size() + 64 * 1024;
+    const QByteArray before = R"({"Monday": "id-mon", "Tuesday": "id-tue"})";
+    const QByteArray after = R"({"Wednesday": "id-wed"})";
+    int asked = 0;
+    stub.respond([&](const HttpsStub::Received &) {
+        ++asked;
+        if (asked == 2)
+            return HttpsStub::Answer::streamed(near_limit, " ", -1, 100);
+        return HttpsStub::Answer(200, asked == 1 ? before : after);
+    });
+    BackupsWindow ui(app->server_api());
+    QVERIFY(ui.open());
+    const QVariantList shown{QVariantList{"Monday", "id-mon"}, QVariantList{"Tuesday", "id-tue"}};
+
+    // Arranged: a short list, shown, and its second row chosen.
+    QVERIFY(ui.press(ui.refresh));
+    QTRY_COMPARE_WITH_TIMEOUT(ui.screen->backups_list(), shown, 60000);
+    QTRY_VERIFY(!ui.popup());
+    QTRY_COMPARE(ui.list->property("count").toInt(), 2);
+    QQuickItem *rows = scene_item<QQuickItem>(ui.window->contentItem(), QStringLiteral("popup_online_backups_list"));
+    QVERIFY(rows);
+    QTRY_VERIFY(rows->childItems().size() >= 2);
+    QVERIFY(ui.press(rows->childItems().at(1)));
+    QCOMPARE(ui.screen->selected_key(), QStringLiteral("id-tue"));
+
+    // The long list streams in; Abort is pressed while the popup still waits for its end.
+    QVERIFY(ui.press(ui.refresh));
+    QTRY_COMPARE_WITH_TIMEOUT(asked, 2, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(ui.popup_shows(Trans::_("Plase wait")), 60000);
+    QVERIFY(ui.press(ui.popup_button()));
+    QTRY_VERIFY_WITH_TIMEOUT(!ui.popup(), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(app->server_api().pending(), 0, 60000);  // the transfer ended with the Abort
+    QVERIFY(!app->server_api().busy());
+    // Nothing of the aborted answer reached the screen: its rows and choice are as they were.
+    QCOMPARE(ui.screen->backups_list(), shown);
+    QCOMPARE(ui.list->property("count").toInt(), 2);
+    QCOMPARE(ui.screen->selected_key(), QStringLiteral("id-tue"));
+    QVERIFY(ui.messages.isEmpty());
+
+    // The screen answers the finger again: the next refresh shows its list.
+    QVERIFY(ui.press(ui.refresh));
+    QTRY_COMPARE_WITH_TIMEOUT(ui.screen->backups_list(), (QVariantList{QVariantList{"Wednesday", "id-wed"}}), 60000);
+    QTRY_VERIFY(!ui.popup());
+    QTRY_COMPARE(ui.list->property("count").toInt(), 1);
+    QCOMPARE(asked, 3);
+    QVERIFY(ui.messages.isEmpty());
 
     ScreenHelper::instance()->close();
     QTRY_VERIFY(!ScreenHelper::instance()->opened_screen());
