@@ -1,7 +1,8 @@
 // The audio output lost while playing, on the real native engine and a JACK server of the test's
 // own: the server is killed under a running click, the tab stops and says so once, the window
 // keeps answering, a play with no server says there is no output, and once the server is back a
-// play opens the output again and beat 1 sounds first, with its accent.
+// play opens the output again and beat 1 sounds first, with its accent; loss after loss, in one
+// process.
 
 #include "appcode/utils/clickers/base.h"
 #include "appcode/views/metronome/metronome.h"
@@ -70,31 +71,33 @@ void TestOutputLost::cleanupTestCase()
 void TestOutputLost::server_killed_while_playing_data()
 {
     QTest::addColumn<QString>("language");
-    QTest::addColumn<QString>("starts");    // how the translated message begins
-    QTest::addColumn<bool>("server_back");  // the rest of the evening, once per run
-    QTest::newRow("English, server back") << "EN"
-                                          << "Audio output lost" << true;
+    QTest::addColumn<QString>("starts");  // how the translated message begins
+    QTest::addColumn<int>("returns");     // how often the server comes back in one run
+    // More than the namespaces of libraries a process may have: a copy of the audio library
+    // left with each dead server must not use them up.
+    QTest::newRow("English, server back sixteen times") << "EN"
+                                                        << "Audio output lost" << 16;
     QTest::newRow("Polish") << "PL"
-                            << "Utracono wyjście dźwięku" << false;
+                            << "Utracono wyjście dźwięku" << 0;
     QTest::newRow("German") << "DE"
-                            << "Audioausgabe verloren" << false;
+                            << "Audioausgabe verloren" << 0;
 }
 
 void TestOutputLost::server_killed_while_playing()
 {
     QFETCH(QString, language);
     QFETCH(QString, starts);
-    QFETCH(bool, server_back);
-    // One loss per process: a process keeps every copy of the audio library it left holding a
-    // dead server's stream, and the message in each language is shown through the whole path.
-    static int losses = 0;
-    if (losses++ > 0) {
+    QFETCH(int, returns);
+    // One row per process: each language's message is shown through the whole path, from a
+    // process that has not lost an output before.
+    static int rows = 0;
+    if (rows++ > 0) {
         QProcess row;
         row.setProcessChannelMode(QProcess::ForwardedChannels);
         row.start(QCoreApplication::applicationFilePath(),
                   {QStringLiteral("server_killed_while_playing:") + QString::fromUtf8(QTest::currentDataTag())});
         QVERIFY(row.waitForStarted());
-        QVERIFY(row.waitForFinished(60000));
+        QVERIFY(row.waitForFinished(120000));
         QCOMPARE(row.exitStatus(), QProcess::NormalExit);
         QCOMPARE(row.exitCode(), 0);
         return;
@@ -163,74 +166,78 @@ void TestOutputLost::server_killed_while_playing()
     QVERIFY(tab->play());
     QTRY_VERIFY_WITH_TIMEOUT(beats.size() >= 2, stuck_ms);
 
-    // The server dies under the click.
-    jack.kill();
-    QElapsedTimer since_loss;
-    since_loss.start();
-    QTRY_COMPARE_WITH_TIMEOUT(overlays().size(), 1, stuck_ms);
-    const qint64 told_after = since_loss.elapsed();
-    const QString lost = Trans::_("Audio output lost: the click stopped");
-    QVERIFY2(lost.startsWith(starts), qPrintable(lost));  // translated
-    QCOMPARE(overlays().constFirst()->message(), QStringLiteral(" - %1\n").arg(lost));
-    QVERIFY(!tab->play());
-    QTRY_COMPARE(play->property("icon").toString(), play_glyph);
-    QCOMPARE(tab->state()->current_beat(), 0);
-    if (const QString shots = qEnvironmentVariable("ZELTAMAR_SHOTS"); !shots.isEmpty()) {
-        QVERIFY(QDir().mkpath(shots));
-        QVERIFY(window->grabWindow().save(QDir(shots).filePath(QStringLiteral("output_lost_%1.png").arg(language))));
+    for (int loss = 0; loss < std::max(returns, 1); ++loss) {
+        // The server dies under the click.
+        jack.kill();
+        QElapsedTimer since_loss;
+        since_loss.start();
+        QTRY_COMPARE_WITH_TIMEOUT(overlays().size(), 1, stuck_ms);
+        const qint64 told_after = since_loss.elapsed();
+        const QString lost = Trans::_("Audio output lost: the click stopped");
+        QVERIFY2(lost.startsWith(starts), qPrintable(lost));  // translated
+        QCOMPARE(overlays().constFirst()->message(), QStringLiteral(" - %1\n").arg(lost));
+        QVERIFY(!tab->play());
+        QTRY_COMPARE(play->property("icon").toString(), play_glyph);
+        QCOMPARE(tab->state()->current_beat(), 0);
+        if (const QString shots = qEnvironmentVariable("ZELTAMAR_SHOTS"); !shots.isEmpty() && loss == 0) {
+            QVERIFY(QDir().mkpath(shots));
+            QVERIFY(window->grabWindow().save(QDir(shots).filePath(QStringLiteral("output_lost_%1.png").arg(language))));
+        }
+        QTest::qWait(300);  // and told once
+        QCOMPARE(overlays().size(), 1);
+        qInfo("loss %d was told %lld ms after the server died", loss + 1, told_after);
+
+        // The window answers: the message closes, and a play with no server says there is no
+        // output, without holding the window.
+        dismiss();
+        QElapsedTimer press;
+        press.start();
+        tap(play);
+        const qint64 play_held = press.elapsed();
+        QTRY_COMPARE_WITH_TIMEOUT(overlays().size(), 1, stuck_ms);
+        QCOMPARE(overlays().constFirst()->message(),
+                 QStringLiteral(" - %1\n").arg(Trans::_("No audio output: the click cannot be heard")));
+        QVERIFY(!tab->play());
+        qInfo("a play with the server gone held the window %lld ms", play_held);
+        QVERIFY2(play_held < 2000, "a play with the server gone held the window");  // a hang guard; half a second by design
+        dismiss();
+        if (returns == 0)
+            return;
+
+        // The server is back: the next play opens the output again and the click sounds.
+        QVERIFY(jack.start(server));
+        JackProbe probe;
+        QVERIFY(probe.open(server));
+        beats.clear();
+        tap(play);
+        QVERIFY(tab->play());
+        QCOMPARE(overlays().size(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!beats.empty(), stuck_ms);
+        QCOMPARE(beats.front(), 1);
+        // Heard through the routing the user makes; the stream keeps it from play to play.
+        QTRY_VERIFY_WITH_TIMEOUT(probe.listen_to_others() > 0, stuck_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(probe.heard() > 0, stuck_ms);
+        tap(play);
+        QVERIFY(!tab->play());
+        // The stop reaches the render thread a cycle or two after the tap, and a click may begin in
+        // between: let a beat's frames pass before counting what was heard.
+        const std::int64_t paused_at = probe.frames() + beat_frames;
+        QTRY_VERIFY_WITH_TIMEOUT(probe.frames() >= paused_at, stuck_ms);
+        const std::size_t heard_before = probe.heard();
+        tap(play);
+        QVERIFY(tab->play());
+        QTRY_VERIFY_WITH_TIMEOUT(probe.heard() >= heard_before + 2, stuck_ms);
+        const std::vector<std::int64_t> onsets = probe.onsets();
+        const std::vector<float> levels = probe.onset_levels();
+        QVERIFY(onsets[heard_before] >= paused_at);
+        QCOMPARE(levels[heard_before], accent_level);      // beat 1 first, with its accent
+        QCOMPARE(levels[heard_before + 1], normal_level);  // then beat 2
+        qInfo("return %d heard, beat 1 first with its accent", loss + 1);
+        // Still playing: the next loss comes under a running click.
+        probe.close();
     }
-    QTest::qWait(300);  // and told once
-    QCOMPARE(overlays().size(), 1);
-    qInfo("the loss was told %lld ms after the server died", told_after);
-
-    // The window answers: the message closes, and a play with no server says there is no output,
-    // without holding the window.
-    dismiss();
-    QElapsedTimer press;
-    press.start();
-    tap(play);
-    const qint64 play_held = press.elapsed();
-    QTRY_COMPARE_WITH_TIMEOUT(overlays().size(), 1, stuck_ms);
-    QCOMPARE(overlays().constFirst()->message(),
-             QStringLiteral(" - %1\n").arg(Trans::_("No audio output: the click cannot be heard")));
-    QVERIFY(!tab->play());
-    qInfo("a play with the server gone held the window %lld ms", play_held);
-    QVERIFY2(play_held < 2000, "a play with the server gone held the window");  // a hang guard; half a second by design
-    dismiss();
-    if (!server_back)
-        return;
-
-    // The server is back: the next play opens the output again and the click sounds.
-    QVERIFY(jack.start(server));
-    JackProbe probe;
-    QVERIFY(probe.open(server));
-    beats.clear();
-    tap(play);
-    QVERIFY(tab->play());
-    QCOMPARE(overlays().size(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!beats.empty(), stuck_ms);
-    QCOMPARE(beats.front(), 1);
-    // Heard through the routing the user makes; the stream keeps it from play to play.
-    QTRY_VERIFY_WITH_TIMEOUT(probe.listen_to_others() > 0, stuck_ms);
-    QTRY_VERIFY_WITH_TIMEOUT(!probe.onsets().empty(), stuck_ms);
     tap(play);
     QVERIFY(!tab->play());
-    // The stop reaches the render thread a cycle or two after the tap, and a click may begin in
-    // between: let a beat's frames pass before counting what was heard.
-    const std::int64_t paused_at = probe.frames() + beat_frames;
-    QTRY_VERIFY_WITH_TIMEOUT(probe.frames() >= paused_at, stuck_ms);
-    const std::size_t heard_before = probe.onsets().size();
-    tap(play);
-    QVERIFY(tab->play());
-    QTRY_VERIFY_WITH_TIMEOUT(probe.onsets().size() >= heard_before + 2, stuck_ms);
-    const std::vector<std::int64_t> onsets = probe.onsets();
-    const std::vector<float> levels = probe.onset_levels();
-    QVERIFY(onsets[heard_before] >= paused_at);
-    QCOMPARE(levels[heard_before], accent_level);      // beat 1 first, with its accent
-    QCOMPARE(levels[heard_before + 1], normal_level);  // then beat 2
-    tap(play);
-    QVERIFY(!tab->play());
-    probe.close();
 }
 
 void TestOutputLost::sigterm_ends_the_program_after_its_server_died()
