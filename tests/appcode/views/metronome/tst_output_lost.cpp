@@ -7,6 +7,7 @@
 #include "appcode/utils/clickers/base.h"
 #include "appcode/views/metronome/metronome.h"
 #include "appcode/widgets/prompt_box.h"
+#include "evening/x_display.h"
 #include "kivy_translate/kvtranslate.h"
 #include "main_app.h"
 #include "support/jack_server.h"
@@ -34,6 +35,10 @@ constexpr int stuck_ms = 20000;
 constexpr std::int64_t beat_frames = 48000 * 60 / 240;
 }  // namespace
 
+// The server under the program when it is asked to end.
+enum class Server { running, killed, lost_told };
+Q_DECLARE_METATYPE(Server)
+
 class TestOutputLost : public QObject
 {
     Q_OBJECT
@@ -42,7 +47,9 @@ private slots:
     void cleanupTestCase();
     void server_killed_while_playing_data();
     void server_killed_while_playing();
-    void sigterm_ends_the_program_after_its_server_died();
+    // Escape on its window or SIGTERM ends the program in every state of its output.
+    void program_ends_within_two_seconds_data();
+    void program_ends_within_two_seconds();
 
 private:
     QTemporaryDir dir;
@@ -240,19 +247,42 @@ void TestOutputLost::server_killed_while_playing()
     QVERIFY(!tab->play());
 }
 
-void TestOutputLost::sigterm_ends_the_program_after_its_server_died()
+void TestOutputLost::program_ends_within_two_seconds_data()
 {
+    QTest::addColumn<bool>("escape");  // the key on the window, or SIGTERM
+    QTest::addColumn<bool>("playing");
+    QTest::addColumn<Server>("server_state");
+    for (const bool escape : {false, true}) {
+        const char *way = escape ? "Escape" : "SIGTERM";
+        QTest::addRow("%s, idle, server gone", way) << escape << false << Server::lost_told;
+        QTest::addRow("%s, playing", way) << escape << true << Server::running;
+        QTest::addRow("%s, playing, server just killed", way) << escape << true << Server::killed;
+        QTest::addRow("%s, playing, server loss told", way) << escape << true << Server::lost_told;
+    }
+}
+
+void TestOutputLost::program_ends_within_two_seconds()
+{
+    QFETCH(bool, escape);
+    QFETCH(bool, playing);
+    QFETCH(Server, server_state);
     const QByteArray server = JackServer::name_for("zeltamar_output_lost");
     JackServer::make_default(server);
     if (!jack.start(server))
         QSKIP("jackd could not be started here");
     const auto kill_server = qScopeGuard([this] { jack.kill(); });
+    XDisplay display;
+    if (!display.start(QSize(1024, 768)))
+        QSKIP("Xvfb could not be started here");
     QTemporaryDir home;
     QVERIFY(home.isValid());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();  // the ALSA and JACK choice
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("ZELTODEBUG"), QStringLiteral("1"));  // the output opens with the engine
+    environment.insert(QStringLiteral("DISPLAY"), display.name());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("ZELTODEBUG"), QStringLiteral("1"));  // tells when play changes
     QProcess program;
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(build_top);
@@ -266,23 +296,56 @@ void TestOutputLost::sigterm_ends_the_program_after_its_server_died()
             program.waitForFinished(5000);
         }
     });
+    QByteArray said;
+    const auto printed = [&](const QByteArray &line) {
+        said += program.readAll();
+        return said.contains(line);
+    };
 
+    QRect window;
+    QTRY_VERIFY_WITH_TIMEOUT(!(window = display.window_of(program.processId())).isEmpty(), stuck_ms);
     // Its output is up on the server: a client of ours hears it.
-    {
-        JackProbe probe;
-        QVERIFY(probe.open(server));
-        QTRY_VERIFY_WITH_TIMEOUT(probe.listen_to_others() > 0, stuck_ms);
+    JackProbe probe;
+    QVERIFY(probe.open(server));
+    QTRY_VERIFY_WITH_TIMEOUT(probe.listen_to_others() > 0, stuck_ms);
+    if (playing) {
+        // The play button is where the same window, laid out here at the program's size, has it.
+        TestApp twin;
+        twin._init_translations(QStringLiteral("EN"));
+        QQmlApplicationEngine qml;
+        QQuickWindow *twin_window = load_main_window(qml);
+        QVERIFY(twin_window);
+        twin_window->resize(window.size());
+        auto *play = twin_window->findChild<QQuickItem *>("button_metronome_play_pause");
+        QVERIFY(play);
+        QTRY_COMPARE(twin_window->contentItem()->size(), QSizeF(window.size()));
+        const QPoint play_at = play->mapToScene({play->width() / 2, play->height() / 2}).toPoint();
+        QTRY_VERIFY_WITH_TIMEOUT(display.ping(program.processId(), stuck_ms) >= 0, stuck_ms);  // its events flow
+        display.click(window.topLeft() + play_at);
+        QTRY_VERIFY_WITH_TIMEOUT(printed("play: True"), stuck_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(probe.heard() >= 2, stuck_ms);  // the click is heard
     }
-    jack.kill();
-    QTest::qWait(500);  // what a musician takes to notice; nothing to wait for in the program
+    probe.close();  // a client of ours is no part of the program's state
+    if (server_state != Server::running) {
+        jack.kill();
+        if (server_state == Server::lost_told && playing)
+            QTRY_VERIFY_WITH_TIMEOUT(printed("play: False"), stuck_ms);  // the tab stopped on the loss
+        else if (server_state == Server::lost_told)
+            QTest::qWait(500);  // what a musician takes to notice; nothing to wait for in the program
+    }
 
     QElapsedTimer clock;
     clock.start();
-    ::kill(pid_t(program.processId()), SIGTERM);
+    if (escape)
+        display.key("Escape", window.center());
+    else
+        ::kill(pid_t(program.processId()), SIGTERM);
     const bool ended = program.waitForFinished(stuck_ms);
     const qint64 took = clock.elapsed();
-    qInfo("SIGTERM ended the program %lld ms after it was sent", took);
-    QVERIFY2(ended, program.readAll().right(2000).constData());
+    qInfo("%s ended the program %lld ms after it was given%s", escape ? "Escape" : "SIGTERM", took,
+          playing && server_state != Server::running && !printed("play: False") ? ", before the loss was noticed" : "");
+    said += program.readAll();
+    QVERIFY2(ended, said.right(2000).constData());
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QVERIFY2(took < 2000, "the program took longer than 2 s to end");
 }
