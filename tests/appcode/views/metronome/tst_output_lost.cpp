@@ -186,6 +186,14 @@ void TestOutputLost::server_killed_while_playing()
         QVERIFY(!tab->play());
         QTRY_COMPARE(play->property("icon").toString(), play_glyph);
         QCOMPARE(tab->state()->current_beat(), 0);
+        // Short enough to show whole on the small screen: no scroll bar sends the eye after more.
+        auto *message_view = overlays().constFirst()->findChild<QQuickItem *>("errors_message_view");
+        QVERIFY(message_view);
+        QTRY_VERIFY(message_view->height() > 0);
+        QVERIFY2(message_view->property("contentHeight").toReal() <= message_view->height(),
+                 qPrintable(QStringLiteral("%1 of text in %2")
+                                .arg(message_view->property("contentHeight").toReal())
+                                .arg(message_view->height())));
         if (const QString shots = qEnvironmentVariable("ZELTAMAR_SHOTS"); !shots.isEmpty() && loss == 0) {
             QVERIFY(QDir().mkpath(shots));
             QVERIFY(window->grabWindow().save(QDir(shots).filePath(QStringLiteral("output_lost_%1.png").arg(language))));
