@@ -6,12 +6,12 @@
 
 #include "appcode/utils/clickers/base.h"
 #include "appcode/views/metronome/metronome.h"
-#include "appcode/widgets/prompt_box.h"
 #include "evening/x_display.h"
 #include "kivy_translate/kvtranslate.h"
 #include "main_app.h"
 #include "support/jack_server.h"
 #include "support/main_window.h"
+#include "support/playing_tab.h"
 #include "tests/appcode/queries/store_testing.h"
 #include "tests/appcode/utils/clickers/clicker_test_support.h"
 
@@ -29,8 +29,7 @@ namespace {
 // Levels of the test's click sounds: each strength its own constant, so an onset tells its accent.
 constexpr float normal_level = 0.1f;
 constexpr float accent_level = 0.2f;
-// Hang guards only: a stuck window or engine is the fault they catch.
-constexpr int stuck_ms = 20000;
+using playing_tab::stuck_ms;
 // One beat at the test's 240 BPM, in the server's 48 kHz frames.
 constexpr std::int64_t beat_frames = 48000 * 60 / 240;
 }  // namespace
@@ -63,9 +62,7 @@ void TestOutputLost::initTestCase()
     build_top = QDir::currentPath();  // the engine library sits at the build tree's top
     // ALSA offers no device, so PortAudio's default output is the JACK server started here.
     QVERIFY(JackServer::hide_alsa(dir.path()));
-    for (const auto &[strength, file] : {std::pair{1, "click_normal"}, {2, "click_accent"}, {3, "click_strong"}})
-        QVERIFY(write_float_wave(dir.filePath(QStringLiteral("res/snd/test/%1.wav").arg(file)), normal_level * strength));
-    QVERIFY(QFile::copy(build_top + "/res/vevadod.otf", dir.filePath("res/vevadod.otf")));
+    QVERIFY(playing_tab::write_sounds(dir.path(), build_top, normal_level));
     store_testing::start_store(dir.path());
 }
 
@@ -118,11 +115,8 @@ void TestOutputLost::server_killed_while_playing()
     TestApp app;
     app._init_translations(language);
     QDir::setCurrent(dir.path());  // the click sounds are read relative to the working folder
-    ClickEngineSetup setup;
-    setup.device = QStringLiteral("linux");
-    setup.sample_name = QStringLiteral("test");
-    setup.module_folder = build_top;
-    std::shared_ptr<ZeltoClicker> engine = ZeltoClicker::create(ClickEngineKind::PortAudio, setup);
+    std::shared_ptr<ZeltoClicker> engine = ZeltoClicker::create(ClickEngineKind::PortAudio,
+                                                                playing_tab::sound_setup(build_top));
     QVERIFY(engine->has_backend());
     app.clicker_host().use_engine(engine);
     const auto destroy_engine = qScopeGuard([&] {
@@ -141,26 +135,9 @@ void TestOutputLost::server_killed_while_playing()
     QTRY_COMPARE(main_root->size(), QSizeF(480, 320));
     QVERIFY(tab->state()->set_clicks_params({2, 1, 1, 1}));
     tab->state()->set_current_tempo(240);
-    const auto overlays = [&] {
-        QList<ErrorsBoxMainScreen *> found;
-        for (QQuickItem *child : main_root->childItems())
-            if (auto *box = qobject_cast<ErrorsBoxMainScreen *>(child))
-                found << box;
-        return found;
-    };
-    const auto centre_of = [](QQuickItem *item) {
-        return item->mapToScene({item->width() / 2, item->height() / 2}).toPoint();
-    };
-    const auto tap = [&](QQuickItem *item) { QTest::mouseClick(window, Qt::LeftButton, {}, centre_of(item)); };
-    // Closes the one overlay shown by its close button, as a finger does.
-    const auto dismiss = [&] {
-        QTRY_COMPARE(overlays().size(), 1);
-        QQuickItem *close = overlays().constFirst()->close_button();
-        QVERIFY(close);
-        QTRY_VERIFY(close->isVisible() && close->width() > 0);
-        tap(close);
-        QTRY_COMPARE_WITH_TIMEOUT(overlays().size(), 0, stuck_ms);
-    };
+    const auto overlays = [&] { return playing_tab::overlays(main_root); };
+    const auto tap = [&](QQuickItem *item) { playing_tab::tap(window, item); };
+    const auto dismiss = [&] { playing_tab::dismiss(window, main_root); };
     const QString play_glyph(QChar(0xf04b));
     std::vector<int> beats;
     connect(tab->state(), &PlayingState::current_beat_changed, this, [&] {
@@ -205,6 +182,8 @@ void TestOutputLost::server_killed_while_playing()
         // The window answers: the message closes, and a play with no server says there is no
         // output, without holding the window.
         dismiss();
+        if (QTest::currentTestFailed())
+            return;
         QElapsedTimer press;
         press.start();
         tap(play);
@@ -216,7 +195,7 @@ void TestOutputLost::server_killed_while_playing()
         qInfo("a play with the server gone held the window %lld ms", play_held);
         QVERIFY2(play_held < 2000, "a play with the server gone held the window");  // a hang guard; half a second by design
         dismiss();
-        if (returns == 0)
+        if (QTest::currentTestFailed() || returns == 0)
             return;
 
         // The server is back: the next play opens the output again and the click sounds.
@@ -327,7 +306,7 @@ void TestOutputLost::program_ends_within_two_seconds()
         auto *play = twin_window->findChild<QQuickItem *>("button_metronome_play_pause");
         QVERIFY(play);
         QTRY_COMPARE(twin_window->contentItem()->size(), QSizeF(window.size()));
-        const QPoint play_at = play->mapToScene({play->width() / 2, play->height() / 2}).toPoint();
+        const QPoint play_at = playing_tab::centre_of(play);
         QTRY_VERIFY_WITH_TIMEOUT(display.ping(program.processId(), stuck_ms) >= 0, stuck_ms);  // its events flow
         display.click(window.topLeft() + play_at);
         QTRY_VERIFY_WITH_TIMEOUT(printed("play: True"), stuck_ms);
