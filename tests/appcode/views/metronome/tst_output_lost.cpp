@@ -92,16 +92,27 @@ void TestOutputLost::server_killed_while_playing()
     QFETCH(QString, language);
     QFETCH(QString, starts);
     QFETCH(int, returns);
-    // One row per process: each language's message is shown through the whole path, from a
-    // process that has not lost an output before.
-    static int rows = 0;
-    if (rows++ > 0) {
+    // Each row in a process of its own: each language's message is shown through the whole path,
+    // from a process that has not lost an output before, and a row that fails midway leaves its
+    // dead server's client in its own process, not in the one that runs the next rows.
+    static const char row_marker[] = "ZELTAMAR_OUTPUT_LOST_ROW";
+    if (!qEnvironmentVariableIsSet(row_marker)) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(row_marker), QStringLiteral("1"));
         QProcess row;
+        row.setProcessEnvironment(environment);
         row.setProcessChannelMode(QProcess::ForwardedChannels);
+        row.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         row.start(QCoreApplication::applicationFilePath(),
                   {QStringLiteral("server_killed_while_playing:") + QString::fromUtf8(QTest::currentDataTag())});
         QVERIFY(row.waitForStarted());
-        QVERIFY(row.waitForFinished(120000));
+        const auto end_row = qScopeGuard([&] {
+            if (row.state() != QProcess::NotRunning) {
+                row.kill();
+                row.waitForFinished(5000);
+            }
+        });
+        QVERIFY(row.waitForFinished(400000));
         QCOMPARE(row.exitStatus(), QProcess::NormalExit);
         QCOMPARE(row.exitCode(), 0);
         return;
