@@ -53,7 +53,9 @@ Rectangle {
             Label {
                 id: message_label
                 width: message_view.width
-                text: panel.box.message
+                // Every message ends its line; an empty line after the last would only add a
+                // line's height to scroll to.
+                text: panel.box.message.replace(/\n+$/, "")
                 textFormat: Text.PlainText
                 font.pixelSize: 15
                 color: "#ffffff"

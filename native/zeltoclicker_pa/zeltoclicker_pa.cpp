@@ -7,15 +7,19 @@
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <mutex>
 #include <string>
+#include <sys/mman.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
 #include <thread>
-#include <type_traits>
+#include <unistd.h>
 
 namespace zeltoclicker {
 
-// One copy of PortAudio: the one the module is linked with, or a fresh copy of the same file in a
-// namespace of its own, whose state owes nothing to the streams the others were left with.
+// One copy of PortAudio: the one the module is linked with, or a fresh copy of the same file,
+// whose state owes nothing to the streams the others were left with.
 struct PaLibrary
 {
     decltype(&Pa_Initialize) initialize = nullptr;
@@ -28,9 +32,6 @@ struct PaLibrary
     decltype(&Pa_GetErrorText) getErrorText = nullptr;
     decltype(&Pa_GetDefaultHostApi) getDefaultHostApi = nullptr;
     decltype(&Pa_GetHostApiInfo) getHostApiInfo = nullptr;
-    // A fresh copy brings its own C library, which sets up its per-thread tables (the character
-    // classes) only for the threads it makes: a thread of ours calls this before calling in.
-    void (*enterThread)() = nullptr;
 
     explicit operator bool() const { return initialize != nullptr; }
 
@@ -40,28 +41,80 @@ struct PaLibrary
                 &Pa_CloseStream, &Pa_IsStreamActive, &Pa_GetErrorText,      &Pa_GetDefaultHostApi, &Pa_GetHostApiInfo};
     }
 
-    // Null when no further copy can be had (the system allows a few namespaces only).
+    // Null when no further copy can be had.
     static PaLibrary fresh()
     {
+        // A copy of the file in memory loads as a library of its own beside the others, sharing
+        // the audio systems' libraries with them: JACK's client library takes new clients beside
+        // the one of a dead server, and nothing is used up but memory, loss after loss. Not a
+        // namespace of its own (dlmopen): each brings its own C and JACK client libraries, only a
+        // dozen fit in a process, and the second one was seen to stall a restarted server's cycle.
+        // The copy's calls into itself go to the first PortAudio in the global scope, though: with
+        // one there, no copy would be a whole of its own.
         Dl_info info{};
-        if (dladdr(reinterpret_cast<void *>(&Pa_Initialize), &info) == 0 || !info.dli_fname)
+        if (dladdr(reinterpret_cast<void *>(&Pa_Initialize), &info) == 0 || !info.dli_fname
+            || inGlobalScope("Pa_Initialize"))
             return {};
-        void *handle = dlmopen(LM_ID_NEWLM, info.dli_fname, RTLD_NOW | RTLD_LOCAL);
+        void *handle = loadFromMemory(info.dli_fname);
         if (!handle)
             return {};
         PaLibrary pa;
-        const auto take = [handle](auto &fn, const char *name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(handle, name));
-            return fn != nullptr;
-        };
-        if (take(pa.initialize, "Pa_Initialize") && take(pa.terminate, "Pa_Terminate")
-            && take(pa.openDefaultStream, "Pa_OpenDefaultStream") && take(pa.startStream, "Pa_StartStream")
-            && take(pa.stopStream, "Pa_StopStream") && take(pa.closeStream, "Pa_CloseStream")
-            && take(pa.isStreamActive, "Pa_IsStreamActive") && take(pa.getErrorText, "Pa_GetErrorText")
-            && take(pa.getDefaultHostApi, "Pa_GetDefaultHostApi") && take(pa.getHostApiInfo, "Pa_GetHostApiInfo")
-            && take(pa.enterThread, "__ctype_init"))
+        if (take(handle, pa.initialize, "Pa_Initialize") && take(handle, pa.terminate, "Pa_Terminate")
+            && take(handle, pa.openDefaultStream, "Pa_OpenDefaultStream") && take(handle, pa.startStream, "Pa_StartStream")
+            && take(handle, pa.stopStream, "Pa_StopStream") && take(handle, pa.closeStream, "Pa_CloseStream")
+            && take(handle, pa.isStreamActive, "Pa_IsStreamActive") && take(handle, pa.getErrorText, "Pa_GetErrorText")
+            && take(handle, pa.getDefaultHostApi, "Pa_GetDefaultHostApi")
+            && take(handle, pa.getHostApiInfo, "Pa_GetHostApiInfo"))
             return pa;
-        return {};  // the copy stays loaded: a half-made namespace is not worth the risk of unloading it
+        return {};  // the copy stays loaded: a half-made copy is not worth the risk of unloading it
+    }
+
+private:
+    template <typename Fn>
+    static bool take(void *handle, Fn &fn, const char *name)
+    {
+        fn = reinterpret_cast<Fn>(dlsym(handle, name));
+        return fn != nullptr;
+    }
+
+    // Whether the process's global scope defines `name` (RTLD_DEFAULT would search ours too).
+    static bool inGlobalScope(const char *name)
+    {
+        void *global = dlopen(nullptr, RTLD_NOW);
+        const bool found = global && dlsym(global, name);
+        if (global)
+            dlclose(global);
+        return found;
+    }
+
+    // The file copied into an anonymous file and loaded from there; null when that fails. The
+    // anonymous file stays open for good: its name (/proc/self/fd/N) must never come back for
+    // another copy, which the loader would take for this one.
+    static void *loadFromMemory(const char *file)
+    {
+        const int source = ::open(file, O_RDONLY | O_CLOEXEC);
+        if (source < 0)
+            return nullptr;
+        struct stat size
+        {};
+        const int copy = ::fstat(source, &size) == 0 ? ::memfd_create("libportaudio", MFD_CLOEXEC) : -1;
+        bool copied = copy >= 0;
+        for (off_t left = size.st_size; copied && left > 0;) {
+            const ssize_t sent = ::sendfile(copy, source, nullptr, std::size_t(left));
+            copied = sent > 0;
+            left -= sent;
+        }
+        ::close(source);
+        if (!copied) {
+            if (copy >= 0)
+                ::close(copy);
+            return nullptr;
+        }
+        const std::string path = "/proc/self/fd/" + std::to_string(copy);
+        void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            ::close(copy);
+        return handle;
     }
 };
 
@@ -112,12 +165,7 @@ struct PaOutput
     std::atomic<bool> left{false};
 
     // Asked on the controlling thread: a field's read on every host API, no wait.
-    bool streamActive() const
-    {
-        if (pa.enterThread)
-            pa.enterThread();
-        return pa.isStreamActive(stream) == 1;
-    }
+    bool streamActive() const { return pa.isStreamActive(stream) == 1; }
 
     bool stepUnderWay()
     {
@@ -135,8 +183,6 @@ struct PaOutput
         }
         try {
             std::thread([self, step] {
-                if (self->pa.enterThread)
-                    self->pa.enterThread();
                 step(*self);
                 {
                     std::lock_guard lock(self->mutex);

@@ -179,6 +179,22 @@ void XDisplay::click(QPoint at) const
     XFlush(display);
 }
 
+void XDisplay::key(const char *name, QPoint over) const
+{
+    if (!display_)
+        return;
+    Display *display = as_display(display_);
+    const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(name));
+    if (code == 0)
+        return;
+    XTestFakeMotionEvent(display, -1, over.x(), over.y(), CurrentTime);
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XFlush(display);
+    QThread::msleep(60);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    XFlush(display);
+}
+
 QImage XDisplay::grab() const
 {
     if (!display_)

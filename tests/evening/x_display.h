@@ -30,6 +30,9 @@ public:
     QRect window_of(qint64 pid) const;
     // A press and a release of the left button at a screen point, as a finger's tap is.
     void click(QPoint at) const;
+    // A press and a release of the key of an X key name ("Escape") with the pointer resting at
+    // `over`, so the window there has the keyboard as it has under a hand.
+    void key(const char *name, QPoint over) const;
     QImage grab() const;
     // A window manager's ping (_NET_WM_PING) to the process's window, answered as its event loop
     // turns: milliseconds to the answer, or -1 when none came within `timeout_ms`. Input sent to the

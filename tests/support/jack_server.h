@@ -182,6 +182,8 @@ public:
         const int n = count_.load(std::memory_order_acquire);
         return {levels_.begin(), levels_.begin() + n};
     }
+    // How many sounds were heard so far.
+    std::size_t heard() const { return std::size_t(count_.load(std::memory_order_acquire)); }
     // Frames carried so far: every onset up to it is in onsets() once this has been read.
     std::int64_t frames() const { return frame_.load(std::memory_order_acquire); }
     jack_client_t *client() const { return input_.client(); }

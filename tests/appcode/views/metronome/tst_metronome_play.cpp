@@ -7,11 +7,11 @@
 #include "appcode/utils/misc.h"
 #include "appcode/views/metronome/metronome.h"
 #include "appcode/widgets/flashing_dots.h"
-#include "appcode/widgets/prompt_box.h"
 #include "kivy_translate/kvtranslate.h"
 #include "main_app.h"
 #include "support/jack_server.h"
 #include "support/main_window.h"
+#include "support/playing_tab.h"
 #include "tests/appcode/queries/store_testing.h"
 #include "tests/appcode/utils/clickers/clicker_test_support.h"
 
@@ -53,9 +53,7 @@ void TestMetronomePlay::initTestCase()
     build_top = QDir::currentPath();  // the engine library sits at the build tree's top
     // ALSA offers no device, so PortAudio's default output is the JACK server started here.
     QVERIFY(JackServer::hide_alsa(dir.path()));
-    for (const auto &[strength, file] : {std::pair{1, "click_normal"}, {2, "click_accent"}, {3, "click_strong"}})
-        QVERIFY(write_float_wave(dir.filePath(QStringLiteral("res/snd/test/%1.wav").arg(file)), 0.1f * strength));
-    QVERIFY(QFile::copy(build_top + "/res/vevadod.otf", dir.filePath("res/vevadod.otf")));
+    QVERIFY(playing_tab::write_sounds(dir.path(), build_top, 0.1f));
     store_testing::start_store(dir.path());
 }
 
@@ -74,11 +72,8 @@ void TestMetronomePlay::play_lights_the_dots_in_order_with_their_accents()
     TestApp app;
     app._init_translations(QStringLiteral("EN"));
     QDir::setCurrent(dir.path());  // the click sounds are read relative to the working folder
-    ClickEngineSetup setup;
-    setup.device = QStringLiteral("linux");
-    setup.sample_name = QStringLiteral("test");
-    setup.module_folder = build_top;
-    std::shared_ptr<ZeltoClicker> engine = ZeltoClicker::create(ClickEngineKind::PortAudio, setup);
+    std::shared_ptr<ZeltoClicker> engine = ZeltoClicker::create(ClickEngineKind::PortAudio,
+                                                                playing_tab::sound_setup(build_top));
     QVERIFY(engine->has_backend());
     app.clicker_host().use_engine(engine);
 
@@ -113,7 +108,7 @@ void TestMetronomePlay::play_lights_the_dots_in_order_with_their_accents()
         seen.push_back(lit);
     });
 
-    const QPoint play_at = play->mapToScene({play->width() / 2, play->height() / 2}).toPoint();
+    const QPoint play_at = playing_tab::centre_of(play);
     QTest::mousePress(window, Qt::LeftButton, {}, play_at);
     QTest::mouseRelease(window, Qt::LeftButton, {}, play_at);
     QVERIFY(tab->play());
@@ -152,10 +147,7 @@ void TestMetronomePlay::play_without_audio_output_says_so()
     TestApp app;
     app._init_translations(QStringLiteral("PL"));
     QDir::setCurrent(dir.path());
-    ClickEngineSetup setup;
-    setup.device = QStringLiteral("linux");
-    setup.sample_name = QStringLiteral("test");
-    setup.module_folder = build_top;
+    const ClickEngineSetup setup = playing_tab::sound_setup(build_top);
     std::shared_ptr<ClickEngine> engine;
     if (legacy) {
         engine = LegacyClicker::create(setup);
@@ -173,18 +165,11 @@ void TestMetronomePlay::play_without_audio_output_says_so()
     auto *play = window->findChild<QQuickItem *>("button_metronome_play_pause");
     auto *main_root = window->findChild<QQuickItem *>("main_root");
     QVERIFY(tab && play && main_root);
-    const auto overlays = [&] {
-        QList<ErrorsBoxMainScreen *> found;
-        for (QQuickItem *child : main_root->childItems())
-            if (auto *box = qobject_cast<ErrorsBoxMainScreen *>(child))
-                found << box;
-        return found;
-    };
+    const auto overlays = [&] { return playing_tab::overlays(main_root); };
     const QString play_glyph(QChar(0xf04b));
     QCOMPARE(play->property("icon").toString(), play_glyph);
 
-    const QPoint play_at = play->mapToScene({play->width() / 2, play->height() / 2}).toPoint();
-    QTest::mouseClick(window, Qt::LeftButton, {}, play_at);
+    playing_tab::tap(window, play);
     QTRY_COMPARE(overlays().size(), 1);
     QTest::qWait(200);  // and no second one
     QCOMPARE(overlays().size(), 1);
