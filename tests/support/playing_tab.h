@@ -23,11 +23,11 @@ constexpr int stuck_ms = 20000;
 // The sound set "test" under `folder` (res/snd/test), each strength's samples one constant,
 // `level` times the strength, so the first sample of an onset tells its accent; and the icon font
 // from the build tree, so the window's glyphs are drawn. False when a file cannot be written.
-inline bool write_sounds(const QString &folder, const QString &build_top, float level)
+inline bool write_sounds(const QString &folder, const QString &build_top, float level, int samples = 64)
 {
     for (const auto &[strength, file] : {std::pair{1, "click_normal"}, {2, "click_accent"}, {3, "click_strong"}})
         if (!write_float_wave(QDir(folder).filePath(QStringLiteral("res/snd/test/%1.wav").arg(file)),
-                              level * float(strength)))
+                              level * float(strength), samples))
             return false;
     return QFile::copy(build_top + QStringLiteral("/res/vevadod.otf"),
                        QDir(folder).filePath(QStringLiteral("res/vevadod.otf")));

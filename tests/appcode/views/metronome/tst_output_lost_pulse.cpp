@@ -9,6 +9,7 @@
 #include "kivy_translate/kvtranslate.h"
 #include "main_app.h"
 #include "support/main_window.h"
+#include "support/playing_tab.h"
 #include "support/pulse_null_sink.h"
 #include "tests/appcode/queries/store_testing.h"
 #include "tests/appcode/utils/clickers/clicker_test_support.h"
@@ -22,10 +23,9 @@
 
 Q_IMPORT_QML_PLUGIN(ZeltamarPlugin)
 
-namespace {
-// Hang guards only: a stuck window or engine is the fault they catch.
-constexpr int stuck_ms = 20000;
+using namespace playing_tab;
 
+namespace {
 // Whether a 16-bit recording holds a sound: a sample beyond a tenth of full scale.
 bool heard_in(const QByteArray &recording)
 {
@@ -57,9 +57,7 @@ void TestOutputLostPulse::initTestCase()
 {
     QVERIFY(dir.isValid());
     build_top = QDir::currentPath();
-    for (const auto &[strength, file] : {std::pair{1, "click_normal"}, {2, "click_accent"}, {3, "click_strong"}})
-        QVERIFY(write_float_wave(dir.filePath(QStringLiteral("res/snd/test/%1.wav").arg(file)), 0.3f * strength, 480));
-    QVERIFY(QFile::copy(build_top + "/res/vevadod.otf", dir.filePath("res/vevadod.otf")));
+    QVERIFY(write_sounds(dir.path(), build_top, 0.3f, 480));
     store_testing::start_store(dir.path());
 }
 
@@ -79,10 +77,8 @@ void TestOutputLostPulse::server_killed_while_playing()
     TestApp app;
     app._init_translations(QStringLiteral("EN"));
     QDir::setCurrent(dir.path());  // the click sounds are read relative to the working folder
-    ClickEngineSetup setup;
-    setup.device = QStringLiteral("linux");
-    setup.sample_name = QStringLiteral("test");
-    std::shared_ptr<LegacyClicker> engine = LegacyClicker::create(setup);  // with Qt Multimedia's player
+    // With Qt Multimedia's player.
+    std::shared_ptr<LegacyClicker> engine = LegacyClicker::create(sound_setup(build_top));
     app.clicker_host().use_engine(engine);
     const auto destroy_engine = qScopeGuard([&] {
         engine->destroy();
@@ -100,24 +96,9 @@ void TestOutputLostPulse::server_killed_while_playing()
     QTRY_COMPARE(main_root->size(), QSizeF(480, 320));
     QVERIFY(tab->state()->set_clicks_params({2, 1, 1, 1}));
     tab->state()->set_current_tempo(240);
-    const auto overlays = [&] {
-        QList<ErrorsBoxMainScreen *> found;
-        for (QQuickItem *child : main_root->childItems())
-            if (auto *box = qobject_cast<ErrorsBoxMainScreen *>(child))
-                found << box;
-        return found;
-    };
-    const auto tap = [&](QQuickItem *item) {
-        QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
-    };
-    const auto dismiss = [&] {
-        QTRY_COMPARE(overlays().size(), 1);
-        QQuickItem *close = overlays().constFirst()->close_button();
-        QVERIFY(close);
-        QTRY_VERIFY(close->isVisible() && close->width() > 0);
-        tap(close);
-        QTRY_COMPARE_WITH_TIMEOUT(overlays().size(), 0, stuck_ms);
-    };
+    const auto overlays = [&] { return playing_tab::overlays(main_root); };
+    const auto tap = [&](QQuickItem *item) { playing_tab::tap(window, item); };
+    const auto dismiss = [&] { playing_tab::dismiss(window, main_root); };
 
     // Playing, heard.
     QVERIFY(pulse.start_recording());
