@@ -4,7 +4,8 @@
 // output: when dropped, that one frees its message buffer before it stops its process thread,
 // which may still be reading it, and the test crashes now and then on a busy machine. Here the
 // process thread is stopped (jack_deactivate) before the port or the buffer goes.
-// Tests that use it take the CTest resource lock "jack".
+// Tests that use it take one of the CTest resource locks "jack_1" and
+// "jack_2": at most two such tests run at once, each on a server of its own.
 
 #include <QByteArray>
 

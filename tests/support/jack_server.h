@@ -1,7 +1,8 @@
 #pragma once
 // JACK for the engine tests and benchmarks: a dummy back-end server of the test's own, made the
 // process's default output, a client with one input that hears the other clients, and a probe on it
-// that notes where each sound begins, in JACK frames. Tests that use it take the CTest resource lock "jack".
+// that notes where each sound begins, in JACK frames. Tests that use it take one
+// of the CTest resource locks "jack_1" and "jack_2": at most two run at once, each on a server of its own.
 
 #include "support/test_server.h"
 
