@@ -1,250 +1,345 @@
 #include "zeltoclicker_pa.h"
 
-#include "stderr_mute.h"
+#include "output_link.h"
 
-#include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <mutex>
-#include <string>
+#include <linux/futex.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/mman.h>
-#include <sys/sendfile.h>
-#include <sys/stat.h>
-#include <thread>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <thread>
+
+extern char **environ;
 
 namespace zeltoclicker {
 
-// One copy of PortAudio: the one the module is linked with, or a fresh copy of the same file,
-// whose state owes nothing to the streams the others were left with.
-struct PaLibrary
-{
-    decltype(&Pa_Initialize) initialize = nullptr;
-    decltype(&Pa_Terminate) terminate = nullptr;
-    decltype(&Pa_OpenDefaultStream) openDefaultStream = nullptr;
-    decltype(&Pa_StartStream) startStream = nullptr;
-    decltype(&Pa_StopStream) stopStream = nullptr;
-    decltype(&Pa_CloseStream) closeStream = nullptr;
-    decltype(&Pa_IsStreamActive) isStreamActive = nullptr;
-    decltype(&Pa_GetErrorText) getErrorText = nullptr;
-    decltype(&Pa_GetDefaultHostApi) getDefaultHostApi = nullptr;
-    decltype(&Pa_GetHostApiInfo) getHostApiInfo = nullptr;
-
-    explicit operator bool() const { return initialize != nullptr; }
-
-    static PaLibrary linked()
-    {
-        return {&Pa_Initialize,  &Pa_Terminate,      &Pa_OpenDefaultStream, &Pa_StartStream,       &Pa_StopStream,
-                &Pa_CloseStream, &Pa_IsStreamActive, &Pa_GetErrorText,      &Pa_GetDefaultHostApi, &Pa_GetHostApiInfo};
-    }
-
-    // Null when no further copy can be had.
-    static PaLibrary fresh()
-    {
-        // A copy of the file in memory loads as a library of its own beside the others, sharing
-        // the audio systems' libraries with them: JACK's client library takes new clients beside
-        // the one of a dead server, and nothing is used up but memory, loss after loss. Not a
-        // namespace of its own (dlmopen): each brings its own C and JACK client libraries, only a
-        // dozen fit in a process, and the second one was seen to stall a restarted server's cycle.
-        // The copy's calls into itself go to the first PortAudio in the global scope, though: with
-        // one there, no copy would be a whole of its own.
-        Dl_info info{};
-        if (dladdr(reinterpret_cast<void *>(&Pa_Initialize), &info) == 0 || !info.dli_fname
-            || inGlobalScope("Pa_Initialize"))
-            return {};
-        void *handle = loadFromMemory(info.dli_fname);
-        if (!handle)
-            return {};
-        PaLibrary pa;
-        if (take(handle, pa.initialize, "Pa_Initialize") && take(handle, pa.terminate, "Pa_Terminate")
-            && take(handle, pa.openDefaultStream, "Pa_OpenDefaultStream") && take(handle, pa.startStream, "Pa_StartStream")
-            && take(handle, pa.stopStream, "Pa_StopStream") && take(handle, pa.closeStream, "Pa_CloseStream")
-            && take(handle, pa.isStreamActive, "Pa_IsStreamActive") && take(handle, pa.getErrorText, "Pa_GetErrorText")
-            && take(handle, pa.getDefaultHostApi, "Pa_GetDefaultHostApi")
-            && take(handle, pa.getHostApiInfo, "Pa_GetHostApiInfo"))
-            return pa;
-        return {};  // the copy stays loaded: a half-made copy is not worth the risk of unloading it
-    }
-
-private:
-    template <typename Fn>
-    static bool take(void *handle, Fn &fn, const char *name)
-    {
-        fn = reinterpret_cast<Fn>(dlsym(handle, name));
-        return fn != nullptr;
-    }
-
-    // Whether the process's global scope defines `name` (RTLD_DEFAULT would search ours too).
-    static bool inGlobalScope(const char *name)
-    {
-        void *global = dlopen(nullptr, RTLD_NOW);
-        const bool found = global && dlsym(global, name);
-        if (global)
-            dlclose(global);
-        return found;
-    }
-
-    // The file copied into an anonymous file and loaded from there; null when that fails. The
-    // anonymous file stays open for good: its name (/proc/self/fd/N) must never come back for
-    // another copy, which the loader would take for this one.
-    static void *loadFromMemory(const char *file)
-    {
-        const int source = ::open(file, O_RDONLY | O_CLOEXEC);
-        if (source < 0)
-            return nullptr;
-        struct stat size
-        {};
-        const int copy = ::fstat(source, &size) == 0 ? ::memfd_create("libportaudio", MFD_CLOEXEC) : -1;
-        bool copied = copy >= 0;
-        for (off_t left = size.st_size; copied && left > 0;) {
-            const ssize_t sent = ::sendfile(copy, source, nullptr, std::size_t(left));
-            copied = sent > 0;
-            left -= sent;
-        }
-        ::close(source);
-        if (!copied) {
-            if (copy >= 0)
-                ::close(copy);
-            return nullptr;
-        }
-        const std::string path = "/proc/self/fd/" + std::to_string(copy);
-        void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle)
-            ::close(copy);
-        return handle;
-    }
-};
-
 namespace {
 
-// The copy of PortAudio the next opening of any engine uses. A copy left holding a stream of a
-// server that went away keeps that server's client for good, so openings move to a fresh copy.
-// Controlling thread only.
-struct LibraryChoice
+using Clock = std::chrono::steady_clock;
+
+// An output process whose heartbeat has not moved for this long, while our watch thread went
+// round many times, has hung: it is killed.
+constexpr auto silentFor = std::chrono::seconds(2);
+constexpr int silentRounds = 15;
+// Before its first heartbeat a process is still loading its libraries, slowly on a busy machine.
+constexpr auto silentAtFirst = std::chrono::seconds(10);
+// How long a process let go has to close its stream before it is killed.
+constexpr auto closeGrace = std::chrono::seconds(3);
+
+long futex(std::atomic<std::uint32_t> *word, int op, std::uint32_t value, const timespec *timeout)
 {
-    PaLibrary current = PaLibrary::linked();
-    void leave(const PaLibrary &left)
-    {
-        if (current.initialize == left.initialize)
-            current = PaLibrary::fresh();
-    }
-};
-LibraryChoice &libraries()
-{
-    static LibraryChoice choice;
-    return choice;
+    return syscall(SYS_futex, reinterpret_cast<std::uint32_t *>(word), op, value, timeout, nullptr, 0);
 }
 
-void reportError(const PaLibrary &pa, const char *what, PaError error)
+// The folder this library was loaded from: the output process lives beside it.
+std::string libraryFolder()
 {
-    std::fprintf(stderr, "%s%s\n", what, pa.getErrorText(error));
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void *>(&libraryFolder), &info) == 0 || !info.dli_fname)
+        return {};
+    std::string path = info.dli_fname;
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+void reportError(const std::string &line)
+{
+    std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
+}
+
+// A descriptor moved above the ones the output process is handed, so that placing them there
+// cannot overwrite one another.
+int above(int fd)
+{
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 10);
+    close(fd);
+    return moved;
 }
 
 }  // namespace
 
-// One opening of the output and what its steps found. Shared with the thread of a step, which
-// may outlive the engine's interest in it.
-struct PaOutput
+// One output process, from its start until it is reaped. Shared by the engine, which sends it
+// commands, and by its watch thread, which hands its beat events on, notices its end and reaps it.
+class OutputProcess : public std::enable_shared_from_this<OutputProcess>
 {
-    PaLibrary pa;
-    std::mutex mutex;
-    std::condition_variable answered;
-    bool busy = false;  // a step is under way; under mutex
-
-    // Written by the steps, read by the controlling thread once no step is under way.
-    bool initialized = false;
-    PaStream *stream = nullptr;
-    bool started = false;
-    std::string hostApi;
-    // Set by the controlling thread when it gives the output up; a late step then closes what it
-    // opened instead of playing it.
-    std::atomic<bool> left{false};
-
-    // Asked on the controlling thread: a field's read on every host API, no wait.
-    bool streamActive() const { return pa.isStreamActive(stream) == 1; }
-
-    bool stepUnderWay()
+public:
+    ~OutputProcess()
     {
-        std::lock_guard lock(mutex);
-        return busy;
+        if (socket_ >= 0)
+            close(socket_);
+        if (shared_)
+            munmap(shared_, sizeof(link::Shared));
     }
 
-    // Runs `step` on a thread of its own; true when it has finished within the deadline.
-    template <typename Step>
-    bool run(const std::shared_ptr<PaOutput> &self, Step step)
+    // Null, with the reason on standard error, when none can be started.
+    static std::shared_ptr<OutputProcess> start(ZeltoclickerPA *engine)
     {
-        {
-            std::lock_guard lock(mutex);
-            busy = true;
-        }
+        auto output = std::shared_ptr<OutputProcess>(new (std::nothrow) OutputProcess);
+        if (!output || !output->spawn())
+            return nullptr;
+        output->engine_.store(engine, std::memory_order_seq_cst);
         try {
-            std::thread([self, step] {
-                step(*self);
-                {
-                    std::lock_guard lock(self->mutex);
-                    self->busy = false;
-                }
-                self->answered.notify_all();
-            }).detach();
+            std::thread([output] { output->watch(); }).detach();
         } catch (...) {
-            std::lock_guard lock(mutex);
-            busy = false;
+            kill(output->pid_, SIGKILL);
+            waitpid(output->pid_, nullptr, 0);
+            reportError("PortAudio error: the output's watch could not start");
+            return nullptr;
+        }
+        return output;
+    }
+
+    // Without waiting: false when the process cannot take it now (it reads no more, or is gone).
+    bool send(link::Command command, std::int64_t a, const void *payload = nullptr, std::size_t bytes = 0)
+    {
+        if (ended())
+            return false;
+        unsigned char buffer[link::maxCommandBytes];
+        if (bytes > sizeof buffer - sizeof(link::CommandHead))
+            return false;
+        const link::CommandHead head{command, std::uint32_t(bytes), a};
+        std::memcpy(buffer, &head, sizeof head);
+        if (bytes > 0)
+            std::memcpy(buffer + sizeof head, payload, bytes);
+        for (;;) {
+            const ssize_t sent = ::send(socket_, buffer, sizeof head + bytes, MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (sent >= 0)
+                return true;
+            if (errno == EINTR)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                end();  // its end of the socket is gone with it
             return false;
         }
-        std::unique_lock lock(mutex);
-        return answered.wait_for(lock, std::chrono::milliseconds(ZeltoclickerPA::controlDeadlineMs),
-                                 [this] { return !busy; });
     }
 
-    void open(bool debug, ZeltoclickerPA *engine, PaStreamCallback *callback)
+    bool ended() const { return ended_.load(std::memory_order_acquire); }
+    link::OutputState state() const { return shared_->state.load(std::memory_order_acquire); }
+    // The last start the program stopped: no click of it or before it starts from here on.
+    void stopped(std::uint32_t start) { shared_->stoppedStart.store(start, std::memory_order_seq_cst); }
+
+    // Keeps the watch thread away from the engine: once this returns, no call reaches it until
+    // attach(). Microseconds: the watch thread is inside a beat callback at most.
+    void detach()
     {
-        // The audio systems chatter on standard error while they probe their devices.
-        if (!debug)
-            mute_stderr();
-        const PaError initError = pa.initialize();
-        if (!debug)
-            unmute_stderr();
-        if (initError != paNoError) {
-            reportError(pa, "PortAudio error: ", initError);
-            return;
-        }
-        initialized = true;
-        PaStream *opened = nullptr;
-        const PaError openError = pa.openDefaultStream(&opened, 0, 1, paFloat32, double(ZeltoclickerPA::sampleRate),
-                                                       ZeltoclickerPA::framesPerBuffer, callback, engine);
-        if (openError != paNoError) {
-            reportError(pa, "PortAudio error opening stream: ", openError);
-            return;
-        }
-        stream = opened;
-        const PaHostApiInfo *info = pa.getHostApiInfo(pa.getDefaultHostApi());
-        hostApi = info && info->name ? info->name : "";
-        if (left.load())
-            return;  // given up meanwhile: closed below, never started
-        // Silent until a start; its connections are made once, here, and then left to the user.
-        const PaError startError = pa.startStream(opened);
-        if (startError != paNoError)
-            reportError(pa, "PortAudio error: ", startError);
-        started = startError == paNoError;
+        engine_.store(nullptr, std::memory_order_seq_cst);
+        waitIdle();
+    }
+    void attach(ZeltoclickerPA *engine) { engine_.store(engine, std::memory_order_seq_cst); }
+    // Waits until the watch thread is outside the engine (after a change it must see).
+    void waitIdle() const
+    {
+        while (busy_.load(std::memory_order_seq_cst))
+            std::this_thread::yield();
     }
 
-    void close()
+    // Lets the process go: its watch thread closes it, kills it if it does not end, and reaps it.
+    void finish()
     {
-        if (stream) {
-            pa.stopStream(stream);
-            pa.closeStream(stream);
-            stream = nullptr;
-            started = false;
+        finishing_.store(true, std::memory_order_seq_cst);
+        futex(&shared_->written, FUTEX_WAKE, 1, nullptr);
+    }
+
+private:
+    OutputProcess() = default;
+
+    bool spawn()
+    {
+        const std::string program = libraryFolder() + "/" + link::programName;
+        int ends[2];
+        if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
+            reportError(std::string("PortAudio error: no socket for the output process: ") + std::strerror(errno));
+            return false;
         }
-        if (initialized) {
-            pa.terminate();
-            initialized = false;
+        socket_ = ends[0];
+        const int theirs = above(ends[1]);
+        int memory = memfd_create("zeltoclicker_output", MFD_CLOEXEC);
+        if (memory >= 0)
+            memory = above(memory);
+        void *mapped = MAP_FAILED;
+        if (memory >= 0 && ftruncate(memory, sizeof(link::Shared)) == 0)
+            mapped = mmap(nullptr, sizeof(link::Shared), PROT_READ | PROT_WRITE, MAP_SHARED, memory, 0);
+        if (theirs < 0 || mapped == MAP_FAILED) {
+            reportError(std::string("PortAudio error: no shared memory for the output process: ") + std::strerror(errno));
+            if (theirs >= 0)
+                close(theirs);
+            if (memory >= 0)
+                close(memory);
+            return false;
+        }
+        shared_ = new (mapped) link::Shared;
+
+        posix_spawn_file_actions_t files;
+        posix_spawnattr_t attributes;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_adddup2(&files, theirs, link::socketFd);
+        posix_spawn_file_actions_adddup2(&files, memory, link::memoryFd);
+        posix_spawnattr_init(&attributes);
+        // Its own process group, so a Ctrl-C at the terminal reaches the program, which then lets
+        // it go; signals as a fresh process has them, whatever the spawning thread blocks.
+        sigset_t none;
+        sigset_t defaults;
+        sigemptyset(&none);
+        sigemptyset(&defaults);
+        for (const int signal : {SIGPIPE, SIGTERM, SIGINT, SIGCHLD, SIGALRM, SIGHUP})
+            sigaddset(&defaults, signal);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+        char *arguments[] = {const_cast<char *>(link::programName), nullptr};
+        const int error = posix_spawn(&pid_, program.c_str(), &files, &attributes, arguments, environ);
+        posix_spawn_file_actions_destroy(&files);
+        posix_spawnattr_destroy(&attributes);
+        close(theirs);
+        close(memory);
+        if (error != 0) {
+            reportError("PortAudio error: cannot start " + program + ": " + std::strerror(error));
+            return false;
+        }
+        return true;
+    }
+
+    void end() { ended_.store(true, std::memory_order_release); }
+
+    // Reaps the process if it has ended; a stopped one is killed (it would never answer again).
+    // True once it is reaped.
+    bool reaped()
+    {
+        int status = 0;
+        const pid_t got = waitpid(pid_, &status, WNOHANG | WUNTRACED);
+        if (got == pid_ && WIFSTOPPED(status)) {
+            kill(pid_, SIGKILL);
+            return false;
+        }
+        return got == pid_ || (got < 0 && errno == ECHILD);
+    }
+
+    // Closes the process, and kills it when it does not end in time; it is reaped either way.
+    void close_process()
+    {
+        end();
+        send_close();
+        ::shutdown(socket_, SHUT_RDWR);
+        const auto giveUp = Clock::now() + closeGrace;
+        while (!reaped()) {
+            if (Clock::now() > giveUp) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, nullptr, 0);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
+
+    void send_close()
+    {
+        const link::CommandHead head{link::Command::close, 0, 0};
+        ::send(socket_, &head, sizeof head, MSG_DONTWAIT | MSG_NOSIGNAL);
+    }
+
+    // The watch thread: hands beats on, tells the opening, notices the end; holds the object.
+    void watch()
+    {
+        const auto self = shared_from_this();  // lives while the thread does
+        std::uint32_t heartbeat = shared_->heartbeat.load(std::memory_order_relaxed);
+        Clock::time_point beatAt = Clock::now();
+        int quietRounds = 0;
+        bool told = false;
+        for (;;) {
+            if (finishing_.load(std::memory_order_seq_cst)) {
+                close_process();
+                return;
+            }
+            if (reaped()) {
+                end();
+                return;
+            }
+            const link::OutputState now = state();
+            if (now == link::OutputState::lost)
+                end();  // it ends itself; reaped on a later round
+            if (now == link::OutputState::playing && !told) {
+                told = true;
+                char name[sizeof shared_->hostApi];
+                std::memcpy(name, shared_->hostApi, sizeof name);
+                name[sizeof name - 1] = '\0';
+                enter([&](ZeltoclickerPA &engine) { engine.outputOpened(name); });
+            }
+            const std::uint32_t beat = shared_->heartbeat.load(std::memory_order_relaxed);
+            if (beat != heartbeat) {
+                heartbeat = beat;
+                beatAt = Clock::now();
+                quietRounds = 0;
+            } else if (++quietRounds >= silentRounds && Clock::now() - beatAt > (beat == 0 ? silentAtFirst : silentFor)) {
+                end();  // alive but no longer answering
+                kill(pid_, SIGKILL);
+            }
+            deliverBeats();
+            sleep();
+        }
+    }
+
+    void deliverBeats()
+    {
+        std::uint32_t at = shared_->read.load(std::memory_order_relaxed);
+        const std::uint32_t written = shared_->written.load(std::memory_order_acquire);
+        if (at == written)
+            return;
+        // A process that wrote past a whole ring is broken: what it wrote is not read.
+        if (written - at > link::Shared::ringSize)
+            at = written - link::Shared::ringSize;
+        enter([&](ZeltoclickerPA &engine) {
+            for (; at != written; ++at) {
+                const link::BeatEvent event = shared_->ring[at % link::Shared::ringSize];
+                engine.deliverBeat(event.start, event.beat, event.strength);
+            }
+        });
+        shared_->read.store(written, std::memory_order_release);
+    }
+
+    // Sleeps until a beat event comes or a tenth of a second has gone.
+    void sleep()
+    {
+        shared_->readerWaiting.store(1, std::memory_order_seq_cst);
+        const std::uint32_t seen = shared_->written.load(std::memory_order_seq_cst);
+        if (seen == shared_->read.load(std::memory_order_relaxed) && !finishing_.load(std::memory_order_seq_cst)) {
+            const timespec tenth{0, 100'000'000};
+            futex(&shared_->written, FUTEX_WAIT, seen, &tenth);
+        }
+        shared_->readerWaiting.store(0, std::memory_order_relaxed);
+    }
+
+    // Runs `step` with the engine, unless it is kept away.
+    template <typename Step>
+    void enter(Step step)
+    {
+        busy_.store(true, std::memory_order_seq_cst);
+        if (ZeltoclickerPA *engine = engine_.load(std::memory_order_seq_cst))
+            step(*engine);
+        busy_.store(false, std::memory_order_seq_cst);
+    }
+
+    pid_t pid_ = -1;
+    int socket_ = -1;
+    link::Shared *shared_ = nullptr;
+    std::atomic<bool> ended_{false};
+    std::atomic<bool> finishing_{false};
+    std::atomic<ZeltoclickerPA *> engine_{nullptr};
+    std::atomic<bool> busy_{false};
 };
 
 ZeltoclickerPA::~ZeltoclickerPA()
@@ -254,111 +349,173 @@ ZeltoclickerPA::~ZeltoclickerPA()
 
 void ZeltoclickerPA::shutDown()
 {
-    // A stream must never outlive the engine it renders from: one that cannot be closed keeps the
-    // engine (the owner asks canBeFreed()).
-    clearCallback();
-    closeOutput();
+    retireOutput();
 }
 
-int ZeltoclickerPA::PAAudioCallback(const void *, void *output, unsigned long frameCount, const PaStreamCallbackTimeInfo *,
-                                    PaStreamCallbackFlags, void *userData) noexcept
+// ---- settings --------------------------------------------------------------------------------
+
+void ZeltoclickerPA::setBPM(std::uint16_t value)
 {
-    auto *self = static_cast<ZeltoclickerPA *>(userData);
-    auto *out = static_cast<float *>(output);
-    // Raised before the flag is read: a stop that has cleared the flag either is seen here or sees
-    // this buffer under way and waits for it.
-    self->raiseAudioFlag(self->callbackBusy_);
-    if (self->clicking_.load(std::memory_order_seq_cst))
-        self->render(out, frameCount);
-    else
-        std::memset(out, 0, frameCount * sizeof(float));
-    self->callbackBusy_.store(false, std::memory_order_release);
-    return paContinue;
+    ZeltoclickerBase::setBPM(value);
+    if (outputUsable() && !output_->send(link::Command::setBPM, value))
+        settingsPending_ = true;
+}
+
+void ZeltoclickerPA::setDivision(std::uint8_t value)
+{
+    ZeltoclickerBase::setDivision(value);
+    if (outputUsable() && !output_->send(link::Command::setDivision, value))
+        settingsPending_ = true;
+}
+
+void ZeltoclickerPA::setClicks(const std::uint8_t *strengths, std::size_t count)
+{
+    ZeltoclickerBase::setClicks(strengths, count);
+    if (outputUsable() && !sendClicks())
+        settingsPending_ = true;
+}
+
+void ZeltoclickerPA::assignFloatAudio(std::uint8_t strength, const float *samples, std::size_t count)
+{
+    ZeltoclickerBase::assignFloatAudio(strength, samples, count);
+    sounds_[strength].emplace(samples, samples + std::min<std::size_t>(count, waveSize));
+    if (outputUsable() && !sendSound(strength))
+        settingsPending_ = true;
+}
+
+bool ZeltoclickerPA::sendClicks()
+{
+    std::uint8_t strengths[maxClicks];
+    for (std::size_t i = 0; i < maxClicks; ++i)
+        strengths[i] = click(i);
+    return output_->send(link::Command::setClicks, clickCount(), strengths, sizeof strengths);
+}
+
+bool ZeltoclickerPA::sendSound(std::uint8_t strength)
+{
+    const std::vector<float> &samples = *sounds_[strength];
+    return output_->send(link::Command::sound, strength, samples.data(), samples.size() * sizeof(float));
+}
+
+bool ZeltoclickerPA::sendSettings()
+{
+    if (!output_->send(link::Command::setDivision, division()) || !output_->send(link::Command::setBPM, bpm())
+        || !sendClicks())
+        return false;
+    for (std::size_t strength = 0; strength < sounds_.size(); ++strength)
+        if (sounds_[strength] && !sendSound(std::uint8_t(strength)))
+            return false;
+    return true;
+}
+
+bool ZeltoclickerPA::catchUp()
+{
+    // A process that could not take a command (busy opening its stream) gets the whole state again,
+    // and then the start it missed.
+    if (settingsPending_) {
+        if (!sendSettings())
+            return false;
+        settingsPending_ = false;
+    }
+    if (startPending_) {
+        if (!output_->send(link::Command::start, lastStart_))
+            return false;
+        startPending_ = false;
+    }
+    return true;
+}
+
+void ZeltoclickerPA::setCallback(BeatCallback fn, void *user_data)
+{
+    // Once this returns the watch thread calls the new one only.
+    if (output_)
+        output_->detach();
+    callback_ = fn;
+    callbackUser_ = user_data;
+    if (output_)
+        output_->attach(this);
+}
+
+void ZeltoclickerPA::setDebugSink(DebugSink fn, void *user_data)
+{
+    if (output_)
+        output_->detach();
+    ZeltoclickerBase::setDebugSink(fn, user_data);
+    if (output_)
+        output_->attach(this);
+}
+
+// ---- the watch thread's calls ----------------------------------------------------------------
+
+void ZeltoclickerPA::deliverBeat(std::uint32_t start, int beat, int strength) noexcept
+{
+    if (start != 0 && start == deliverStart_.load(std::memory_order_seq_cst) && callback_)
+        callback_(callbackUser_, beat, strength);
+}
+
+void ZeltoclickerPA::outputOpened(const char *hostApi)
+{
+    try {
+        debugPrint("PORTAUDIO używa backendu audio: ", hostApi);
+    } catch (...) {
+        // A debug line that cannot be made is not worth the watch thread.
+    }
+}
+
+// ---- the output ------------------------------------------------------------------------------
+
+bool ZeltoclickerPA::openOutput()
+{
+    retireOutput();
+    output_ = OutputProcess::start(this);
+    if (!output_)
+        return false;
+    settingsPending_ = false;
+    startPending_ = false;
+    if (!output_->send(link::Command::open, debugMode() ? 1 : 0) || !sendSettings())
+        settingsPending_ = true;  // read by a process that has only just begun: sent again later
+    return true;
+}
+
+void ZeltoclickerPA::retireOutput()
+{
+    if (!output_)
+        return;
+    output_->detach();
+    output_->finish();
+    output_.reset();
+}
+
+bool ZeltoclickerPA::outputUsable()
+{
+    if (!output_)
+        return false;
+    if (output_->ended()) {
+        if (isRunning_ && status_ == OutputStatus::fine)
+            status_ = OutputStatus::lost;
+        retireOutput();
+        return false;
+    }
+    if (output_->state() == link::OutputState::failed) {
+        if (isRunning_ && status_ == OutputStatus::fine)
+            status_ = OutputStatus::none;
+        return false;
+    }
+    return true;
 }
 
 void ZeltoclickerPA::initializeAudio(bool debug)
 {
-    if (destroyed_ || openings_ > 0)
-        return;  // one output per engine; a lost one is opened again by a start
+    if (destroyed_ || output_)
+        return;  // one output at a time; a lost one is opened again by a start
     setDebugMode(debug);
     openOutput();
 }
 
-bool ZeltoclickerPA::openOutput()
-{
-    ++openings_;
-    LibraryChoice &choice = libraries();
-    if (!choice.current)
-        choice.current = PaLibrary::fresh();  // the last attempt found none: perhaps now
-    if (!choice.current) {
-        std::fprintf(stderr, "PortAudio error: no further copy of PortAudio can be loaded\n");
-        std::fflush(stderr);
-        return false;
-    }
-    auto output = std::make_shared<PaOutput>();
-    output->pa = choice.current;
-    output_ = output;
-    const bool debug = debugMode();
-    if (!output->run(output, [debug, this](PaOutput &o) { o.open(debug, this, &ZeltoclickerPA::PAAudioCallback); }))
-        return true;  // still opening: a start arms the click for the stream's first buffer
-    if (!output->started) {
-        closeOutput();
-        return false;
-    }
-    debugPrint("PORTAUDIO używa backendu audio: ", output->hostApi);
-    return true;
-}
-
-bool ZeltoclickerPA::outputPlays()
-{
-    if (!output_)
-        return false;
-    if (output_->stepUnderWay())
-        return true;  // still opening; it plays once the stream starts
-    if (!output_->started) {
-        // An opening that answered late, and failed.
-        if (isRunning_)
-            status_ = OutputStatus::none;
-        closeOutput();
-        return false;
-    }
-    if (output_->streamActive())
-        return true;
-    // Its server or device went away: stopping or closing it would wait on an answer that never
-    // comes. Left as it is, and so is this copy of PortAudio.
-    if (isRunning_)
-        status_ = OutputStatus::lost;
-    leaveOutput();
-    return false;
-}
-
-void ZeltoclickerPA::leaveOutput()
-{
-    output_->left.store(true);
-    libraries().leave(output_->pa);
-    output_.reset();
-    outputLeft_ = true;
-}
-
-void ZeltoclickerPA::closeOutput()
-{
-    if (!output_)
-        return;
-    if (output_->stepUnderWay() || (output_->started && !output_->streamActive())) {
-        leaveOutput();
-        return;
-    }
-    if (!output_->run(output_, [](PaOutput &o) { o.close(); })) {
-        leaveOutput();  // a stop that does not answer is not waited for
-        return;
-    }
-    output_.reset();
-}
-
 ZeltoclickerPA::OutputStatus ZeltoclickerPA::outputStatus()
 {
-    if (isRunning_ && status_ == OutputStatus::fine)
-        outputPlays();
+    if (isRunning_ && status_ == OutputStatus::fine && outputUsable())
+        catchUp();
     return status_;
 }
 
@@ -371,13 +528,24 @@ void ZeltoclickerPA::startMetronome()
         return;
     }
     status_ = OutputStatus::fine;
-    // An output lost (or never had) is opened again: the server may be back, the device plugged in.
-    if (!outputPlays() && !openOutput())
+    // An output lost, or one that could not be opened, is opened again: the server may be back,
+    // the device plugged in.
+    if (!outputUsable() && !openOutput())
         return;  // not running: a later start tries again
-    // The render step takes both up at its next buffer, whose first frame starts beat 1.
-    prepareStart();
-    clicking_.store(true, std::memory_order_seq_cst);
-    isRunning_ = true;
+    ++lastStart_;
+    deliverStart_.store(lastStart_, std::memory_order_seq_cst);
+    if (!catchUp() || !output_->send(link::Command::start, lastStart_)) {
+        if (output_->ended() && openOutput() && catchUp() && output_->send(link::Command::start, lastStart_)) {
+            // It had ended unseen while paused: a fresh one plays.
+        } else if (output_) {
+            startPending_ = true;  // taken up once it reads again
+        }
+    }
+    isRunning_ = output_ != nullptr;
+    if (!isRunning_) {
+        deliverStart_.store(0, std::memory_order_seq_cst);
+        return;
+    }
     debugPrint("Metronome started with BPM: ", bpm());
 }
 
@@ -385,10 +553,15 @@ void ZeltoclickerPA::stopMetronome()
 {
     if (destroyed_ || !isRunning_)
         return;
-    clicking_.store(false, std::memory_order_seq_cst);
-    // A buffer that began clicking is let finish, so no click starts and no beat event is
-    // delivered once this returns. One buffer's render step: microseconds.
-    waitForAudioFlag(callbackBusy_);
+    // No beat event reaches the program once this returns, and no click of this start begins in
+    // the output, whether or not it has read the stop yet.
+    deliverStart_.store(0, std::memory_order_seq_cst);
+    if (output_) {
+        output_->stopped(lastStart_);
+        output_->waitIdle();
+        output_->send(link::Command::stop, lastStart_);
+    }
+    startPending_ = false;
     isRunning_ = false;
     status_ = OutputStatus::fine;
     debugPrint("Metronome stopped");
@@ -398,7 +571,8 @@ void ZeltoclickerPA::destroyAudio()
 {
     if (destroyed_)
         return;
-    shutDown();  // the callback first: no beat event reaches the program from here on
+    deliverStart_.store(0, std::memory_order_seq_cst);
+    shutDown();  // no beat event reaches the program from here on
     destroyed_ = true;
     debugPrint("PORTAUDIO backend destroyed");
 }

@@ -32,9 +32,7 @@ void release(ZeltoclickerPaEngine *handle)
 {
     if (!handle)
         return;
-    handle->engine.shutDown();
-    if (handle->engine.canBeFreed())
-        delete handle;
+    delete handle;  // lets its output process go
 }
 
 int setBPM(ZeltoclickerPaEngine *handle, std::int64_t value)

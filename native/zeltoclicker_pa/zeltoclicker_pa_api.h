@@ -4,9 +4,11 @@
  * A caller checks `version` (and `struct_size`) before using any entry; later versions only
  * append entries.
  *
- * Threads: every entry is called from one controlling thread. The beat callback is the one thing
- * that runs on the audio thread: it is called once per click, before that click sounds, and must
- * return quickly without blocking (no locks, no allocation; hand the event to a lock-free queue).
+ * Threads: every entry is called from one controlling thread. The stream and its render step run
+ * in the output process, zeltoclicker_output, which the library starts from its own folder; the
+ * beat callback runs on the library's watch thread of that process: it is called once per click,
+ * as the click is rendered and before it sounds, and must return quickly without blocking (no
+ * locks, no allocation; hand the event to a lock-free queue).
  *
  * Integer arguments are taken as int64_t so that values outside an argument's range can be
  * refused: such a call returns ZELTOCLICKER_REFUSED and changes nothing.
@@ -37,7 +39,8 @@ typedef struct ZeltoclickerPaEngine ZeltoclickerPaEngine; /* opaque */
 /* Audio thread. beat counts from 1 within the bar; strength 0 is a silent beat. */
 typedef void (*ZeltoclickerBeatCallback)(void *user_data, int beat, int strength);
 
-/* Controlling thread, inside the entry that writes the line. One debug line, without its line
+/* Controlling thread, inside the entry that writes the line; the line that names the host API
+   comes from the watch thread, once the output's stream runs. One debug line, without its line
    end, `length` bytes of UTF-8 (not NUL-terminated); valid only during the call. Must not wait on
    standard output or anything slow: the controlling thread is the program's window. */
 typedef void (*ZeltoclickerDebugSink)(void *user_data, const char *line, size_t length);
@@ -51,9 +54,8 @@ typedef struct ZeltoclickerPaApi
     /* A new engine: 120 BPM, division 4, pattern 2 1 1 1, no sounds, no callback, nothing
        opened. NULL when memory runs out. */
     ZeltoclickerPaEngine *(*create)(void);
-    /* Frees the engine; a stream still open is stopped and closed first. An engine whose
-       output did not answer, or whose server went away, is not freed (its stream may still
-       name it). NULL is ignored. */
+    /* Frees the engine; no beat event is delivered once this returns. Its output process is
+       told to close its stream and end, and is killed when it does not. NULL is ignored. */
     void (*release)(ZeltoclickerPaEngine *engine);
 
     /* Tempo 0..65535 beats per minute; 0 clicks nothing. */
@@ -69,18 +71,19 @@ typedef struct ZeltoclickerPaApi
        callback is no longer called. */
     int (*setCallback)(ZeltoclickerPaEngine *engine, ZeltoclickerBeatCallback fn, void *user_data);
 
-    /* Starts PortAudio, opens the default output (mono, float, 48 kHz, 128 frames) and starts
-       it, silent until startMetronome; a non-zero debug turns the debug lines on (on standard
-       output, or to the sink of setDebugSink). Failures are written to standard error and leave the engine silent. */
+    /* Starts the output process, which starts PortAudio, opens the default output (mono, float,
+       48 kHz, 128 frames) and starts it, silent until startMetronome; returns at once, before
+       the output is open. A non-zero debug turns the debug lines on (on standard output, or to
+       the sink of setDebugSink). Failures are written to standard error (by the output process)
+       and leave the engine silent. */
     int (*initializeAudio)(ZeltoclickerPaEngine *engine, int debug);
-    /* Drops the callback, closes the stream and shuts PortAudio down; the engine does nothing
-       afterwards but wait to be released. */
+    /* Drops the callback and lets the output process go (it closes the stream, shuts PortAudio
+       down and ends); the engine does nothing afterwards but wait to be released. */
     int (*destroyAudio)(ZeltoclickerPaEngine *engine);
     /* Starts clicking at beat 1 (nothing when already clicking). The output stream runs from
        initializeAudio on, silent while stopped, so a start changes none of its connections;
-       an output that could not be opened, or was lost, is opened again. No call of the table
-       waits on the audio system longer than half a second: a step that does not answer by
-       then is left to finish on its own. */
+       an output that could not be opened, or was lost, is opened again (a fresh output process).
+       No call of the table waits on the audio system or on the output process. */
     int (*startMetronome)(ZeltoclickerPaEngine *engine);
     /* Stops clicking; once this returns no click starts and no beat event is delivered. */
     int (*stopMetronome)(ZeltoclickerPaEngine *engine);
@@ -92,8 +95,9 @@ typedef struct ZeltoclickerPaApi
 
     /* Version 2. */
     /* 1 while clicking on a running output (from a start that could run it to the next stop),
-       0 otherwise: after a start, 0 means nothing can be heard (no output was opened, or it
-       could not be started). */
+       0 otherwise: after a start, 0 means nothing can be heard (no output process could be
+       started). An opening still under way counts as running; its failure is told by
+       outputStatus. */
     int (*isRunning)(ZeltoclickerPaEngine *engine);
 
     /* Version 3. */
@@ -103,10 +107,10 @@ typedef struct ZeltoclickerPaApi
 
     /* Version 4. */
     /* While clicking: ZELTOCLICKER_OUTPUT_FINE as long as the output carries the click,
-       ZELTOCLICKER_OUTPUT_LOST once its server or device went away (the click is silent; the
-       next startMetronome opens the output again), ZELTOCLICKER_OUTPUT_NONE when an opening
-       that had not answered by startMetronome's return failed after all. Cheap: no call here
-       waits on the audio system. */
+       ZELTOCLICKER_OUTPUT_LOST once its server or device went away, or its output process ended,
+       stopped or stopped answering (the click is silent; the next startMetronome opens the
+       output again), ZELTOCLICKER_OUTPUT_NONE when the output could not be opened. Cheap: no
+       call here waits on the audio system. */
     int (*outputStatus)(ZeltoclickerPaEngine *engine);
 } ZeltoclickerPaApi;
 

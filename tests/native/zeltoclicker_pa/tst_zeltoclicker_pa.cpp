@@ -173,6 +173,11 @@ public:
     QByteArray text()
     {
         restore();
+        return peek();
+    }
+    // What has come so far, the capture going on: the output process writes in its own time.
+    QByteArray peek() const
+    {
         QFile read(file_.fileName());
         read.open(QIODevice::ReadOnly);
         return read.readAll();
@@ -435,20 +440,25 @@ void TestZeltoclickerPa::without_device_reports_and_stays_silent()
     EngineGuard guard{api_, engine};
     FdCapture err(STDERR_FILENO);
     FdCapture out(STDOUT_FILENO);
+    const auto openings = [&] { return err.peek().count("PortAudio error opening stream: "); };
     api_->initializeAudio(engine, 0);
-    api_->startMetronome(engine);
-    QCOMPARE(api_->isRunning(engine), 0);  // what the program asks to tell the user
-    QTest::qWait(300);
-    api_->stopMetronome(engine);
-    api_->startMetronome(engine);
+    QVERIFY(QTest::qWaitFor([&] { return openings() == 1; }, 30000));
+    // Each start opens the output again, as a device may have come since; what the program asks
+    // to tell the user is that it could not.
+    for (int start = 0; start < 2; ++start) {
+        api_->startMetronome(engine);
+        QVERIFY(QTest::qWaitFor([&] { return api_->outputStatus(engine) == ZELTOCLICKER_OUTPUT_NONE; }, 30000));
+        QCOMPARE(openings(), 2 + start);
+        api_->stopMetronome(engine);
+    }
     api_->destroyAudio(engine);
     api_->startMetronome(engine);  // after destroy: nothing
     api_->release(guard.take());
+    QTest::qWait(300);
     const QByteArray errors = err.text();
     qputenv("JACK_DEFAULT_SERVER", serverName_);
 
-    // One line per opening (the output's, then each start's, as a device may have come since),
-    // with the audio systems' start-up chatter kept off standard error.
+    // One line per opening, with the audio systems' start-up chatter kept off standard error.
     const QList<QByteArray> lines = errors.split('\n');
     QCOMPARE(lines.size(), 4);
     QVERIFY(lines.last().isEmpty());
@@ -473,8 +483,11 @@ void TestZeltoclickerPa::stream_on_jack_dummy_backend()
     {
         FdCapture out(STDOUT_FILENO);
         api_->initializeAudio(engine, 1);
-        QVERIFY2(out.text().endsWith("PORTAUDIO używa backendu audio: JACK Audio Connection Kit\n"),
-                 "the stream is not on JACK");
+        // Told once the output process has the stream running, however long that takes.
+        QVERIFY2(
+            QTest::qWaitFor(
+                [&] { return out.peek().endsWith("PORTAUDIO używa backendu audio: JACK Audio Connection Kit\n"); }, 30000),
+            "the stream is not on JACK");
     }
     {
         FdCapture out(STDOUT_FILENO);

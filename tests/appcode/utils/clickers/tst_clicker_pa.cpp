@@ -137,8 +137,12 @@ void TestClickerPa::beats_light_the_row_and_retune_changes_rate()
     const StopOnExit stop_on_exit{engine};
     JackProbe probe;
     QVERIFY(probe.open(server));
-    // Left for later, the engine holds no output on the server until it starts.
-    QCOMPARE(probe.listen_to_others() > 0, !open_output_later);
+    // Opened at creation, the output comes up on the server before any start, in its own time;
+    // left for later, the engine holds none until it starts.
+    if (open_output_later)
+        QCOMPARE(probe.listen_to_others(), 0);
+    else
+        QVERIFY(QTest::qWaitFor([&] { return probe.listen_to_others() > 0; }, 30000));
     engine->start(120, {2, 1, 1, 1}, 4);
 
     QVERIFY(QTest::qWaitFor([&] { return probe.listen_to_others() > 0; }, 30000));
