@@ -3,7 +3,8 @@
 // measured over the same seconds, so the machine's load reaches both alike. The program is the whole
 // program, started by its own start-up path (run_program) with a scratch configuration; a
 // driver linked beside it presses the metronome tab's play button as a finger does. The figure is the
-// CPU time of each whole process (every thread: audio, GUI, renderer), and the frames the program drew.
+// CPU time of each whole process (every thread: audio, GUI, renderer; the program's with its click
+// output process), and the frames the program drew.
 // Usage (from the build tree's top): bench_play_cpu [seconds=30]
 // Offscreen unless QT_QPA_PLATFORM says otherwise; on a virtual display:
 //   xvfb-run -a -s '-screen 0 1024x768x24' env QT_QPA_PLATFORM=xcb build/bench_play_cpu
@@ -24,6 +25,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -50,6 +52,46 @@ double cpu_seconds_of(qint64 pid)
     // The fields after the command name, which is in parentheses and may hold spaces.
     const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
     return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// The click's output processes this program has started (none with an engine that keeps its stream
+// in the program): their CPU time is the program's too.
+QList<qint64> output_processes()
+{
+    QList<qint64> found;
+    const QByteArray self = QByteArray::number(getpid());
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (entry.toLongLong() <= 0 || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        if (line.contains("(zeltoclicker_ou") && line.mid(line.lastIndexOf(')') + 2).split(' ').value(1) == self)
+            found << entry.toLongLong();
+    }
+    return found;
+}
+
+double program_cpu_seconds()
+{
+    double total = own_cpu_seconds();
+    for (const qint64 pid : output_processes())
+        total += cpu_seconds_of(pid);
+    return total;
+}
+
+// Peak resident memory of the output processes, in kB.
+long output_peak_kb()
+{
+    long peak = 0;
+    for (const qint64 pid : output_processes()) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                peak = std::max(peak, line.mid(6).trimmed().split(' ').value(0).toLong());
+    }
+    return peak;
 }
 
 QByteArray load_average()
@@ -122,6 +164,8 @@ public:
             std::fflush(stdout);
             QTest::qWait(1000);
         }
+        if (const long peak = output_peak_kb(); peak > 0)
+            std::printf("output process: %.1f MB resident at most\n", double(peak) / 1024.0);
         finish(0);
     }
 
@@ -130,13 +174,13 @@ private:
     {
         Figures f;
         const int frames_before = frames_;
-        const double own_before = own_cpu_seconds();
+        const double own_before = program_cpu_seconds();
         const double reference_before = reference_pid ? cpu_seconds_of(reference_pid) : 0;
         QElapsedTimer wall;
         wall.start();
         QTest::qWait(seconds * 1000);
         f.seconds = double(wall.elapsed()) / 1000.0;
-        f.program_cpu = own_cpu_seconds() - own_before;
+        f.program_cpu = program_cpu_seconds() - own_before;
         f.reference_cpu = reference_pid ? cpu_seconds_of(reference_pid) - reference_before : 0;
         f.frames = frames_ - frames_before;
         return f;
