@@ -108,6 +108,8 @@ struct StageServer
         return false;
     }
     void kill() { process.kill(); }
+    // Cleanly: a killed server keeps its place in JACK's registry of eight.
+    void stop() { process.stop(); }
 };
 
 double msOf(const QElapsedTimer &timer)
@@ -241,7 +243,7 @@ int killServer(const QString &folder, int tries)
                     died ? (one.exitStatus() == QProcess::CrashExit ? "DIED (signal)" : "DIED (exit code)")
                          : (!ended ? "HUNG" : "lived"));
         std::fflush(stdout);
-        jack.kill();
+        jack.stop();
     }
     std::printf("\n%d tries: %d died, %d hung; next play after the return heard in %d\n", tries, deaths, hangs, heard);
     std::printf("longest press: opening %.2f ms, server gone %.2f ms, server just back %.2f ms; longest pause %.2f ms\n",

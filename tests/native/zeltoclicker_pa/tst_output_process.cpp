@@ -112,7 +112,8 @@ void TestOutputProcess::initTestCase()
     // ALSA offers no device, so the output process opens the JACK server started here.
     QVERIFY(dir_.isValid());
     QVERIFY(JackServer::hide_alsa(dir_.path()));
-    serverName_ = JackServer::name_for("zeltamar_opx");
+    // The engine test's server name: JACK keeps at most eight, and a killed one holds its slot.
+    serverName_ = JackServer::name_for("zeltamar_test");
     JackServer::make_default(serverName_);
     void *module = dlopen(ZELTOCLICKER_PA_MODULE, RTLD_NOW | RTLD_LOCAL);
     QVERIFY2(module, dlerror());
@@ -123,9 +124,10 @@ void TestOutputProcess::initTestCase()
 
 void TestOutputProcess::cleanup()
 {
-    // Whatever a row left: its processes end once let go, and its server goes.
+    // Whatever a row left: its processes end once let go, and its server goes, cleanly, so that it
+    // gives its place in JACK's registry back.
     QVERIFY(QTest::qWaitFor([] { return outputProcesses().isEmpty(); }, 30000));
-    jack_.kill();
+    jack_.stop();
 }
 
 ZeltoclickerPaEngine *TestOutputProcess::newEngine(BeatLog *log)
