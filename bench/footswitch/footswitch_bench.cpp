@@ -271,8 +271,8 @@ int main(int argc, char **argv)
         const Clock::time_point start = Clock::now();
         for (int i = 0; i < 1000; ++i) {
             std::this_thread::sleep_until(start + std::chrono::microseconds(1000 * i));
-            std::vector<unsigned char> message{0x90, (unsigned char)(i % 128), (unsigned char)(i / 128 + 1)};
-            footswitch_rtmidi::FootswitchMidiUSB::_process_midi(0.0, &message, backend);
+            const std::uint8_t bytes[]{0x90, std::uint8_t(i % 128), std::uint8_t(i / 128 + 1)};
+            footswitch_rtmidi::FootswitchMidiUSB::_process_midi({bytes, 3, 0.0, Clock::now()}, backend);
         }
     });
     wait_until([&] { return captured.size() >= 1000; }, 10000);

@@ -24,7 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <mutex>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -146,8 +146,9 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int presses = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int gap_ms = argc > 2 ? std::atoi(argv[2]) : 30;
-    if (presses <= 0 || gap_ms <= 0) {
-        std::fprintf(stderr, "usage: %s [presses] [milliseconds apart]\n", argv[0]);
+    const int most_gap_ms = argc > 3 ? std::atoi(argv[3]) : gap_ms;
+    if (presses <= 0 || gap_ms <= 0 || most_gap_ms < gap_ms) {
+        std::fprintf(stderr, "usage: %s [presses] [milliseconds apart [at most]]\n", argv[0]);
         return 2;
     }
 
@@ -173,14 +174,17 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the JACK listener cannot connect\n");
         return 1;
     }
-    static std::vector<int> library;
-    static std::mutex library_mutex;
-    library.reserve(std::size_t(presses) + 16);
+    // The library alone with a trivial callback: it stores into room made beforehand.
+    static std::vector<int> library(std::size_t(presses) + 16);
+    static std::atomic<std::size_t> library_count{0};
     RtMidiIn reference(RtMidi::UNIX_JACK, "ZeltamarPressLibrary");
     reference.setCallback([](double, std::vector<unsigned char> *message, void *) {
         if (message->size() == 3 && ((*message)[0] & 0xF0) == 0x90 && (*message)[2] != 0) {
-            std::lock_guard lock(library_mutex);
-            library.push_back((*message)[2]);
+            const std::size_t at = library_count.load(std::memory_order_relaxed);
+            if (at < library.size()) {
+                library[at] = (*message)[2];
+                library_count.store(at + 1, std::memory_order_release);
+            }
         }
     });
     for (unsigned int i = 0; i < reference.getPortCount(); ++i)
@@ -198,23 +202,26 @@ int main(int argc, char **argv)
     wait_until([&] { return pedal.all_out(); }, 5000);
     wait_until([] { return false; }, 100);
 
-    std::printf("%d presses %d ms apart, each released %d ms later\n", presses, gap_ms, gap_ms / 2);
+    std::printf("%d presses %d to %d ms apart, each released half a gap later\n", presses, gap_ms, most_gap_ms);
     std::fflush(stdout);
     std::atomic<int> refused{0};
     std::thread foot([&] {
-        const Clock::time_point start = Clock::now();
+        std::minstd_rand random(1);
+        std::uniform_int_distribution<int> gaps(gap_ms, most_gap_ms);
+        Clock::time_point at = Clock::now();
         for (int i = 0; i < presses; ++i) {
-            std::this_thread::sleep_until(start + std::chrono::milliseconds(gap_ms) * i);
+            const auto gap = std::chrono::milliseconds(gaps(random));
+            std::this_thread::sleep_until(at);
             if (!pedal.send({0x90, 60, (unsigned char)velocity_of(i)}))
                 ++refused;
-            std::this_thread::sleep_until(start + std::chrono::milliseconds(gap_ms) * i
-                                          + std::chrono::milliseconds(gap_ms / 2));
+            std::this_thread::sleep_until(at + gap / 2);
             if (!pedal.send({0x80, 60, 0}))
                 ++refused;
+            at += gap;
         }
     });
     const auto all_in = [&] { return int(tab.velocities.size()) >= presses && tab.releases >= presses; };
-    wait_until([&] { return all_in() || (pedal.all_out() && !foot.joinable()); }, presses * gap_ms + 60000);
+    wait_until([&] { return all_in() || (pedal.all_out() && !foot.joinable()); }, presses * most_gap_ms + 60000);
     foot.join();
     wait_until([&] { return pedal.all_out(); }, 10000);
     wait_until(all_in, 5000);
@@ -222,10 +229,8 @@ int main(int argc, char **argv)
     std::printf("sent: %d presses (%d refused by the pedal's queue)\n", presses, refused.load());
     judge("JACK carried (a plain JACK client)", jack_listener.velocities(), presses);
     std::printf("  JACK's own count of events it lost: %zu\n", jack_listener.lost_by_jack());
-    {
-        std::lock_guard lock(library_mutex);
-        judge("the library delivered (a plain RtMidi input)", library, presses);
-    }
+    judge("the library delivered (a plain RtMidi input)",
+          {library.begin(), library.begin() + std::ptrdiff_t(library_count.load(std::memory_order_acquire))}, presses);
     judge("the tab ran (the program's back-end)", tab.velocities, presses);
     std::printf("releases the tab ran: %d of %d\n", tab.releases, presses);
     host.close();

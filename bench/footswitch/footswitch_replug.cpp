@@ -71,7 +71,9 @@ int main(int argc, char **argv)
         settle();
         pedal.closePort();  // pulled out
         auto *backend = qobject_cast<footswitch_rtmidi::FootswitchMidiUSB *>(host.backend());
-        backend->_monitor_ports();  // as its one-second check does
+        backend->_monitor_ports();  // as its one-second check does; the answer comes through the event loop
+        for (int i = 0; i < 400 && backend->connected; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         if (backend->connected) {
             std::fprintf(stderr, "the unplug went unnoticed\n");
             std::exit(1);

@@ -2,6 +2,7 @@
 
 #include "appcode/log/log.h"
 #include "appcode/preferences/preferences.h"
+#include "appcode/threads/handoff.h"
 
 #include <QThread>
 
@@ -127,6 +128,7 @@ void FootswitchMidiUSB::_open_connection()
         report_open_failure(QString::fromUtf8(e.what()));
         return;
     }
+    connections_.fetch_add(1);
     report_connected();
     start_port_monitoring();
 }
@@ -160,17 +162,31 @@ void FootswitchMidiUSB::stop_port_monitoring()
 
 void FootswitchMidiUSB::_monitor_ports()
 {
-    try {
-        QStringList names;
-        if (midi_handler_)
-            names = input_port_names(*midi_handler_);
-        if (names.contains(address.toString()))
-            return;
-        debug_print("Connected footswitch disconnected");
-        _device_disconnected_handler();
-    } catch (const std::exception &e) {
-        print_line(QStringLiteral("unexpected error handled: ") + QString::fromUtf8(e.what()));
-    }
+    if (midi_handler_)
+        midi_handler_->request_port_names(&FootswitchMidiUSB::ports_listed, this);
+    else
+        check_ports(connections_.load(), {});
+}
+
+void FootswitchMidiUSB::ports_listed(const std::vector<std::string> &names, void *self)
+{
+    auto *backend = static_cast<FootswitchMidiUSB *>(self);
+    const std::uint64_t connection = backend->connections_.load();
+    QStringList listed;
+    for (const std::string &name : names)
+        listed << QString::fromStdString(name);
+    post_to(backend, [backend, connection, listed] { backend->check_ports(connection, listed); });
+}
+
+void FootswitchMidiUSB::check_ports(std::uint64_t connection, const QStringList &names)
+{
+    // An answer about an earlier connection, or one that comes after the check stopped, is old.
+    if (connection != connections_.load() || !monitor_event_ || !monitor_event_->isActive())
+        return;
+    if (names.contains(address.toString()))
+        return;
+    debug_print("Connected footswitch disconnected");
+    _device_disconnected_handler();
 }
 
 void FootswitchMidiUSB::_device_disconnected_handler()
@@ -178,19 +194,18 @@ void FootswitchMidiUSB::_device_disconnected_handler()
     disconnect();
 }
 
-void FootswitchMidiUSB::_process_midi(double, std::vector<unsigned char> *message, void *self)
+void FootswitchMidiUSB::_process_midi(const MidiInput::Message &message, void *self)
 {
     auto *backend = static_cast<FootswitchMidiUSB *>(self);
-    if (!message || !backend->receiving_.load())
+    if (!message.bytes || !backend->receiving_.load())
         return;
-    const Clock::time_point received = Clock::now();
     if (backend->first_pending_.exchange(false))
         return;
     try {
-        if (const std::optional<ZeltoMidiMessage> decoded = process_midi_bytes_to_message(message->data(), message->size()))
-            backend->post_message(*decoded, received);
+        if (const std::optional<ZeltoMidiMessage> decoded = process_midi_bytes_to_message(message.bytes, message.size))
+            backend->post_message(*decoded, message.received);
     } catch (...) {
-        // Nothing may leave the library's thread; the decoder does not throw, a failed post is lost.
+        // Nothing may leave the reading thread; the decoder does not throw, a failed post is lost.
     }
 }
 

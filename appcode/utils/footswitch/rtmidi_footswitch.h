@@ -1,7 +1,7 @@
 #pragma once
 // The desktop back-end (every platform but Android and iOS) on the input ports of RtMidi: lists
-// them as devices, opens the stored one by its full name, decodes its messages on the library's
-// input thread and hands them to the GUI thread, checks every second that the port still exists,
+// them as devices, opens the stored one by its full name, decodes its messages on the input's
+// reading thread and hands them to the GUI thread, checks every second that the port still exists,
 // and closes it.
 
 #include "appcode/modules/midi_input.h"
@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -53,13 +54,16 @@ public:
     QTimer *monitor_event() const { return monitor_event_.get(); }
     void start_port_monitoring();
     void stop_port_monitoring();
+    // Asks the connection's input for its ports without waiting; the answer is checked on this
+    // object's thread. An input whose process has ended lists none: its port is gone.
     void _monitor_ports();
     void _device_connected_handler() {}
     void _device_disconnected_handler();
 
-    // The library's input callback, on its input thread: decode, stamp, post. Touches nothing of
-    // the program but this object's two flags and its queue.
-    static void _process_midi(double delta, std::vector<unsigned char> *message, void *self);
+    // The input's callback, on its reading thread (never the library's own): decode and post the
+    // message with its arrival time. Touches nothing of the program but this object's two flags
+    // and its queue.
+    static void _process_midi(const MidiInput::Message &message, void *self);
 
 protected:
     QList<FootswitchDevice> _discover_devices() override;
@@ -68,6 +72,9 @@ protected:
     bool has_connection() const override { return connection_ != nullptr; }
 
 private:
+    static void ports_listed(const std::vector<std::string> &names, void *self);
+    void check_ports(std::uint64_t connection, const QStringList &names);
+
     std::shared_ptr<MidiInput> midi_handler_;  // the input object of the current attempt
     std::shared_ptr<MidiInput> connection_;    // the opened input; kept, closed, after a close
     std::unique_ptr<QTimer> monitor_event_;
@@ -77,6 +84,8 @@ private:
     std::atomic<bool> first_pending_{true};
     // Off from the close on: a callback already under way drops its message.
     std::atomic<bool> receiving_{false};
+    // Successful opens so far: a listing tells which connection it was asked for.
+    std::atomic<std::uint64_t> connections_{0};
 };
 
 }  // namespace footswitch_rtmidi

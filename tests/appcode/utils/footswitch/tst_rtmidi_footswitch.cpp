@@ -22,8 +22,11 @@
 
 #include <array>
 #include <atomic>
+#include <csignal>
 #include <thread>
 #include <vector>
+
+#include <sys/types.h>
 
 using footswitch_rtmidi::FootswitchMidiUSB;
 
@@ -100,6 +103,28 @@ private:
     std::atomic<std::size_t> sent_{0};
 };
 
+// The running MIDI input processes on JACK that this test started.
+QList<pid_t> jack_midi_inputs()
+{
+    QList<pid_t> found;
+    const QByteArray parent = QByteArray::number(QCoreApplication::applicationPid());
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        QFile command(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (!number || !stat.open(QIODevice::ReadOnly) || !command.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state parent ...": the name may hold blanks, so read after its bracket.
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[0] != "Z" && fields[1] == parent
+            && command.readAll() == QByteArray("zeltamar_midi_input\0jack\0", 25))
+            found << pid;
+    }
+    return found;
+}
+
 // The metronome tab of a program whose click is a fake engine: what the pedal drives.
 struct MetronomeOnAFakeEngine
 {
@@ -142,6 +167,8 @@ private slots:
     void failed_open();
     void later_failure_of_a_connected_object_is_shown();
     void a_flood_with_stalled_debug_output_loses_no_press();
+    void a_lost_input_is_heard_as_the_pedal_gone_data();
+    void a_lost_input_is_heard_as_the_pedal_gone();
 
 private:
     FootswitchBackend *connect_host();
@@ -391,8 +418,8 @@ void TestRtmidiFootswitch::taps_keep_their_tempo_while_the_window_is_busy()
     std::array<Clock::time_point, 4> sent{};
     std::atomic<int> taps_sent{0};
     std::thread library([&] {
-        const auto deliver = [&](std::vector<unsigned char> message) {
-            FootswitchMidiUSB::_process_midi(0.4, &message, backend);
+        const auto deliver = [&](std::vector<std::uint8_t> message) {
+            FootswitchMidiUSB::_process_midi({message.data(), message.size(), 0.4, Clock::now()}, backend);
         };
         deliver({0x90, 1, 1});
         const Clock::time_point start = Clock::now() + milliseconds(100);
@@ -449,9 +476,10 @@ void TestRtmidiFootswitch::messages_without_time_between_still_arrive()
     QVERIFY(backend->connected);
     // As the library calls it when a release comes in the same instant as its press.
     std::thread library([backend] {
-        for (std::vector<unsigned char> message :
-             {std::vector<unsigned char>{0x90, 62, 100}, {0x90, 60, 100}, {0x90, 60, 0}})
-            FootswitchMidiUSB::_process_midi(0.0, &message, backend);
+        for (std::vector<std::uint8_t> message :
+             {std::vector<std::uint8_t>{0x90, 62, 100}, {0x90, 60, 100}, {0x90, 60, 0}})
+            FootswitchMidiUSB::_process_midi({message.data(), message.size(), 0.0, std::chrono::steady_clock::now()},
+                                             backend);
     });
     library.join();
     QTRY_COMPARE(tab.calls, (QStringList{"f_play:start", "f_play:stop"}));
@@ -614,6 +642,68 @@ void TestRtmidiFootswitch::a_flood_with_stalled_debug_output_loses_no_press()
     QCOMPARE(tab.calls.mid(taps, 2), (QStringList{"f_play:start", "f_play:stop"}));
     QCOMPARE(tab.calls.count("f_tap_tempo:start"), taps);
     QCOMPARE(tab.off_gui_thread, 0);
+}
+
+void TestRtmidiFootswitch::a_lost_input_is_heard_as_the_pedal_gone_data()
+{
+    QTest::addColumn<int>("fault");  // a signal for the pedal input's process; 0: its server restarts
+    QTest::newRow("the JACK server restarted") << 0;
+    QTest::newRow("the input's process killed") << int(SIGKILL);
+    QTest::newRow("the input's process aborted") << int(SIGABRT);
+}
+
+void TestRtmidiFootswitch::a_lost_input_is_heard_as_the_pedal_gone()
+{
+    QFETCH(int, fault);
+    if (!start_jack())
+        QSKIP("jackd could not be started here");
+    FootswitchBackend *backend = connect_host();
+    QVERIFY(backend->connected);
+    QTRY_VERIFY(pedal->connected());  // JACK joins the ports at a cycle's start
+    const QList<pid_t> inputs = jack_midi_inputs();
+    QCOMPARE(inputs.size(), 1);
+    StdoutCapture capture;
+    if (fault == 0) {
+        jack->kill();
+        // The test's own client of the dead server goes before any other client opens here: libjack
+        // frees every client of a dead server when the next one opens, and hands its memory on.
+        pedal.reset();
+        QVERIFY(jack->start(server));
+    } else {
+        ::kill(inputs.first(), fault);
+    }
+    // A play opens the click's output: a fresh JACK client in this process, whose cycles are counted.
+    JackProbe play;
+    QVERIFY(play.open(server));
+    QVERIFY(plug_pedal());  // back on the new server, or still there
+
+    // The port check hears the input's end as the port gone. A busy machine runs it late, so the
+    // limit only guards against a hang.
+    QTRY_COMPARE_WITH_TIMEOUT(host->indicator(), QVariant(false), 20000);
+    QVERIFY(!backend->connected);
+    QCOMPARE(capture.finish(), QString("footswitch disconnected\n"));
+
+    // A tap on the indicator connects again, to the returned port, and the next press acts, stamped
+    // on this process's clock when it arrived.
+    host->reconnect(false, true);
+    QVERIFY(host->backend()->connected);
+    QCOMPARE(host->indicator(), QVariant(true));
+    QTRY_VERIFY(pedal->connected());
+    const auto sent = std::chrono::steady_clock::now();
+    send(*pedal, {0x90, 62, 100});  // the first one after the open: dropped
+    send(*pedal, {0x90, 60, 100});
+    QTRY_COMPARE(tab.calls, QStringList{"f_play:start"});
+    QVERIFY(tab.moved_at.last() >= sent && tab.moved_at.last() <= std::chrono::steady_clock::now());
+
+    // The click's output went on through the reconnection, and goes on after the footswitch closes,
+    // whose input process ends with it.
+    const std::int64_t frames = play.frames();
+    QTRY_VERIFY(play.frames() > frames);
+    host->close();
+    QVERIFY(!host->backend()->connected);
+    const std::int64_t closed_at = play.frames();
+    QTRY_VERIFY(play.frames() > closed_at);
+    QTRY_VERIFY(jack_midi_inputs().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestRtmidiFootswitch)
