@@ -655,8 +655,18 @@ void TestRtmidiFootswitch::a_lost_input_is_heard_as_the_pedal_gone_data()
 void TestRtmidiFootswitch::a_lost_input_is_heard_as_the_pedal_gone()
 {
     QFETCH(int, fault);
-    if (!start_jack())
+    // A server of its own for the row, whose cycle waits half a second for a client: one killed
+    // mid-cycle then holds the server for ten of those, not for the long wait the other rows give a
+    // busy machine.
+    pedal.reset();
+    jack->kill();
+    if (!jack->start(server, 500))
         QSKIP("jackd could not be started here");
+    const auto back_to_the_usual_server = qScopeGuard([this] {
+        pedal.reset();
+        jack->stop();
+    });
+    QVERIFY(plug_pedal());
     FootswitchBackend *backend = connect_host();
     QVERIFY(backend->connected);
     QTRY_VERIFY(pedal->connected());  // JACK joins the ports at a cycle's start
@@ -668,7 +678,7 @@ void TestRtmidiFootswitch::a_lost_input_is_heard_as_the_pedal_gone()
         // The test's own client of the dead server goes before any other client opens here: libjack
         // frees every client of a dead server when the next one opens, and hands its memory on.
         pedal.reset();
-        QVERIFY(jack->start(server));
+        QVERIFY(jack->start(server, 500));
     } else {
         ::kill(inputs.first(), fault);
     }
