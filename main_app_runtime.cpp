@@ -5,6 +5,7 @@
 
 #include "main_app.h"
 
+#include "appcode/log/exit_watchdog.h"
 #include "appcode/threads/handoff.h"
 #include "appcode/utils/android_platform.h"
 #include "appcode/utils/get_device_info.h"
@@ -126,18 +127,21 @@ bool MainApp::on_quit_key()
 namespace {
 int signal_pipe[2] = {-1, -1};
 
-void on_terminate_signal(int)
+void on_terminate_signal(int signal_number)
 {
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write(signal_pipe[1], &byte, 1);  // async-signal-safe
+    // The GUI thread may be held where it never reads the byte above: the process ends anyway.
+    exit_watchdog::arm(signal_number);
 }
 }  // namespace
 
 void MainApp::install_signal_handlers()
 {
     // Ctrl-C or SIGTERM ends the program as a close request does, so the clean-up runs.
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signal_pipe) != 0)
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signal_pipe) != 0)
         return;
+    exit_watchdog::prepare();
     auto *notifier = new QSocketNotifier(signal_pipe[0], QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, [this, notifier] {
         notifier->setEnabled(false);
