@@ -97,6 +97,8 @@ private:
     bool quiet();
 
     QTemporaryDir dir;
+    TestServer session_bus;
+    QString bus_address;
     JackServer jack;
     QByteArray server;
     XDisplay display;
@@ -126,6 +128,14 @@ void TestProgramOutput::initTestCase()
     QVERIFY(probe.open(server));
     QVERIFY(QDir().mkpath(dir.filePath("runtime")));
     QFile::setPermissions(dir.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // A desktop's session bus, which Qt reaches on a thread of its own.
+    const QString bus = dir.filePath("bus");
+    if (!session_bus.start(QStringLiteral("dbus-daemon"),
+                           {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nosyslog"),
+                            QStringLiteral("--address=unix:path=") + bus}))
+        QSKIP("dbus-daemon could not be started here");
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(bus), stuck_ms);
+    bus_address = QStringLiteral("unix:path=") + bus;
 
     twin = std::make_unique<TestApp>();
     twin->_init_translations(QStringLiteral("EN"));
@@ -141,6 +151,7 @@ void TestProgramOutput::cleanupTestCase()
     jack.stop();
     probe.close();
     display.stop();
+    session_bus.stop();
 }
 
 void TestProgramOutput::init()
@@ -192,6 +203,7 @@ void TestProgramOutput::start(const QString &home, Output output, bool debug)
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home);
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath("runtime"));
     environment.insert(QStringLiteral("DISPLAY"), display.name());
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_address);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -213,6 +225,8 @@ void TestProgramOutput::start(const QString &home, Output output, bool debug)
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != test)
             ::_exit(1);
+        // As a shell starts it: this process ignores SIGPIPE, and an ignored signal stays ignored.
+        ::signal(SIGPIPE, SIG_DFL);
         ::dup2(program_end, STDOUT_FILENO);
         ::dup2(program_end, STDERR_FILENO);
     });
