@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <pty.h>
@@ -88,7 +89,7 @@ private slots:
 
 private:
     // Starts the program over the library in `home`, its standard output and error going to
-    // `output`; `read_end` is where the test reads them (Output::read), else -1.
+    // `output`; `read_end` is where the test can read them (Output::read), else -1.
     void start(const QString &home, Output output, bool debug);
     // Sends SIGTERM and waits for the end: the time it took, or -1 when it did not end.
     qint64 terminate();
@@ -359,7 +360,11 @@ void TestProgramOutput::ends_on_sigterm_with_its_gui_thread_held()
         qInfo("SIGTERM ended the program after %lld ms, status %d", took, program.exitCode());
         QVERIFY2(took >= 0, "SIGTERM did not end the program");
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), watchdog_status);  // its close could not run: the watchdog ended it
+        QByteArray said(65536, '\0');
+        said.truncate(std::max<qsizetype>(0, ::read(read_end, said.data(), size_t(said.size()))));
+        // Its close could not run: the watchdog ended it.
+        QVERIFY2(program.exitCode() == watchdog_status,
+                 qPrintable(QStringLiteral("status %1 after:\n%2").arg(program.exitCode()).arg(QString::fromUtf8(said.right(2000)))));
         QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
         holder.close();
     }
