@@ -14,7 +14,6 @@
 #include "appcode/utils/footswitch/footswitch_backend.h"
 #include "appcode/utils/get_device_info.h"
 #include "appcode/utils/misc.h"
-#include "appcode/views/start_failure.h"
 #include "appcode/widgets/icon_font.h"
 #include "appcode/widgets/touch_points.h"
 #include "entry.h"
@@ -30,14 +29,10 @@
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickWindow>
-#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTimer>
 
-#include <csignal>
 #include <exception>
-#include <sys/socket.h>
-#include <unistd.h>
 
 MainApp *MainApp::instance_ = nullptr;
 
@@ -465,40 +460,6 @@ void MainApp::load_window()
         win->showFullScreen();
     else
         win->show();
-}
-
-namespace {
-int signal_pipe[2] = {-1, -1};
-
-void on_terminate_signal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(signal_pipe[1], &byte, 1);  // async-signal-safe
-}
-}  // namespace
-
-void MainApp::install_signal_handlers()
-{
-    // Ctrl-C or SIGTERM ends the program as a close request does, so the clean-up runs.
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signal_pipe) != 0)
-        return;
-    auto *notifier = new QSocketNotifier(signal_pipe[0], QSocketNotifier::Read, this);
-    connect(notifier, &QSocketNotifier::activated, this, [this, notifier] {
-        notifier->setEnabled(false);
-        char byte;
-        [[maybe_unused]] const auto got = ::read(signal_pipe[0], &byte, 1);
-        if (QQuickWindow *win = window())
-            win->close();  // runs the window's close request
-        // The library failure's window runs a loop of its own, which quit() does not reach.
-        StartFailure::close_shown();
-        QCoreApplication::quit();
-    });
-    struct sigaction action = {};
-    action.sa_handler = on_terminate_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
 }
 
 int MainApp::run()

@@ -1,9 +1,11 @@
 // MainApp at run time: the footswitch re-initialisers, the error overlay, pause and resume, the
-// screen lock and the quit keys; and the parts that reach the views (the navigator, the start failure
-// window), kept here so the rest of the application object stays below the views.
+// screen lock, the quit keys and the terminating signals; and the parts that reach the views (the
+// navigator, the start failure window), kept here so the rest of the application object stays below
+// the views.
 
 #include "main_app.h"
 
+#include "appcode/log/exit_watchdog.h"
 #include "appcode/threads/handoff.h"
 #include "appcode/utils/android_platform.h"
 #include "appcode/utils/get_device_info.h"
@@ -13,9 +15,16 @@
 #include "appcode/views/start_failure.h"
 #include "kivy_translate/kvtranslate.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QMetaMethod>
 #include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
 
 // ---- footswitch ------------------------------------------------------------------------------------
 
@@ -111,6 +120,45 @@ bool MainApp::on_quit_key()
         return false;
     }
     return true;
+}
+
+// ---- terminating signals --------------------------------------------------------------------------
+
+namespace {
+int signal_pipe[2] = {-1, -1};
+
+void on_terminate_signal(int signal_number)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signal_pipe[1], &byte, 1);  // async-signal-safe
+    // The GUI thread may be held where it never reads the byte above: the process ends anyway.
+    exit_watchdog::arm(signal_number);
+}
+}  // namespace
+
+void MainApp::install_signal_handlers()
+{
+    // Ctrl-C or SIGTERM ends the program as a close request does, so the clean-up runs.
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signal_pipe) != 0)
+        return;
+    exit_watchdog::prepare();
+    auto *notifier = new QSocketNotifier(signal_pipe[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this, notifier] {
+        notifier->setEnabled(false);
+        char byte;
+        [[maybe_unused]] const auto got = ::read(signal_pipe[0], &byte, 1);
+        if (QQuickWindow *win = window())
+            win->close();  // runs the window's close request
+        // The library failure's window runs a loop of its own, which quit() does not reach.
+        StartFailure::close_shown();
+        QCoreApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = on_terminate_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
 }
 
 // ---- the navigator and the start failure window ----------------------------------------------------

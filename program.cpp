@@ -10,6 +10,9 @@
 
 int run_program(int &argc, char **argv)
 {
+    // First of all, before Qt, D-Bus, ALSA or anything else can write a line.
+    app_log::own_standard_output();
+
     const bool debug = entry::debug_flag(
         qEnvironmentVariableIsSet("ZELTODEBUG") ? std::optional<QString>(qEnvironmentVariable("ZELTODEBUG")) : std::nullopt);
     const QString device = entry::decide_device(entry::current_platform_inputs());
