@@ -101,6 +101,11 @@ int main(int argc, char **argv)
     std::vector<double> start_frames, call_ms;
     int first_beat_unheard = 0;
     const double beat_frames = 11520000.0 / (tab->state()->current_tempo() * tab->state()->division());
+    // The output opens in its own time, in a process of its own: the presses begin once its port is up.
+    if (!QTest::qWaitFor([&] { return probe.input.listen_to_others() > 0; }, 30000)) {
+        std::fprintf(stderr, "the engine's output never came up\n");
+        return 1;
+    }
     for (int i = 0; i < presses; ++i) {
         listen_to_engine(probe);  // the engine's port is connected anew at every start
         const std::size_t before = probe.onsets.count.load(std::memory_order_acquire);

@@ -41,6 +41,8 @@ public:
     // client, and on a busy machine 0.4 s of frames was seen to take 0.55 s.
     bool start(const QByteArray &name, int timeout_ms = 5000, bool realtime = false)
     {
+        if (name != name_)
+            killed_ = false;  // the other name's place is taken back only by a server of that name
         name_ = name;
         // In sync mode every cycle waits for all clients, however late a busy machine makes them, so
         // each client sees every cycle and the frames it counts are the frames the others played.
@@ -81,13 +83,31 @@ public:
 
     bool running() const { return server_.running(); }
     const QByteArray &name() const { return name_; }
-    void stop() { server_.stop(); }
+    void stop()
+    {
+        server_.stop();
+        killed_ = false;
+    }
     // As when the server crashes: its clients are not told.
-    void kill() { server_.kill(); }
+    void kill()
+    {
+        killed_ = killed_ || server_.running();
+        server_.kill();
+    }
+
+    // A killed server keeps its place in JACK's registry, which holds eight, until one of its name
+    // starts again: one that was left killed comes up once more and goes cleanly, so the suite's
+    // servers never fill the registry.
+    ~JackServer()
+    {
+        if (killed_ && !server_.running() && start(name_))
+            stop();
+    }
 
 private:
     QByteArray name_;
     TestServer server_;
+    bool killed_ = false;
 };
 
 // A client of our own with one audio input, "in", whose callback runs from activation on; the
