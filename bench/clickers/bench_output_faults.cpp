@@ -93,6 +93,7 @@ struct StageServer
     }
     bool startOnce()
     {
+        process.discard_output();
         if (!process.start(QStringLiteral("jackd"),
                            {QStringLiteral("--no-realtime"), QStringLiteral("-n"), QString::fromLatin1(server),
                             QStringLiteral("-d"), QStringLiteral("dummy"), QStringLiteral("-r"), QStringLiteral("48000"),

@@ -46,6 +46,7 @@ public:
         name_ = name;
         // In sync mode every cycle waits for all clients, however late a busy machine makes them, so
         // each client sees every cycle and the frames it counts are the frames the others played.
+        server_.discard_output();
         if (!server_.start(QStringLiteral("jackd"),
                            {realtime ? QStringLiteral("--realtime") : QStringLiteral("--no-realtime"),
                             QStringLiteral("--sync"), QStringLiteral("--timeout"), QString::number(timeout_ms),
