@@ -202,25 +202,40 @@ void SymbolLabelMultiToggleButton::change_state()
 // ---- PlaySoundButton -----------------------------------------------------------------------------
 
 namespace {
-std::shared_ptr<ClickSoundPlayer> &preview_player_slot()
+// A stand-in every preview plays through (tests), or null.
+std::shared_ptr<ClickSoundPlayer> &stand_in_slot()
 {
     static std::shared_ptr<ClickSoundPlayer> player;
+    return player;
+}
+// The real player, known here but held by the buttons that played through it: it and its output
+// go with the last of them, that is with the popup that holds them.
+std::weak_ptr<ClickSoundPlayer> &shared_slot()
+{
+    static std::weak_ptr<ClickSoundPlayer> player;
     return player;
 }
 }  // namespace
 
 PlaySoundButton::PlaySoundButton(QQuickItem *parent) : QQuickItem(parent) {}
 
+PlaySoundButton::~PlaySoundButton() = default;
+
 void PlaySoundButton::set_preview_player(std::shared_ptr<ClickSoundPlayer> player)
 {
-    preview_player_slot() = std::move(player);
+    stand_in_slot() = std::move(player);
 }
 
 std::shared_ptr<ClickSoundPlayer> PlaySoundButton::preview_player()
 {
-    if (!preview_player_slot())
-        preview_player_slot() = make_qt_click_sound_player();
-    return preview_player_slot();
+    if (stand_in_slot())
+        return stand_in_slot();
+    std::shared_ptr<ClickSoundPlayer> player = shared_slot().lock();
+    if (!player) {
+        player = make_qt_click_sound_player();
+        shared_slot() = player;
+    }
+    return player;
 }
 
 void PlaySoundButton::set_strength(int value)
@@ -262,6 +277,8 @@ void PlaySoundButton::componentComplete()
 
 void PlaySoundButton::_play()
 {
-    if (!sound_path_.isEmpty())
-        preview_player()->play_file(sound_path_);
+    if (sound_path_.isEmpty())
+        return;
+    player_ = preview_player();
+    player_->play_file(sound_path_);
 }

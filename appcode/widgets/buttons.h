@@ -166,6 +166,7 @@ class PlaySoundButton : public QQuickItem
 
 public:
     explicit PlaySoundButton(QQuickItem *parent = nullptr);
+    ~PlaySoundButton() override;
 
     int strength() const { return strength_; }
     void set_strength(int value);
@@ -180,8 +181,11 @@ public:
     // nothing and shows nothing.
     Q_INVOKABLE void _play();
 
-    // The player every preview button plays through: the fallback engine's kind, but an instance
-    // of its own, so a preview never touches the running engine's sounds. Null restores it.
+    // The player the preview buttons play through: the fallback engine's kind, but an instance of
+    // its own, so a preview never touches the running engine's sounds. One for all the buttons
+    // alive; made at the first press, it goes with the last button that played through it, so a
+    // popup of previews takes it and its output along when it goes. A stand-in set here serves
+    // every button instead; null returns to the real one.
     static void set_preview_player(std::shared_ptr<ClickSoundPlayer> player);
     static std::shared_ptr<ClickSoundPlayer> preview_player();
 
@@ -200,4 +204,5 @@ private:
     QVariantMap pallet_;
     QColor background_color_;
     QString sound_path_;
+    std::shared_ptr<ClickSoundPlayer> player_;  // the one the last press played through
 };

@@ -6,7 +6,9 @@
 #include <QList>
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
+#include <optional>
 
 class FakeUiClock : public UiClock
 {
@@ -14,6 +16,17 @@ public:
     explicit FakeUiClock(double start = 1000.0) : now_(start) {}
 
     double now() const override { return now_; }
+    // A moment on the steady clock (an input's stamp) lies, by default, as far before now() as it
+    // lies before the real steady now, so the real time a test takes leaks into it. A test that
+    // stamps its events itself ties one steady moment to now() instead: moments then lie where
+    // their distance from the tie puts them, whatever the test's own pace.
+    void tie_steady(std::chrono::steady_clock::time_point moment) { tie_ = Tie{moment, now_}; }
+    double at(std::chrono::steady_clock::time_point moment) const override
+    {
+        if (!tie_)
+            return UiClock::at(moment);
+        return tie_->time + std::chrono::duration<double>(moment - tie_->moment).count();
+    }
     EventId schedule_once(QObject *context, double delay, Callback fn) override
     {
         return add(context, delay, 0.0, std::move(fn));
@@ -67,7 +80,14 @@ private:
         return last_id_;
     }
 
+    struct Tie
+    {
+        std::chrono::steady_clock::time_point moment;
+        double time;
+    };
+
     double now_;
+    std::optional<Tie> tie_;
     EventId last_id_ = no_event;
     QList<Event> events_;
 };

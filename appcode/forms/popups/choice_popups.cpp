@@ -8,7 +8,6 @@
 #include "appcode/services/settings_service.h"
 #include "appcode/utils/clickers/sound_player.h"
 #include "appcode/utils/wav_reader.h"
-#include "appcode/widgets/buttons.h"
 #include "kivy_translate/kvtranslate.h"
 
 #include <QFile>
@@ -83,7 +82,7 @@ QString ChoicePopup::chosen_key()
 // ---- click sound ---------------------------------------------------------------------------------
 
 PopupSelectClickSound::PopupSelectClickSound(QQuickItem *parent)
-    : ChoicePopup(parent), missing_module_(PlaySoundButton::preview_player()->missing_module())
+    : ChoicePopup(parent), missing_module_(AudioSinkPlayer::module_missing())
 {
     if (SettingsService *settings = SettingsService::instance()) {
         const QVariantMap sound = settings->stored_map(QStringLiteral("sound_settings"));

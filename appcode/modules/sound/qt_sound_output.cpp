@@ -112,8 +112,6 @@ QAudioFormat output_format(const QAudioDevice &device)
 constexpr auto tick_interval = 10ms;
 // Asked of the device; a longer buffer rides out a busy machine, the fixed delay covers it.
 constexpr auto wanted_buffer = 60ms;
-// A request that could only sound this much later than its place is dropped, not bunched up.
-constexpr auto stale_after = 100ms;
 // A click whose sink cannot start is tried again for this long, on the default device as it is
 // then, before the player says there is no output. Qt Multimedia (6.4, PulseAudio) tries to reach
 // a sound server that went away once, three seconds after the loss, and until then keeps the old
@@ -192,7 +190,7 @@ public:
         // playing (at most another buffer), and the request may have waited a tick or two.
         delay_ = 2 * std::chrono::microseconds(format_.durationForFrames(buffer_frames)) + 2 * tick_interval;
         linger_frames_ = format_.framesForDuration(std::chrono::microseconds(linger).count());
-        stale_frames_ = format_.framesForDuration(std::chrono::microseconds(stale_after).count());
+        last_click_ = -1;
         for (std::size_t slot = 0; slot < sources_.size(); ++slot)
             sounds_[slot] = resample_linear(sources_[slot], click_sound_rate, format_.sampleRate());
         written_ = 0;
@@ -246,6 +244,7 @@ public:
         }
         // No click sounds after a stop, as with the native engine; a sound played once goes on.
         skip_before_ = at;
+        last_click_ = -1;
         for (std::size_t slot = 1; slot < sounds_.size(); ++slot)
             stop_voices_of(slot);
         close_when_idle();
@@ -300,7 +299,7 @@ private:
             ClickSoundOutput::PlayRequest request;
             while (requests_->try_pop(request))
                 if (request.strength > 0 && std::size_t(request.strength) < sounds_.size() && request.due >= skip_before_)
-                    place(std::size_t(request.strength), request.due + delay_, now);
+                    place(std::size_t(request.strength), request.due);
         }
         render(free_frames);
         close_when_idle();
@@ -339,17 +338,23 @@ private:
         return std::llround(lead + seconds_since_open(at) * format_.sampleRate());
     }
 
-    // A sound that could only start more than `stale_after` past its place is dropped, never
-    // bunched with the next: judged first by the steady clock, which needs no reading of the
-    // device, then by the device's clock once that is read over a full set of ticks.
-    void place(std::size_t slot, Clock::time_point at, Clock::time_point now)
+    // A click due at `due` sounds `delay_` later on the output. One that comes too late for its
+    // place (a busy machine held the engine or this thread) sounds late rather than not at all,
+    // and never crowds the next beat: it starts at least half its distance in due time after the
+    // click before it began. So every beat is heard, once and in order, and a late one is followed
+    // by the grid again within a beat or two.
+    void place(std::size_t slot, Clock::time_point due)
     {
-        if (sounds_[slot].empty() || now - at > stale_after)
+        if (sounds_[slot].empty())
             return;
-        const qint64 frame = frame_at(at);
-        if (readings_ >= clock_readings && written_ - frame > stale_frames_)
-            return;
-        start_voice(slot, std::max(frame, written_));
+        qint64 start = std::max(frame_at(due + delay_), written_);
+        if (last_click_ >= 0 && due > last_click_due_) {
+            const auto apart = std::chrono::duration_cast<std::chrono::microseconds>(due - last_click_due_);
+            start = std::max(start, last_click_ + format_.framesForDuration(apart.count()) / 2);
+        }
+        last_click_ = start;
+        last_click_due_ = due;
+        start_voice(slot, start);
     }
 
     void start_voice(std::size_t slot, qint64 start)
@@ -446,7 +451,8 @@ private:
     qint64 taken_ = 0;          // of those, the ones it has taken from the buffer, at the last tick
     qint64 once_heard_at_ = 0;  // past the end of the last sound played once
     qint64 linger_frames_ = 0;
-    qint64 stale_frames_ = 0;
+    qint64 last_click_ = -1;  // where the last click of this run began, -1 before the first
+    Clock::time_point last_click_due_;
     Clock::time_point opened_at_;
     std::array<double, clock_readings> clock_leads_{};
     std::size_t readings_ = 0;  // since the device began to play

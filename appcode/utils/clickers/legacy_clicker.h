@@ -1,6 +1,7 @@
 #pragma once
 // The click engine without native code: a worker thread keeps the beats on their due times, a sound
-// player (Qt Multimedia's) sounds them, and the beat pump shows them.
+// player (Qt Multimedia's) sounds them, and the beat pump shows them. On a busy machine a beat may
+// sound late, never not at all, and a late one never crowds the next.
 
 #include "appcode/playing/beat_queue.h"
 #include "appcode/playing/click_engine.h"

@@ -66,6 +66,11 @@ bool AudioSinkPlayer::open_output()
 
 QString AudioSinkPlayer::missing_module() const
 {
+    return module_missing();
+}
+
+QString AudioSinkPlayer::module_missing()
+{
     return program_modules::load<SoundModuleTable>() ? QString() : QString::fromLatin1(SoundModuleTable::file_name);
 }
 

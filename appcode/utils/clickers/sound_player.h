@@ -55,6 +55,8 @@ public:
     bool waiting_for_output() const override;
     bool has_output() const override;
     QString missing_module() const override;
+    // The same, asked without making a player (and its output).
+    static QString module_missing();
     ClickEngine::Output output_state() const override;
 
     // GUI thread: plays a loaded strength, or a file, once and at once, beside any clicks. The

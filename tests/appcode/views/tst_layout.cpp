@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -165,6 +166,32 @@ bool in_view(const QQuickItem *target, QPointF point)
     return true;
 }
 
+// The item a finger at `point` lands on: the topmost shown item there that takes presses, or null.
+// An overlay fading out takes them until it is gone, whatever its opacity.
+QQuickItem *taker_at(QQuickItem *item, QPointF point)
+{
+    if (!item->isVisible())
+        return nullptr;
+    const bool inside = item->contains(item->mapFromScene(point));
+    if (item->clip() && !inside)
+        return nullptr;
+    QList<QQuickItem *> children = item->childItems();
+    std::stable_sort(children.begin(), children.end(), [](QQuickItem *a, QQuickItem *b) { return a->z() < b->z(); });
+    for (auto child = children.crbegin(); child != children.crend(); ++child)
+        if (QQuickItem *hit = taker_at(*child, point))
+            return hit;
+    if (inside && item->isEnabled() && (item->acceptedMouseButtons() & Qt::LeftButton))
+        return item;
+    return nullptr;
+}
+
+// A tap at the point reaches the target: nothing that takes presses lies over it there.
+bool reaches(QQuickWindow *window, QQuickItem *target, QPointF point)
+{
+    QQuickItem *hit = taker_at(window->contentItem(), point);
+    return !hit || hit == target || target->isAncestorOf(hit) || hit->isAncestorOf(target);
+}
+
 // Turns the wheel over the nearest scrolling ancestor, towards the target.
 void scroll_towards(QQuickWindow *window, QQuickItem *target, QPointF centre)
 {
@@ -272,9 +299,10 @@ void TestLayout::every_screen_fits()
         while (!deadline.hasExpired()) {
             if (settled(window) && (target = shown_path(window->contentItem(), tap)) && target->isEnabled()) {
                 centre = target->mapToScene({target->width() / 2, target->height() / 2});
-                if (in_view(target, centre))
+                if (!in_view(target, centre))
+                    scroll_towards(window, target, centre);
+                else if (reaches(window, target, centre))
                     break;
-                scroll_towards(window, target, centre);
             }
             target = nullptr;
         }

@@ -1,6 +1,8 @@
 // The sound preview button heard for real: the fallback engine's player sounds the set's file into
 // a PulseAudio null sink of the test's own, whose monitor is recorded and searched for clicks.
 
+#include "appcode/forms/popups/choice_popups.h"
+#include "appcode/utils/clickers/sound_player.h"
 #include "appcode/widgets/buttons.h"
 #include "support/pulse_null_sink.h"
 #include "widget_scene.h"
@@ -46,6 +48,19 @@ std::vector<Onset> onsets_in(const QByteArray &recording)
     return onsets;
 }
 
+// Threads of this process by the name the system shows for them.
+int threads_named(const QByteArray &name)
+{
+    int count = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+            ++count;
+    }
+    return count;
+}
+
 }  // namespace
 
 class TestSoundPreview : public QObject
@@ -56,6 +71,7 @@ private slots:
     void cleanupTestCase();
     void cleanup();
     void each_press_sounds_the_file_once();
+    void the_player_goes_with_its_popup();
 
 private:
     QTemporaryDir dir;
@@ -126,6 +142,41 @@ void TestSoundPreview::each_press_sounds_the_file_once()
     QCOMPARE(onsets.size(), std::size_t(3));
     QVERIFY2(onsets[0].peak > 26000 && onsets[2].peak > 26000, qPrintable(found));
     QVERIFY2(onsets[1].peak > 13000 && onsets[1].peak < 19000, qPrintable(found));
+}
+
+void TestSoundPreview::the_player_goes_with_its_popup()
+{
+    if (!have_pulse)
+        QSKIP("pulseaudio is not installed");
+    PlaySoundButton::set_preview_player(nullptr);
+    // The player's output plays on a thread of its own, by this name.
+    const QByteArray output_thread("click sounds");
+    const int threads_before = threads_named(output_thread);
+    WidgetScene scene(R"(
+        PopupSelectClickSound { objectName: "popup"; title: "Click sound" }
+    )");
+    QPointer<PopupSelectClickSound> popup = scene.find<PopupSelectClickSound>("popup");
+    QVERIFY2(popup, qPrintable(scene.errors()));
+    popup->open();
+    QQuickItem *preview = nullptr;
+    QTRY_VERIFY((preview = items_named(scene.window()->contentItem(), "preview_wood_3").value(0)) && preview->isVisible());
+    QTRY_VERIFY(popup->opened());
+    QCOMPARE(threads_named(output_thread), threads_before);  // no player before a press
+    QVERIFY(pulse.start_recording());
+    QVERIFY(pulse.record_frames(9600));
+    scene.click(preview);
+    QVERIFY(QTest::qWaitFor([&] { return onsets_in(pulse.recorded()).size() >= 1; }, 30000));
+    pulse.stop_recording();
+    const std::weak_ptr<ClickSoundPlayer> player = PlaySoundButton::preview_player();
+    QCOMPARE(threads_named(output_thread), threads_before + 1);
+
+    // Closed, the popup goes, and with it the player and its output.
+    auto *close = items_named(scene.window()->contentItem(), "close_button").value(0);
+    QVERIFY(close);
+    scene.click(close);
+    QTRY_VERIFY(!popup);
+    QVERIFY(player.expired());
+    QTRY_COMPARE(threads_named(output_thread), threads_before);
 }
 
 QTEST_MAIN(TestSoundPreview)

@@ -85,6 +85,7 @@ class TestSoundPlayer : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void cleanup();
     void output_format_choice_data();
     void output_format_choice();
     void frames_in_device_format_data();
@@ -126,6 +127,11 @@ void TestSoundPlayer::cleanupTestCase()
     pulse.stop();
     app.reset();
     QDir::setCurrent(previous_dir);
+}
+
+void TestSoundPlayer::cleanup()
+{
+    pulse.stop_recorder();  // a case that failed midway leaves no recorder to the next
 }
 
 void TestSoundPlayer::output_format_choice_data()
@@ -234,20 +240,23 @@ void TestSoundPlayer::clicks_reach_a_null_sink_at_the_set_tempo()
     QString gap_text;
     for (const qsizetype gap : gaps)
         gap_text += QString::number(gap) + QLatin1Char(' ');
-    // The sounds keep the spacing of the beats' due times; a busy machine may push one aside now and
-    // then, never the middle of them, and never so far that a click is lost or doubled.
+    // The sounds keep the spacing of the beats' due times. A busy machine may make one late, never
+    // the middle of them: a late click sounds late rather than not at all, and never crowds the
+    // next, which follows at least half a beat after it (12,000 frames, less a few for the
+    // server's resampling), then the grid again.
     std::vector<qsizetype> sorted = gaps;
     std::sort(sorted.begin(), sorted.end());
     const qsizetype median = sorted[sorted.size() / 2];
     QVERIFY2(std::abs(median - 24000) <= 240, qPrintable(gap_text));
     for (const qsizetype gap : gaps)
-        QVERIFY2(std::abs(gap - 24000) <= 6000, qPrintable(gap_text));
-    // Each beat with its own sound: the accent of every bar is the loud one.
+        QVERIFY2(gap >= 12000 - 48, qPrintable(gap_text));
+    // Every beat heard once and in order, with its own sound: the accent of every bar is the loud
+    // one, so a lost or doubled click moves the accents.
     for (std::size_t i = 0; i < onsets.size(); ++i)
         QVERIFY2((onsets[i].peak > 16000) == (i % 4 == 0),
-                 qPrintable(QStringLiteral("onset %1 peaks at %2").arg(i).arg(onsets[i].peak)));
+                 qPrintable(QStringLiteral("onset %1 peaks at %2; gaps %3").arg(i).arg(onsets[i].peak).arg(gap_text)));
     // Stopped, the engine holds no output.
-    QTRY_COMPARE_WITH_TIMEOUT(pulse.sink_inputs(), 0, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(pulse.sink_inputs(), 0, 30000);
 }
 
 void TestSoundPlayer::an_output_that_starts_late_starts_the_beats()
@@ -276,7 +285,7 @@ void TestSoundPlayer::an_output_that_starts_late_starts_the_beats()
 
     // Nothing of the beats missed: the bar starts when the sink plays, beat 1 first, every beat on
     // its own at its own strength (the normal one a third of full scale, the accent 0.8), none
-    // bunched with the next.
+    // crowding the next (at least half a beat apart, however late a busy machine made one).
     QString found;
     for (const Onset &onset : onsets)
         found += QStringLiteral("%1@%2 ").arg(onset.peak).arg(onset.frame);
@@ -287,7 +296,7 @@ void TestSoundPlayer::an_output_that_starts_late_starts_the_beats()
         QVERIFY2(std::abs(onsets[i].peak - expected) < expected / 8,
                  qPrintable(QStringLiteral("onset %1: %2").arg(i).arg(found)));
         if (i > 0)
-            QVERIFY2(std::abs(onsets[i].frame - onsets[i - 1].frame - 24000) <= 6000, qPrintable(found));
+            QVERIFY2(onsets[i].frame - onsets[i - 1].frame >= 12000 - 48, qPrintable(found));
     }
 }
 

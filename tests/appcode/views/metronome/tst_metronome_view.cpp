@@ -440,25 +440,33 @@ void TestMetronomeView::finger_taps_count_from_their_release()
     QVERIFY(tab);
     auto *tap = window->findChild<QQuickItem *>("button_metronome_tap_tempo");
     tab->state()->set_current_tempo(100);
-    // The window system stamps its events on its own clock (here the steady one, in milliseconds);
-    // a release is handled `late` milliseconds after its stamp.
-    const auto click = [&](qint64 late) {
+    // The window system stamps its events on its own clock (here the steady one, in milliseconds).
+    // The test clock is tied to the steady one at the first stamp, so the taps' times come from
+    // their stamps alone, not from the pace at which a busy machine lets the test run.
+    using namespace std::chrono;
+    const auto steady_ms = [] {
+        return quint64(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    };
+    const auto click = [&](quint64 stamp) {
         const QPoint at = centre_of(tap);
-        const quint64 now = quint64(
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-                .count());
         for (const auto &[type, buttons] : {std::pair{QEvent::MouseButtonPress, Qt::MouseButtons(Qt::LeftButton)},
                                             std::pair{QEvent::MouseButtonRelease, Qt::MouseButtons()}}) {
             QMouseEvent event(type, at, at, window->mapToGlobal(at), Qt::LeftButton, buttons, {});
-            event.setTimestamp(now - quint64(late));
+            event.setTimestamp(stamp);
             QCoreApplication::sendEvent(window, &event);
         }
     };
-    click(0);
+    const quint64 first = steady_ms();
+    fx->clock.tie_steady(steady_clock::time_point(milliseconds(first)));
+    click(first);
     QCOMPARE(tap->property("color").value<QColor>(), QColor(Qt::red));
-    // Handled 0.69 s after the first, but released 0.2 s before that: 0.49 s apart (122.4).
+    // The second tap released 0.49 s after the first, and handled at least 0.2 s after its release
+    // (no event is handled before it happens, so the steady clock must have gone past it), 0.69 s
+    // after the first on the test clock: its time is its release, 0.49 s apart (122.4).
+    const quint64 handled_first = steady_ms();
+    QVERIFY(QTest::qWaitFor([&] { return steady_ms() >= handled_first + 690; }, 60000));
     fx->clock.advance(0.69);
-    click(200);
+    click(first + 490);
     QCOMPARE(tab->state()->current_tempo(), 122);
 }
 

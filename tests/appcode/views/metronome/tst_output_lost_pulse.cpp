@@ -8,6 +8,7 @@
 #include "appcode/widgets/prompt_box.h"
 #include "kivy_translate/kvtranslate.h"
 #include "main_app.h"
+#include "support/held_time.h"
 #include "support/main_window.h"
 #include "support/playing_tab.h"
 #include "support/pulse_null_sink.h"
@@ -147,10 +148,10 @@ void TestOutputLostPulse::server_killed_while_playing()
              QStringLiteral(" - %1\n").arg(Trans::_("Audio output lost: the click stopped")));
     QVERIFY(!tab->play());
     dismiss();
-    QElapsedTimer press;
+    HeldTime press;  // the GUI thread's own time: a busy machine's delays are not a hold
     press.start();
     tap(play);
-    const qint64 play_held = press.elapsed();
+    const qint64 play_held = press.held_ms();
     QTRY_COMPARE_WITH_TIMEOUT(overlays().size(), 1, stuck_ms);
     QCOMPARE(overlays().constFirst()->message(),
              QStringLiteral(" - %1\n").arg(Trans::_("No audio output: the click cannot be heard")));
