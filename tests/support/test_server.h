@@ -38,11 +38,7 @@ public:
 
     // Its output goes nowhere: for a server nobody reads, whose chatter (jackd's, one line per
     // xrun) would otherwise fill the pipe while the test waits on the server, and stop both.
-    void discard_output()
-    {
-        process_.setStandardOutputFile(QProcess::nullDevice());
-        process_.setStandardErrorFile(QProcess::nullDevice());
-    }
+    void discard_output() { process_.setStandardOutputFile(QProcess::nullDevice()); }  // errors merge into it
 
     bool running() const { return process_.state() == QProcess::Running; }
     qint64 pid() const { return process_.processId(); }
