@@ -683,8 +683,9 @@ void TestRtmidiFootswitch::a_lost_input_is_heard_as_the_pedal_gone()
         ::kill(inputs.first(), fault);
     }
     // A play opens the click's output: a fresh JACK client in this process, whose cycles are counted.
+    // A client killed mid-cycle holds the server until it is dropped: the play is tried until then.
     JackProbe play;
-    QVERIFY(play.open(server));
+    QVERIFY(QTest::qWaitFor([&] { return play.open(server); }, 60000));
     QVERIFY(plug_pedal());  // back on the new server, or still there
 
     // The port check hears the input's end as the port gone. A busy machine runs it late, so the
