@@ -135,6 +135,10 @@ void openStream(bool debug)
     alarm(3);
     std::lock_guard lock(streamLock);
     closing = true;
+    // A stream whose server went away is not closed: the calls would reach the dead server's client,
+    // whose clean-up can also touch a new server of the same name. Ending the process is enough.
+    if (stream && Pa_IsStreamActive(stream) != 1)
+        _exit(0);
     if (stream) {
         Pa_StopStream(stream);
         Pa_CloseStream(stream);
