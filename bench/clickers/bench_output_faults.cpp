@@ -17,6 +17,7 @@
 //   for i in $(seq "$(nproc)"); do (while :; do :; done) & done; ...; kill $(jobs -p)
 
 #include "support/jack_server.h"
+#include "support/output_processes.h"
 #include "zeltoclicker_pa_api.h"
 
 #include <QCoreApplication>
@@ -116,22 +117,6 @@ struct StageServer
 double msOf(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
-}
-
-QList<pid_t> outputProcesses()
-{
-    QList<pid_t> found;
-    const QByteArray self = QByteArray::number(getpid());
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (entry.toInt() <= 0 || !stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (line.contains("(zeltoclicker_ou") && rest.value(1) == self)
-            found << pid_t(entry.toInt());
-    }
-    return found;
 }
 
 qsizetype entries(const char *folder)
@@ -277,7 +262,7 @@ int signalOutput(int tries)
             api->startMetronome(engine);
             (void)QTest::qWaitFor([&] { return beats.load() >= before + 2; }, 30000);
             probe.listen_to_others();
-            const QList<pid_t> output = outputProcesses();
+            const QList<pid_t> output = output_processes();
             if (output.size() != 1) {
                 std::fprintf(stderr, "%lld output processes\n", qlonglong(output.size()));
                 return 1;
@@ -293,7 +278,7 @@ int signalOutput(int tries)
             // play heard from its first frame.
             api->startMetronome(engine);
             (void)QTest::qWaitFor(
-                [&] { return probe.listen_to_others() > 0 && probe.heard() > 0 && outputProcesses().size() == 1; }, 30000);
+                [&] { return probe.listen_to_others() > 0 && probe.heard() > 0 && output_processes().size() == 1; }, 30000);
             (void)QTest::qWaitFor([&] { return beats.load() > before + 4; }, 30000);
             api->stopMetronome(engine);
             const std::int64_t paused = probe.frames() + 4800;
@@ -334,13 +319,13 @@ int losses(int count)
         const int before = beats.load();
         api->startMetronome(engine);
         (void)QTest::qWaitFor([&] { return beats.load() >= before + 2; }, 30000);
-        const QList<pid_t> output = outputProcesses();
+        const QList<pid_t> output = output_processes();
         if (output.size() != 1)
             return 1;
         ::kill(output.first(), SIGKILL);
         (void)QTest::qWaitFor([&] { return api->outputStatus(engine) != ZELTOCLICKER_OUTPUT_FINE; }, 30000);
         api->stopMetronome(engine);
-        (void)QTest::qWaitFor([] { return outputProcesses().isEmpty(); }, 30000);
+        (void)QTest::qWaitFor([] { return output_processes().isEmpty(); }, 30000);
         QTest::qWait(150);  // the watch thread ends a moment after its process is reaped
         if (loss == 1) {
             fds = entries("/proc/self/fd");

@@ -12,6 +12,7 @@
 #include "appcode/views/metronome/metronome.h"
 #include "program.h"
 #include "support/jack_server.h"
+#include "support/output_processes.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,27 +55,11 @@ double cpu_seconds_of(qint64 pid)
     return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
 }
 
-// The click's output processes this program has started (none with an engine that keeps its stream
-// in the program): their CPU time is the program's too.
-QList<qint64> output_processes()
-{
-    QList<qint64> found;
-    const QByteArray self = QByteArray::number(getpid());
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (entry.toLongLong() <= 0 || !stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        if (line.contains("(zeltoclicker_ou") && line.mid(line.lastIndexOf(')') + 2).split(' ').value(1) == self)
-            found << entry.toLongLong();
-    }
-    return found;
-}
-
+// The click's output processes' CPU time is the program's too.
 double program_cpu_seconds()
 {
     double total = own_cpu_seconds();
-    for (const qint64 pid : output_processes())
+    for (const pid_t pid : output_processes())
         total += cpu_seconds_of(pid);
     return total;
 }
@@ -83,7 +68,7 @@ double program_cpu_seconds()
 long output_peak_kb()
 {
     long peak = 0;
-    for (const qint64 pid : output_processes()) {
+    for (const pid_t pid : output_processes()) {
         QFile status(QStringLiteral("/proc/%1/status").arg(pid));
         if (!status.open(QIODevice::ReadOnly))
             continue;

@@ -5,6 +5,7 @@
 // loss leaves nothing behind, and no JACK client of the engine outlives its release.
 
 #include "support/jack_server.h"
+#include "support/output_processes.h"
 #include "zeltoclicker_pa_api.h"
 
 #include <QDir>
@@ -38,29 +39,6 @@ struct BeatLog
     }
     int size() const { return count.load(std::memory_order_acquire); }
 };
-
-// The output processes this process has started and not yet reaped.
-QList<pid_t> outputProcesses()
-{
-    QList<pid_t> found;
-    const QString self = QString::number(getpid());
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const pid_t pid = entry.toInt(&number);
-        if (!number)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // pid (name) state parent ...
-        const QByteArray line = stat.readAll();
-        const qsizetype close = line.lastIndexOf(')');
-        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
-        if (line.contains("(zeltoclicker_ou") && rest.size() > 1 && rest[1] == self.toLatin1())
-            found << pid;
-    }
-    return found;
-}
 
 qsizetype entries(const char *folder)
 {
@@ -126,7 +104,7 @@ void TestOutputProcess::cleanup()
 {
     // Whatever a row left: its processes end once let go, and its server goes, cleanly, so that it
     // gives its place in JACK's registry back.
-    QVERIFY(QTest::qWaitFor([] { return outputProcesses().isEmpty(); }, 30000));
+    QVERIFY(QTest::qWaitFor([] { return output_processes().isEmpty(); }, 30000));
     jack_.stop();
 }
 
@@ -220,7 +198,7 @@ void TestOutputProcess::faults_lose_the_output_not_the_program()
     } else {
         api_->startMetronome(engine);
         QVERIFY(QTest::qWaitFor([&] { return log.size() >= 2; }, 60000));  // playing
-        const QList<pid_t> output = outputProcesses();
+        const QList<pid_t> output = output_processes();
         if (fault == Fault::signalled)
             QCOMPARE(output.size(), 1);
         if (fault == Fault::serverWhileClosing) {
@@ -228,7 +206,7 @@ void TestOutputProcess::faults_lose_the_output_not_the_program()
             api_->destroyAudio(engine);
             api_->release(std::exchange(engine, nullptr));
             // The process goes, whatever its close ran into.
-            QVERIFY(QTest::qWaitFor([] { return outputProcesses().isEmpty(); }, 60000));
+            QVERIFY(QTest::qWaitFor([] { return output_processes().isEmpty(); }, 60000));
             engine = newEngine(&log);
             api_->initializeAudio(engine, 0);
         } else {
@@ -239,7 +217,7 @@ void TestOutputProcess::faults_lose_the_output_not_the_program()
             QVERIFY(QTest::qWaitFor([&] { return api_->outputStatus(engine) != ZELTOCLICKER_OUTPUT_FINE; }, 60000));
             QCOMPARE(api_->outputStatus(engine), ZELTOCLICKER_OUTPUT_LOST);
             // The lost process is gone, not left stopped or hanging.
-            QVERIFY(QTest::qWaitFor([&] { return outputProcesses().isEmpty(); }, 60000));
+            QVERIFY(QTest::qWaitFor([&] { return output_processes().isEmpty(); }, 60000));
         }
     }
     const int beatsAfterLoss = log.size();
@@ -269,12 +247,12 @@ void TestOutputProcess::losses_leave_nothing_behind()
         const int before = log.size();
         api_->startMetronome(engine);
         QVERIFY(QTest::qWaitFor([&] { return log.size() >= before + 2; }, 60000));
-        const QList<pid_t> output = outputProcesses();
+        const QList<pid_t> output = output_processes();
         QCOMPARE(output.size(), 1);
         ::kill(output.constFirst(), SIGKILL);
         QVERIFY(QTest::qWaitFor([&] { return api_->outputStatus(engine) == ZELTOCLICKER_OUTPUT_LOST; }, 60000));
         api_->stopMetronome(engine);
-        QVERIFY(QTest::qWaitFor([] { return outputProcesses().isEmpty(); }, 60000));
+        QVERIFY(QTest::qWaitFor([] { return output_processes().isEmpty(); }, 60000));
         if (loss == 0) {
             // Counted once the first loss's watch has ended with its process.
             QTest::qWait(200);
@@ -313,7 +291,7 @@ void TestOutputProcess::no_client_outlives_its_engine()
         }
         api_->release(engine);  // not destroyed first: the release lets the output go too
         const int afterRelease = log.size();
-        QVERIFY(QTest::qWaitFor([] { return outputProcesses().isEmpty(); }, 60000));
+        QVERIFY(QTest::qWaitFor([] { return output_processes().isEmpty(); }, 60000));
         QVERIFY(QTest::qWaitFor([&] { return enginePorts(probe).isEmpty(); }, 30000));
         QCOMPARE(log.size(), afterRelease);
     }
